@@ -1,0 +1,54 @@
+// Calendar arithmetic for 1970..3000 and the user's calendar names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace veltrin {
+
+// year << 16 | month << 8 | day: numeric order is date order.
+using DayKey = std::uint32_t;
+
+constexpr int kFirstYear = 1970;
+constexpr int kLastYear = 3000;
+
+DayKey MakeDayKey(int year, int month, int day);
+
+// Both throw std::invalid_argument outside their domain (year < 1900 etc.).
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// Column 0..6 of the date in a week that starts on the locale's first day.
+// A day past the month's end counts on into the next month.
+int WeekdayColumn(int year, int month, int day);
+
+// Steps move a calendar position in place; false (and no change) at the range ends.
+bool StepWeekBack(int& year, int& month, int& day);
+bool StepWeekForward(int& year, int& month, int& day);
+bool StepMonthBack(int& year, int& month);
+bool StepMonthForward(int& year, int& month);
+bool StepYearBack(int& year);
+bool StepYearForward(int& year);
+
+struct LocaleNames {
+    int firstDayOfWeek = 1;                      // 0 = Sunday .. 6 = Saturday
+    std::array<std::string, 7> shortDayNames;    // UTF-8, index 0 = Sunday
+    std::array<std::string, 12> monthNames;      // UTF-8, index 0 = January
+    std::string longestMonthName;                // most UTF-16 code units; first wins a tie
+};
+
+// The process-wide names; English with Monday first until LoadLocaleNames runs.
+LocaleNames& Locale();
+
+// Fills Locale() from the user's LC_TIME.
+void LoadLocaleNames();
+
+// Names of a named locale ("de_DE.UTF-8"); "" means the user's LC_TIME.
+// Falls back to English names and Monday when the locale cannot be opened.
+LocaleNames ReadLocaleNames(const std::string& localeName);
+
+// Length of a UTF-8 text in UTF-16 code units (invalid bytes count one each).
+std::size_t Utf16Length(const std::string& utf8);
+
+}  // namespace veltrin

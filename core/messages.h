@@ -1,0 +1,52 @@
+// The string table, loaded by number, and the error report of a batch.
+#pragma once
+
+#include <string>
+
+namespace veltrin {
+
+// Message numbers used by more than one part of the program.
+enum MessageId : int {
+    kMsgTitle = 128,
+    kMsgErrorSummary = 129,        // "Error: %s."
+    kMsgFilesUpdated = 131,        // "%d file(s) updated."
+    kMsgProcessingFile = 132,      // "Processing file No. %d."
+    kMsgBadJpeg = 133,             // "Bad jpg format %s."
+    kMsgNotJpeg = 134,
+    kMsgInvalidExif = 135,
+    kMsgUnableToWrite = 136,
+    kMsgNothingToDo = 144,
+    kMsgErrorAccessingFile = 145,
+    kMsgUnableToRead = 146,
+};
+
+// The text of a message; empty for a number without one.
+std::string MessageText(int id);
+
+// The first line of a message (menu prompts carry a second line that is not shown).
+std::string MessagePrompt(int id);
+
+// printf-style formatting of a message with one argument.
+std::string FormatMessage(int id, int value);
+std::string FormatMessage(int id, const std::string& value);
+
+// Failure messages of one batch, appended back to back.
+class ErrorReport {
+public:
+    void Append(const std::string& text) { text_ += text; }
+    bool Empty() const { return text_.empty(); }
+    const std::string& Text() const { return text_; }
+    // Returns the text and empties the report.
+    std::string Take();
+
+private:
+    std::string text_;
+};
+
+// The one report of the process.
+ErrorReport& TheErrorReport();
+
+// Appends the message's text to TheErrorReport(); nothing for a number without text.
+void ReportMessage(int id);
+
+}  // namespace veltrin

@@ -1,0 +1,1 @@
+#include "photos/path_intake.h"

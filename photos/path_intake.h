@@ -1,0 +1,23 @@
+// Turning dropped or named items into the paths of JPEG files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veltrin {
+
+// True for names ending in ".jpg" or ".jpeg" in any ASCII letter case; the file is not opened.
+bool IsJpegPath(const std::filesystem::path& path);
+
+// Follows a shortcut to a JPEG file: a symbolic link (to its final target) or a
+// freedesktop link file (.desktop, Type=Link, file:// URL). False when the item is
+// no shortcut, the chain loops, or the target is a folder, a link file or no JPEG path.
+bool ResolveShortcut(const std::filesystem::path& item, std::filesystem::path& target);
+
+// Appends the usable paths of a dropped list in order: JPEG paths as they are,
+// shortcuts by their targets; other items are skipped.
+void CollectDroppedFiles(const std::vector<std::filesystem::path>& items,
+                         std::vector<std::filesystem::path>& droppedPaths);
+
+}  // namespace veltrin

@@ -1,0 +1,136 @@
+#include "core/dates.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace veltrin {
+namespace {
+
+struct Date {
+    int year, month, day;
+    bool operator==(const Date&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Date& d) {
+    return os << d.year << '-' << d.month << '-' << d.day;
+}
+
+enum class Step { WeekBack, WeekForward, MonthBack, MonthForward, YearBack, YearForward };
+
+struct StepCase {
+    const char* name;
+    Step step;
+    Date from;
+    bool moved;
+    Date to;
+};
+
+bool Apply(Step step, Date& d) {
+    switch (step) {
+        case Step::WeekBack: return StepWeekBack(d.year, d.month, d.day);
+        case Step::WeekForward: return StepWeekForward(d.year, d.month, d.day);
+        case Step::MonthBack: return StepMonthBack(d.year, d.month);
+        case Step::MonthForward: return StepMonthForward(d.year, d.month);
+        case Step::YearBack: return StepYearBack(d.year);
+        case Step::YearForward: return StepYearForward(d.year);
+    }
+    return false;
+}
+
+TEST(CalendarSteps, moveInsideTheRangeAndStopAtItsEnds) {
+    const StepCase cases[] = {
+        {"week back refused in the first days of 1970", Step::WeekBack, {1970, 1, 3}, false, {1970, 1, 3}},
+        {"week back inside January 1970", Step::WeekBack, {1970, 1, 8}, true, {1970, 1, 1}},
+        {"week back into a leap February", Step::WeekBack, {2008, 3, 5}, true, {2008, 2, 27}},
+        {"week back into a common February", Step::WeekBack, {2007, 3, 5}, true, {2007, 2, 26}},
+        {"week back over the year end", Step::WeekBack, {2007, 1, 2}, true, {2006, 12, 26}},
+        {"week forward over a month end", Step::WeekForward, {2007, 1, 25}, true, {2007, 2, 1}},
+        {"week forward to the last day", Step::WeekForward, {3000, 12, 24}, true, {3000, 12, 31}},
+        {"week forward refused at the end", Step::WeekForward, {3000, 12, 25}, false, {3000, 12, 25}},
+        {"week forward to 29 February", Step::WeekForward, {2008, 2, 22}, true, {2008, 2, 29}},
+        {"week forward over 29 February", Step::WeekForward, {2008, 2, 23}, true, {2008, 3, 1}},
+        {"week forward over the year end", Step::WeekForward, {2006, 12, 28}, true, {2007, 1, 4}},
+        {"month forward refused in December 3000", Step::MonthForward, {3000, 12, 5}, false, {3000, 12, 5}},
+        {"month back refused in January 1970", Step::MonthBack, {1970, 1, 5}, false, {1970, 1, 5}},
+        {"month forward keeps the day", Step::MonthForward, {2006, 12, 31}, true, {2007, 1, 31}},
+        {"month back over the year start", Step::MonthBack, {2007, 1, 9}, true, {2006, 12, 9}},
+        {"year forward refused in 3000", Step::YearForward, {3000, 6, 1}, false, {3000, 6, 1}},
+        {"year back refused in 1970", Step::YearBack, {1970, 6, 1}, false, {1970, 6, 1}},
+        {"year forward", Step::YearForward, {2999, 2, 28}, true, {3000, 2, 28}},
+    };
+    for (const auto& c : cases) {
+        Date d = c.from;
+        EXPECT_EQ(Apply(c.step, d), c.moved) << c.name;
+        EXPECT_EQ(d, c.to) << c.name;
+    }
+}
+
+TEST(CalendarDates, knowTheGregorianMonthLengths) {
+    const struct {
+        int year, month, days;
+    } cases[] = {
+        {2000, 2, 29}, {2100, 2, 28}, {1900, 2, 28}, {2008, 2, 29}, {2007, 2, 28},
+        {2007, 1, 31}, {2007, 4, 30}, {2007, 9, 30}, {2007, 12, 31}, {3000, 2, 28},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DaysInMonth(c.year, c.month), c.days) << c.year << "-" << c.month;
+    EXPECT_THROW(IsLeapYear(1899), std::invalid_argument);
+}
+
+TEST(CalendarDates, keysCompareInDateOrder) {
+    EXPECT_EQ(MakeDayKey(2007, 3, 15), 2007u * 65536 + 3 * 256 + 15);
+    EXPECT_LT(MakeDayKey(2006, 12, 31), MakeDayKey(2007, 1, 1));
+    EXPECT_LT(MakeDayKey(2007, 2, 28), MakeDayKey(2007, 3, 1));
+}
+
+class WeekdayColumnTest : public ::testing::Test {
+protected:
+    void TearDown() override { Locale().firstDayOfWeek = saved_; }
+    int saved_ = Locale().firstDayOfWeek;
+};
+
+TEST_F(WeekdayColumnTest, followsTheLocalesFirstDay) {
+    Locale().firstDayOfWeek = 1;  // Monday
+    EXPECT_EQ(WeekdayColumn(2007, 1, 1), 0);    // a Monday
+    EXPECT_EQ(WeekdayColumn(2007, 3, 1), 3);    // a Thursday
+    EXPECT_EQ(WeekdayColumn(1970, 1, 1), 3);
+    EXPECT_EQ(WeekdayColumn(2007, 2, 31), WeekdayColumn(2007, 3, 3));  // counts on into March
+    Locale().firstDayOfWeek = 0;  // Sunday
+    EXPECT_EQ(WeekdayColumn(2007, 1, 1), 1);
+    EXPECT_EQ(WeekdayColumn(2007, 1, 7), 0);
+    EXPECT_EQ(WeekdayColumn(3000, 12, 31), 3);  // a Wednesday
+    EXPECT_THROW(WeekdayColumn(2007, 13, 1), std::invalid_argument);
+    EXPECT_THROW(WeekdayColumn(2007, 1, 32), std::invalid_argument);
+    EXPECT_THROW(WeekdayColumn(1899, 1, 1), std::invalid_argument);
+}
+
+TEST(LocaleNamesTest, readsFirstWeekdayAndNamesFromTheSystemLocale) {
+    const LocaleNames us = ReadLocaleNames("en_US.UTF-8");
+    EXPECT_EQ(us.firstDayOfWeek, 0);
+    EXPECT_EQ(us.shortDayNames[0], "Sun");
+    EXPECT_EQ(us.shortDayNames[1], "Mon");
+    EXPECT_EQ(us.monthNames[2], "March");
+    EXPECT_EQ(us.longestMonthName, "September");
+
+    const LocaleNames de = ReadLocaleNames("de_DE.UTF-8");
+    EXPECT_EQ(de.firstDayOfWeek, 1);
+    EXPECT_EQ(de.monthNames[2], "März");
+    EXPECT_EQ(de.shortDayNames[0], "So");
+    EXPECT_EQ(de.longestMonthName, "September");
+}
+
+TEST(LocaleNamesTest, fallsBackToEnglishAndMondayForAnUnknownLocale) {
+    const LocaleNames n = ReadLocaleNames("xx_NOWHERE.UTF-8");
+    EXPECT_EQ(n.firstDayOfWeek, 1);
+    EXPECT_EQ(n.monthNames[0], "January");
+    EXPECT_EQ(n.longestMonthName, "September");
+}
+
+TEST(LocaleNamesTest, countsNameLengthsInUtf16Units) {
+    EXPECT_EQ(Utf16Length("März"), 4u);
+    EXPECT_EQ(Utf16Length("\xF0\x9F\x93\xB7"), 2u);  // one character outside the BMP
+    EXPECT_EQ(Utf16Length("\xC3"), 1u);              // a cut sequence counts once
+}
+
+}  // namespace
+}  // namespace veltrin

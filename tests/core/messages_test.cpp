@@ -1,0 +1,28 @@
+#include "core/messages.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrin {
+namespace {
+
+TEST(TheStringTable, formatsMessagesByNumber) {
+    EXPECT_EQ(MessageText(134), "Not a jpg file.");
+    EXPECT_EQ(MessageText(130), "");  // a number without a text
+    EXPECT_EQ(FormatMessage(131, 3), "3 file(s) updated.");
+    EXPECT_EQ(FormatMessage(132, 0), "Processing file No. 0.");
+    EXPECT_EQ(FormatMessage(129, std::string("Not a jpg file.")), "Error: Not a jpg file..");
+    EXPECT_EQ(FormatMessage(133, std::string("/a/%d%s.jpg")), "Bad jpg format /a/%d%s.jpg.");
+    EXPECT_EQ(MessagePrompt(57664), "Display program information, version number and copyright.");
+}
+
+TEST(TheErrorReport, collectsMessagesBackToBackUntilTaken) {
+    TheErrorReport().Take();
+    ReportMessage(134);
+    ReportMessage(130);
+    ReportMessage(136);
+    EXPECT_EQ(TheErrorReport().Take(), "Not a jpg file.Unable to write file.");
+    EXPECT_TRUE(TheErrorReport().Empty());
+}
+
+}  // namespace
+}  // namespace veltrin

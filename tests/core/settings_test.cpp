@@ -1,0 +1,186 @@
+#include "core/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
+#include "core/ini_file.h"
+#include "support/temp_dir.h"
+
+namespace veltrin {
+namespace {
+
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteText;
+
+constexpr const char* kDefaultFile =
+    "[config]\n"
+    "update_datetime=true\n"
+    "update_datetime_original=true\n"
+    "insert_datetime_original=false\n"
+    "update_datetime_digitized=false\n"
+    "update_file_timestamp=true\n"
+    "on_top=false\n"
+    "backup=true\n"
+    "retain_time=false\n"
+    "[interface]\n"
+    "year=%Y\n"
+    "month=%M\n"
+    "day=%D\n"
+    "width=468\n"
+    "height=472\n"
+    "offset=0\n";
+
+std::string Expand(std::string text, const Settings& s) {
+    auto put = [&](const std::string& key, int v) { text.replace(text.find(key), key.size(), std::to_string(v)); };
+    put("%Y", s.year);
+    put("%M", s.month);
+    put("%D", s.day);
+    return text;
+}
+
+TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
+    TempDir dir;
+    const auto ini = dir / "sub" / "veltrin.ini";
+    const Settings s = LoadSettings(ini);
+
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(s.year, local.tm_year + 1900);
+    EXPECT_EQ(s.month, local.tm_mon + 1);
+    EXPECT_EQ(s.day, local.tm_mday);
+    EXPECT_TRUE(s.update_datetime && s.update_datetime_original && s.update_file_timestamp && s.backup);
+    EXPECT_FALSE(s.insert_datetime_original || s.update_datetime_digitized || s.on_top || s.retain_time);
+    EXPECT_EQ(s.width, 468);
+    EXPECT_EQ(s.height, 472);
+    EXPECT_EQ(s.offset, 0);
+
+    SaveSettings(s);  // creates the folder too
+    EXPECT_EQ(ReadText(ini), Expand(kDefaultFile, s));
+}
+
+TEST(ASettingsFile, readsValuesExactlyAsWritten) {
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    WriteText(ini,
+              "[config]\nupdate_datetime=TRUE\nbackup=\non_top=true\nretain_time= true\n"
+              "[interface]\nwidth=640px\nheight=px640\nmonth=13\nyear=  -12\noffset=+7\nday=99999999999\n");
+    const Settings s = LoadSettings(ini);
+    EXPECT_FALSE(s.update_datetime);  // only lower-case "true" is on
+    EXPECT_FALSE(s.backup);           // an empty value is off
+    EXPECT_TRUE(s.on_top);
+    EXPECT_TRUE(s.retain_time);       // blanks around a value are not part of it
+    EXPECT_TRUE(s.update_datetime_original);  // missing key: default
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 0);
+    EXPECT_EQ(s.month, 13);  // no range checks
+    EXPECT_EQ(s.year, -12);
+    EXPECT_EQ(s.offset, 7);
+    EXPECT_EQ(s.day, 2147483647);  // saturates like strtol
+
+    SaveSettings(s);
+    const std::string text = ReadText(ini);
+    EXPECT_NE(text.find("update_datetime=false\n"), std::string::npos);
+    EXPECT_NE(text.find("width=640\n"), std::string::npos);
+    EXPECT_NE(text.find("year=-12\n"), std::string::npos);
+}
+
+TEST(ASettingsFile, keepsForeignSectionsCommentsAndKeysInPlace) {
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    const std::string before =
+        "; written by hand\r\n"
+        "[Other]\r\n"
+        "update_datetime=keep me\r\n"
+        "\r\n"
+        "[CONFIG]\r\n"
+        "# a comment\r\n"
+        "Backup=false\r\n"
+        "colour=blue\r\n"
+        "\r\n"
+        "[tail]\r\n"
+        "x=1";
+    WriteText(ini, before);
+    Settings s = LoadSettings(ini);
+    EXPECT_FALSE(s.backup);
+    s.backup = true;
+    SaveSettings(s);
+
+    const std::string after = ReadText(ini);
+    // Foreign lines stay byte for byte, the key keeps its place, missing keys join their section.
+    EXPECT_EQ(after.rfind("; written by hand\r\n[Other]\r\nupdate_datetime=keep me\r\n\r\n[CONFIG]\r\n# a comment\r\n"
+                          "backup=true\r\ncolour=blue\r\nupdate_datetime=true\r\n",
+                          0),
+              0u)
+        << after;
+    EXPECT_NE(after.find("retain_time=false\r\n\r\n[tail]\r\nx=1\r\n[interface]\r\nyear="), std::string::npos) << after;
+    EXPECT_EQ(after.find("Backup="), std::string::npos);
+}
+
+TEST(ASettingsFile, survivesHostileContent) {
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    std::string text = "[config]\nupdate_datetime=\xff\xfe\x80true\n[interface]\nwidth=";
+    text += std::string(100000, '7');
+    text += "\n[\n=\n[interface\nheight=12\n";
+    text.push_back('\0');
+    text += "\n";
+    WriteText(ini, text);
+    const Settings s = LoadSettings(ini);
+    EXPECT_FALSE(s.update_datetime);
+    EXPECT_EQ(s.width, 2147483647);  // 254 digits seen, saturated
+    EXPECT_EQ(s.height, 12);
+    SaveSettings(s);
+    EXPECT_EQ(LoadSettings(ini).height, 12);
+}
+
+TEST(ASettingsFile, cutsValuesAt254Characters) {
+    IniFile ini = IniFile::Parse("[s]\nk=" + std::string(300, 'a') + "\n");
+    EXPECT_EQ(ini.Get("s", "k")->size(), 254u);
+    EXPECT_EQ(ini.Get("S", "K")->size(), 254u);
+    EXPECT_FALSE(ini.Get("s", "missing"));
+}
+
+TEST(ASettingsFile, aFailedSaveLeavesTheOldFileIntact) {
+    TempDir dir;
+    const auto folder = dir / "ro";
+    std::filesystem::create_directories(folder);
+    const auto ini = folder / "veltrin.ini";
+    WriteText(ini, "[interface]\nwidth=800\n");
+    Settings s = LoadSettings(ini);
+    s.width = 900;
+
+    // A path whose folder is a regular file cannot be written, even by root.
+    Settings elsewhere = s;
+    elsewhere.iniPath = ini / "nested.ini";
+    SaveSettings(elsewhere);
+    EXPECT_EQ(ReadText(ini), "[interface]\nwidth=800\n");
+
+    ::chmod(folder.c_str(), 0555);
+    SaveSettings(s);
+    ::chmod(folder.c_str(), 0755);
+    const std::string text = ReadText(ini);
+    // As root the folder stays writable; either way the file is complete.
+    EXPECT_TRUE(text == "[interface]\nwidth=800\n" || text.find("width=900\n") != std::string::npos) << text;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(e.path().filename(), "veltrin.ini") << "left behind: " << e.path();
+}
+
+TEST(ASettingsFile, livesUnderXdgConfigHome) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("XDG_CONFIG_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(DefaultSettingsPath(), std::filesystem::path("/tmp/xdg-test/veltrin/veltrin.ini"));
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(DefaultSettingsPath(), std::filesystem::path("/home/someone/.config/veltrin/veltrin.ini"));
+    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Veltrin, builds it, then starts it or runs its tests.
+#   ./build.sh run [ARGS...]   install what is missing, build, start Veltrin
+#   ./build.sh test            install what is missing, build, run every test
+#   ./build.sh build           install what is missing and build
+# Extra CMake arguments can be given in VELTRIN_CMAKE_ARGS.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build="${VELTRIN_BUILD_DIR:-$here/build}"
+what="${1:-run}"
+[ $# -gt 0 ] && shift
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+
+# What building and running needs; the tests add exiftool (their oracle), the fonts
+# the calendar is drawn with, and two locales to check first-weekday handling.
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
+test_packages=(googletest libgtest-dev libimage-exiftool-perl locales)
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        "${sudo_cmd[@]}" apt-get update
+        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+ensure_locales() {
+    local need=()
+    for l in en_US de_DE; do
+        locale -a 2>/dev/null | grep -qi "^$l.utf-\?8$" || need+=("$l")
+    done
+    [ ${#need[@]} -eq 0 ] && return 0
+    for l in "${need[@]}"; do
+        "${sudo_cmd[@]}" sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    done
+    "${sudo_cmd[@]}" locale-gen >/dev/null
+}
+
+configure_and_build() {
+    # shellcheck disable=SC2086
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VELTRIN_CMAKE_ARGS:-} "$@"
+    cmake --build "$build" -j"$(nproc)"
+}
+
+case "$what" in
+    run)
+        install_missing "${packages[@]}"
+        configure_and_build -DVELTRIN_TESTS=OFF
+        exec "$build/app/veltrin" "$@"
+        ;;
+    build)
+        install_missing "${packages[@]}" "${test_packages[@]}"
+        configure_and_build
+        ;;
+    test)
+        install_missing "${packages[@]}" "${test_packages[@]}"
+        ensure_locales
+        configure_and_build -DVELTRIN_TESTS=ON
+        ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
+        ;;
+    *)
+        echo "usage: $0 run|test|build" >&2
+        exit 2
+        ;;
+esac

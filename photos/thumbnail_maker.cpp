@@ -1,0 +1,193 @@
+#include "photos/thumbnail_maker.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace veltrin {
+
+namespace {
+
+// 64-bit so that a side of a few hundred million pixels cannot overflow S * side.
+int ScaledLongSide(int longSide, int shortSide) {
+    const std::int64_t scaled = std::int64_t{kThumbnailSide} * longSide / shortSide;
+    return scaled > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scaled);
+}
+
+// A reader that does not scale while decoding, or fails to, gets one more chance
+// with a plain full read.
+QImage ReadFullAndScale(const QString& name, const ThumbnailGeometry& g) {
+    QImageReader reader(name);
+    reader.setAutoTransform(false);
+    const QImage full = reader.read();
+    if (full.isNull()) return {};
+    return full.scaled(g.scaledWidth, g.scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// A read past the end of the Exif block; it only ever means "no usable embedded thumbnail".
+struct OutOfBounds {};
+
+// Every read of the Exif block goes through here, in the block's byte order.
+class ExifBytes {
+public:
+    ExifBytes(const QByteArray& data, bool bigEndian) : data_(data), bigEndian_(bigEndian) {}
+
+    std::uint16_t u16(std::uint64_t pos) const {
+        Need(pos, 2);
+        return static_cast<std::uint16_t>(bigEndian_ ? at(pos) << 8 | at(pos + 1) : at(pos + 1) << 8 | at(pos));
+    }
+    std::uint32_t u32(std::uint64_t pos) const {
+        const std::uint32_t first = u16(pos);
+        const std::uint32_t second = u16(pos + 2);
+        return bigEndian_ ? first << 16 | second : second << 16 | first;
+    }
+    QByteArray bytes(std::uint64_t pos, std::uint64_t n) const {
+        Need(pos, n);
+        return data_.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(n));
+    }
+
+private:
+    void Need(std::uint64_t pos, std::uint64_t n) const {
+        if (pos > static_cast<std::uint64_t>(data_.size()) || n > static_cast<std::uint64_t>(data_.size()) - pos)
+            throw OutOfBounds{};
+    }
+    unsigned at(std::uint64_t pos) const { return static_cast<unsigned char>(data_[static_cast<qsizetype>(pos)]); }
+
+    const QByteArray& data_;
+    bool bigEndian_;
+};
+
+// The TIFF data of the file's Exif segment, or nothing. Only the segments in front of
+// the picture data are read.
+QByteArray ReadExifBlock(const QString& name) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // 2 bytes FF D8: start of image.
+    if (file.read(2) != QByteArray("\xFF\xD8", 2)) return {};
+    for (int segment = 0; segment < 32; ++segment) {
+        // 2 bytes FF and the marker, 2 bytes big-endian length L counting itself, L - 2 bytes data.
+        const QByteArray head = file.read(4);
+        if (head.size() != 4 || static_cast<unsigned char>(head[0]) != 0xFF) return {};
+        const auto marker = static_cast<unsigned char>(head[1]);
+        if (marker == 0xDA || marker == 0xD9) return {};  // the picture data or the end: no Exif
+        const int length = static_cast<unsigned char>(head[2]) << 8 | static_cast<unsigned char>(head[3]);
+        if (length < 2) return {};
+        if (marker == 0xE1) {
+            const QByteArray data = file.read(length - 2);
+            // 6 bytes "Exif\0\0", then the TIFF data. Other APP1 segments (XMP) are skipped.
+            if (data.size() == length - 2 && data.startsWith(QByteArray("Exif\0\0", 6))) return data.mid(6);
+            if (data.size() != length - 2) return {};
+        } else if (!file.seek(file.pos() + length - 2)) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// The JPEG stream of the thumbnail in IFD1, or nothing when there is none or the
+// block is damaged.
+QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
+    // TIFF header: 2 bytes "II" (little-endian) or "MM" (big-endian), 2 bytes 42,
+    // 4 bytes offset of IFD0 from the start of the header.
+    if (tiff.size() < 8) return {};
+    const bool bigEndian = tiff.startsWith("MM");
+    if (!bigEndian && !tiff.startsWith("II")) return {};
+    const ExifBytes in(tiff, bigEndian);
+    try {
+        if (in.u16(2) != 42) return {};
+        // IFD: 2 bytes entry count N, N entries of 12 bytes, 4 bytes offset of the next IFD.
+        const std::uint64_t ifd0 = in.u32(4);
+        const std::uint64_t ifd1 = in.u32(ifd0 + 2 + 12 * std::uint64_t{in.u16(ifd0)});
+        if (ifd1 == 0) return {};
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        bool jpegCompressed = true;
+        const std::uint16_t count = in.u16(ifd1);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            // Entry: 2 bytes tag, 2 bytes type (3 SHORT, 4 LONG), 4 bytes count, 4 bytes value.
+            const std::uint64_t entry = ifd1 + 2 + 12 * std::uint64_t{i};
+            const std::uint16_t tag = in.u16(entry);
+            const std::uint16_t type = in.u16(entry + 2);
+            const std::uint32_t value = type == 3 ? in.u16(entry + 8) : in.u32(entry + 8);
+            if (tag == 0x0103) jpegCompressed = value == 6;  // Compression
+            if (tag == 0x0201) offset = value;               // JPEGInterchangeFormat
+            if (tag == 0x0202) length = value;               // JPEGInterchangeFormatLength
+        }
+        if (!jpegCompressed || offset == 0 || length == 0) return {};
+        return in.bytes(offset, length);
+    } catch (const OutOfBounds&) {
+        return {};
+    }
+}
+
+// Camera files carry a picture of about 160 by 120 pixels; scaling that down costs
+// next to nothing next to decoding the photo. It is only taken when it shows the
+// photo's exact proportions (no letterbox bars) and is big enough for the square.
+QImage ReadScaledEmbeddedThumbnail(const QString& name, QSize photoSize, const ThumbnailGeometry& g) {
+    QByteArray jpeg = EmbeddedThumbnail(ReadExifBlock(name));
+    if (jpeg.isEmpty()) return {};
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() < g.scaledWidth || size.height() < g.scaledHeight) return {};
+    if (std::int64_t{size.width()} * photoSize.height() != std::int64_t{size.height()} * photoSize.width())
+        return {};
+    reader.setScaledSize(QSize(g.scaledWidth, g.scaledHeight));
+    return reader.read();
+}
+
+}  // namespace
+
+ThumbnailGeometry ComputeThumbnailGeometry(int width, int height) {
+    if (width <= 0 || height <= 0) return {kThumbnailSide, kThumbnailSide, 0, 0};
+    if (width > height) {
+        const int scaledWidth = ScaledLongSide(width, height);
+        return {scaledWidth, kThumbnailSide, (scaledWidth - kThumbnailSide) / 2, 0};
+    }
+    const int scaledHeight = ScaledLongSide(height, width);
+    return {kThumbnailSide, scaledHeight, 0, (scaledHeight - kThumbnailSide) / 2};
+}
+
+bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
+    const QString name = QFile::decodeName(path.c_str());
+    QImage scaled;
+    ThumbnailGeometry g{};
+    {
+        // The reader owns the open file and closes it when it goes out of scope.
+        QImageReader reader(name);
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();  // header only, nothing decoded yet
+        if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
+        g = ComputeThumbnailGeometry(size.width(), size.height());
+        if (reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(name, size, g);
+        if (scaled.isNull()) {
+            // The JPEG decoder scales by eighths while it decodes, which skips most of the work.
+            reader.setScaledSize(QSize(g.scaledWidth, g.scaledHeight));
+            scaled = reader.read();
+        }
+    }
+    if (scaled.isNull()) scaled = ReadFullAndScale(name, g);
+
+    // Once the size is known the photo counts as readable: the fresh black square
+    // stands even when the picture cannot be decoded.
+    QImage thumbnail(kThumbnailSide, kThumbnailSide, QImage::Format_RGB32);
+    thumbnail.fill(Qt::black);
+    if (!scaled.isNull()) {
+        QPainter painter(&thumbnail);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(-g.offsetX, -g.offsetY, g.scaledWidth, g.scaledHeight), scaled);
+    }
+    bitmap = std::move(thumbnail);
+    return true;
+}
+
+}  // namespace veltrin

@@ -10,7 +10,7 @@ namespace veltrin {
 constexpr int kThumbnailSide = 50;
 
 // Scaled size and crop of a width x height picture: shorter side spans the square,
-// the longer one is cut equally on both ends.
+// the longer one is cut equally on both ends. A side of 0 or less gives the bare square.
 struct ThumbnailGeometry {
     int scaledWidth;
     int scaledHeight;

@@ -1,0 +1,332 @@
+#include "photos/thumbnail_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "photos/photo_files.h"
+#include "support/temp_dir.h"
+
+namespace veltrin {
+namespace {
+
+using testing::CorpusDir;
+using testing::IsOpenInThisProcess;
+using testing::NearColour;
+using testing::QtName;
+using testing::SaveImage;
+using testing::SaveSolidImage;
+using testing::TempDir;
+
+TEST(AThumbnailGeometry, spansTheShorterSideAndCentresTheLongerOne) {
+    struct Case {
+        int width, height;
+        ThumbnailGeometry expected;
+    };
+    const Case cases[] = {
+        {3072, 2304, {66, 50, 8, 0}},       // camera landscape
+        {2304, 3072, {50, 66, 0, 8}},       // camera portrait
+        {640, 640, {50, 50, 0, 0}},         // square
+        {200, 100, {100, 50, 25, 0}},       // twice as wide: the middle half shows
+        {100, 200, {50, 100, 0, 25}},
+        {1, 1, {50, 50, 0, 0}},
+        {5000, 100, {2500, 50, 1225, 0}},   // panorama
+        {101, 100, {50, 50, 0, 0}},         // 50 * 101 / 100 truncates to 50
+        {150, 100, {75, 50, 12, 0}},        // odd overhang: the extra pixel goes right
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ThumbnailGeometry g = ComputeThumbnailGeometry(c.width, c.height);
+        EXPECT_EQ(g.scaledWidth, c.expected.scaledWidth);
+        EXPECT_EQ(g.scaledHeight, c.expected.scaledHeight);
+        EXPECT_EQ(g.offsetX, c.expected.offsetX);
+        EXPECT_EQ(g.offsetY, c.expected.offsetY);
+    }
+}
+
+// A picture cut into bands of distinct colours: 4 along its longer side, 2 along the
+// shorter one (fewer when it has fewer pixels).
+struct Bands {
+    int width, height, across, down;
+
+    static Bands For(int width, int height) {
+        const bool landscape = width >= height;
+        return {width, height, std::min(landscape ? 4 : 2, width), std::min(landscape ? 2 : 4, height)};
+    }
+    static QColor Colour(int index) {
+        static const std::array<QColor, 8> palette = {
+            QColor(255, 0, 0), QColor(0, 255, 0),   QColor(0, 0, 255),   QColor(255, 255, 0),
+            QColor(255, 0, 255), QColor(0, 255, 255), QColor(255, 255, 255), QColor(0, 0, 0)};
+        return palette[static_cast<std::size_t>(index)];
+    }
+    QImage Picture() const {
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixel(x, y, Colour(x * across / width + (y * down / height) * across).rgb());
+        return image;
+    }
+};
+
+// Where the scaled picture, drawn at (-offsetX, -offsetY), puts each band in the square;
+// pixels close to a band edge are left out because scaling blends them.
+int CountMisplacedPixels(const QImage& thumbnail, const Bands& bands, const ThumbnailGeometry& g, int tolerance) {
+    const auto nearEdge = [](double pos, int parts, int scaled, int offset) {
+        for (int k = 1; k < parts; ++k)
+            if (std::abs(pos - (static_cast<double>(k) * scaled / parts - offset)) < 3) return true;
+        return false;
+    };
+    int misplaced = 0;
+    int checked = 0;
+    for (int ty = 0; ty < kThumbnailSide; ++ty) {
+        for (int tx = 0; tx < kThumbnailSide; ++tx) {
+            const double cx = tx + 0.5;
+            const double cy = ty + 0.5;
+            if (nearEdge(cx, bands.across, g.scaledWidth, g.offsetX) ||
+                nearEdge(cy, bands.down, g.scaledHeight, g.offsetY))
+                continue;
+            const int column = static_cast<int>((cx + g.offsetX) * bands.across / g.scaledWidth);
+            const int row = static_cast<int>((cy + g.offsetY) * bands.down / g.scaledHeight);
+            ++checked;
+            if (!NearColour(thumbnail.pixel(tx, ty), Bands::Colour(column + row * bands.across), tolerance)) {
+                if (misplaced == 0) ADD_FAILURE() << "first misplaced pixel at " << tx << "," << ty;
+                ++misplaced;
+            }
+        }
+    }
+    EXPECT_GT(checked, 400);
+    return misplaced;
+}
+
+TEST(APhotoFile, showsTheCentreOfItsScaledPictureInTheSquare) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"landscape.jpg", 3072, 2304}, {"portrait.jpg", 2304, 3072}, {"square.jpg", 64, 64},
+        {"twice-as-wide.png", 200, 100}, {"twice-as-high.png", 100, 200}, {"one-pixel.png", 1, 1},
+        {"panorama.jpg", 5000, 100},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bands bands = Bands::For(c.width, c.height);
+        const auto path = dir / c.name;
+        SaveImage(bands.Picture(), path);
+
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        EXPECT_EQ(thumbnail.size(), QSize(kThumbnailSide, kThumbnailSide));
+        EXPECT_FALSE(thumbnail.hasAlphaChannel());
+        const bool lossy = std::string(c.name).ends_with(".jpg");
+        EXPECT_EQ(CountMisplacedPixels(thumbnail, bands, ComputeThumbnailGeometry(c.width, c.height), lossy ? 48 : 8), 0);
+        EXPECT_FALSE(IsOpenInThisProcess(path));
+    }
+}
+
+TEST(AnUnreadableFile, givesFalseAndLeavesTheBitmapAsItWas) {
+    TempDir dir;
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(64, 48, QImage::Format_RGB32).save(&buffer, "jpeg");
+    }
+    // 14-byte file header, 40-byte info header with width 0 and height 4.
+    std::vector<std::uint8_t> zeroWide = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0,
+                                          4,   0,   0, 0, 1, 0, 24, 0};
+    zeroWide.resize(54, 0);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool create;
+    };
+    const Case cases[] = {
+        {"missing.jpg", {}, false},
+        {"empty.jpg", {}, true},
+        {"text.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}, true},
+        {"cut-before-frame-header.jpg", {jpeg.begin(), jpeg.begin() + 20}, true},
+        {"zero-wide.bmp", zeroWide, true},
+    };
+    QImage before(kThumbnailSide, kThumbnailSide, QImage::Format_RGB32);
+    before.fill(QColor(12, 34, 56));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        if (c.create) testing::WriteBytes(path, c.bytes);
+        QImage bitmap = before;
+        EXPECT_FALSE(MakeThumbnail(path, bitmap));
+        EXPECT_EQ(bitmap, before);
+        EXPECT_FALSE(IsOpenInThisProcess(path));
+    }
+}
+
+TEST(APhotoWhosePictureCannotBeDecoded, stillCountsOnceItsSizeIsKnown) {
+    TempDir dir;
+    const auto whole = dir / "whole.png";
+    SaveSolidImage(whole, Qt::red, 20, 10);
+    // Chunk: 4 bytes length, 4 bytes type, data, 4 bytes CRC. The size sits in IHDR in
+    // front of IDAT; spoiling IDAT's data breaks its CRC, so the pixels cannot be read.
+    auto bytes = testing::ReadBytes(whole);
+    const auto idat = std::search(bytes.begin(), bytes.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_LT(idat + 8, bytes.end());
+    for (auto it = idat + 4; it < idat + 8; ++it) *it = static_cast<std::uint8_t>(*it ^ 0x5A);
+    const auto cut = dir / "cut.png";
+    testing::WriteBytes(cut, bytes);
+
+    QImage bitmap;
+    ASSERT_TRUE(MakeThumbnail(cut, bitmap));
+    ASSERT_EQ(bitmap.size(), QSize(kThumbnailSide, kThumbnailSide));
+    EXPECT_EQ(bitmap.pixelColor(25, 25), QColor(Qt::black)) << "a fresh square, not the red picture";
+    EXPECT_FALSE(IsOpenInThisProcess(cut));
+}
+
+TEST(EveryCorpusCameraFile, givesASquareThatLooksLikeItsFullPicture) {
+    TempDir dir;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CorpusDir())) {
+        if (entry.path().extension() != ".jpg") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto path = dir / entry.path().filename().string();
+        std::filesystem::copy_file(entry.path(), path);
+        ++files;
+
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        EXPECT_EQ(thumbnail.size(), QSize(kThumbnailSide, kThumbnailSide));
+        EXPECT_FALSE(IsOpenInThisProcess(path));
+
+        // Whether it came from the embedded thumbnail or the picture itself, it must show
+        // the same scene, the same way round, as the full picture cropped the same way.
+        const QImage full(QtName(path));
+        const ThumbnailGeometry g = ComputeThumbnailGeometry(full.width(), full.height());
+        const QImage expected = full.scaled(g.scaledWidth, g.scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .copy(g.offsetX, g.offsetY, kThumbnailSide, kThumbnailSide);
+        double difference = 0;
+        for (int y = 0; y < kThumbnailSide; ++y) {
+            for (int x = 0; x < kThumbnailSide; ++x) {
+                const QRgb a = thumbnail.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        EXPECT_LT(difference / (3 * kThumbnailSide * kThumbnailSide), 16.0);
+    }
+    EXPECT_GE(files, 10);
+}
+
+// --- Embedded Exif thumbnails -------------------------------------------------------
+
+QByteArray JpegOf(const QImage& image) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 95);
+    return jpeg;
+}
+
+QImage Solid(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A little-endian Exif block with an empty IFD0 and an IFD1 that points at the thumbnail;
+// each field may be bent to damage the block.
+struct ExifLayout {
+    std::uint32_t ifd0 = 8;
+    std::uint32_t ifd1 = 14;
+    std::uint32_t thumbnailOffset = 44;
+    std::int64_t extraLength = 0;  // added to the true thumbnail length
+};
+
+QByteArray ExifSegment(const QByteArray& thumbnail, const ExifLayout& layout) {
+    QByteArray tiff;
+    const auto u16 = [&](std::uint32_t v) { tiff.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    tiff.append("II", 2); u16(42); u32(layout.ifd0);             // header, 8 bytes
+    u16(0); u32(layout.ifd1);                                    // IFD0 at 8: no entries
+    u16(2);                                                      // IFD1 at 14: two entries
+    u16(0x0201); u16(4); u32(1); u32(layout.thumbnailOffset);
+    u16(0x0202); u16(4); u32(1); u32(static_cast<std::uint32_t>(thumbnail.size() + layout.extraLength));
+    u32(0);
+    tiff.append(thumbnail);                                      // at 44
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const auto length = static_cast<std::uint32_t>(payload.size() + 2);
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+QColor CentreOf(const QImage& image) { return image.pixelColor(kThumbnailSide / 2, kThumbnailSide / 2); }
+
+TEST(AnEmbeddedThumbnail, isPassedOverWhenItsBlockIsDamaged) {
+    const QByteArray picture = JpegOf(Solid(640, 480, Qt::red));
+    const QByteArray embedded = JpegOf(Solid(160, 120, Qt::green));
+    struct Case {
+        const char* name;
+        ExifLayout layout;
+        QColor shows;
+    };
+    const Case cases[] = {
+        {"intact", {}, Qt::green},
+        {"thumbnail runs past the block", {.extraLength = 1}, Qt::red},
+        {"thumbnail starts near 4 GiB", {.thumbnailOffset = 0xFFFFFFF0u}, Qt::red},
+        {"IFD1 past the block", {.ifd1 = 0x7FFFFFFFu}, Qt::red},
+        {"IFD0 past the block", {.ifd0 = 0xFFFFFFFFu}, Qt::red},
+        {"no IFD1", {.ifd1 = 0}, Qt::red},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "photo.jpg";
+        const QByteArray file = picture.left(2) + ExifSegment(embedded, c.layout) + picture.mid(2);
+        testing::WriteBytes(path, {file.begin(), file.end()});
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+    }
+}
+
+TEST(AnEmbeddedThumbnail, isTakenOnlyWhenItHasThePhotosProportionsAndEnoughPixels) {
+    if (std::system("exiftool -ver > /dev/null 2>&1") != 0) GTEST_SKIP() << "exiftool is not installed";
+    struct Case {
+        const char* name;
+        int width, height;
+        QColor shows;
+    };
+    const Case cases[] = {
+        {"same proportions", 160, 120, Qt::green},
+        {"letterboxed", 160, 90, Qt::red},
+        {"too small for the square", 40, 30, Qt::red},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto photo = dir / "photo.jpg";
+        const auto small = dir / "small.jpg";
+        std::filesystem::remove(photo);
+        SaveSolidImage(photo, Qt::red, 640, 480);
+        SaveSolidImage(small, Qt::green, c.width, c.height);
+        const std::string command = "exiftool -q -overwrite_original '-ThumbnailImage<=" + small.string() + "' '" +
+                                    photo.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(photo, thumbnail));
+        EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,122 @@
+#include "photos/day_photo_store.h"
+
+#include <algorithm>
+
+#include "photos/thumbnail_maker.h"
+
+namespace veltrin {
+
+namespace {
+
+// Removes the first occurrence only: a photo stands once on its day.
+void RemoveFirst(std::deque<std::filesystem::path>& photos, const std::filesystem::path& path) {
+    const auto it = std::find(photos.begin(), photos.end(), path);
+    if (it != photos.end()) photos.erase(it);
+}
+
+}  // namespace
+
+bool DayPhotoStore::AddPhoto(int year, int month, int day, const std::filesystem::path& path) {
+    // A copy, because the caller may hand in a path that lives in one of our lists.
+    const std::filesystem::path photo = path;
+    DayPhotos* oldDay = FindDayOfPhoto(photo);
+
+    const DayKey key = MakeDayKey(year, month, day);
+    DayPhotos& entry = days_.try_emplace(key).first->second;
+    entry.year = year;
+    entry.month = month;
+    entry.day = day;
+
+    if (!MakeThumbnail(photo, entry.thumbnail)) {
+        // A day that had no photos must not appear because of one that cannot be shown.
+        if (entry.photos.empty()) EraseDay(year, month, day);
+        return false;
+    }
+
+    entry.photos.push_front(photo);
+    photoIndex_[photo] = &entry;
+
+    if (oldDay) {
+        // On the same day this takes away the copy just pushed, so the list is as it was.
+        RemoveFirst(oldDay->photos, photo);
+        TakeOffOrRefresh(*oldDay);
+    }
+    return true;
+}
+
+void DayPhotoStore::RemovePhoto(const std::filesystem::path& path) {
+    const std::filesystem::path photo = path;
+    DayPhotos* entry = FindDayOfPhoto(photo);
+    if (!entry) return;
+    RemoveFirst(entry->photos, photo);
+    photoIndex_.erase(photo);
+    TakeOffOrRefresh(*entry);
+}
+
+void DayPhotoStore::TakeOffOrRefresh(DayPhotos& entry) {
+    // A day whose last readable photo went must not linger where the views can find it.
+    if (entry.photos.empty() || !RefreshThumbnail(entry)) EraseDay(entry.year, entry.month, entry.day);
+}
+
+DayPhotos* DayPhotoStore::FindDay(int year, int month, int day) {
+    const auto it = days_.find(MakeDayKey(year, month, day));
+    if (it == days_.end() || it->second.photos.empty()) return nullptr;
+    return &it->second;
+}
+
+DayPhotos* DayPhotoStore::FindDayOfPhoto(const std::filesystem::path& path) {
+    const auto it = photoIndex_.find(path);
+    return it == photoIndex_.end() ? nullptr : it->second;
+}
+
+void DayPhotoStore::EraseDay(int year, int month, int day) {
+    const auto it = days_.find(MakeDayKey(year, month, day));
+    if (it == days_.end()) return;
+    // Photos still listed would leave the index pointing at a freed entry.
+    for (const auto& photo : it->second.photos) {
+        const auto rec = photoIndex_.find(photo);
+        if (rec != photoIndex_.end() && rec->second == &it->second) photoIndex_.erase(rec);
+    }
+    if (cursor_ == it) ++cursor_;
+    days_.erase(it);
+}
+
+bool DayPhotoStore::RefreshThumbnail(DayPhotos& entry) {
+    while (!entry.photos.empty()) {
+        if (MakeThumbnail(entry.photos.front(), entry.thumbnail)) return true;
+        photoIndex_.erase(entry.photos.front());
+        entry.photos.pop_front();
+    }
+    return false;
+}
+
+void DayPhotoStore::CycleForward(DayPhotos& entry) {
+    if (entry.photos.size() < 2) return;
+    entry.photos.push_back(std::move(entry.photos.front()));
+    entry.photos.pop_front();
+    // An unreadable new current photo leaves the previous picture showing.
+    MakeThumbnail(entry.photos.front(), entry.thumbnail);
+}
+
+void DayPhotoStore::CycleBackward(DayPhotos& entry) {
+    if (entry.photos.size() < 2) return;
+    entry.photos.push_front(std::move(entry.photos.back()));
+    entry.photos.pop_back();
+    MakeThumbnail(entry.photos.front(), entry.thumbnail);
+}
+
+void DayPhotoStore::SeekMonth(int year, int month) {
+    cursor_ = days_.lower_bound(MakeDayKey(year, month, 1));
+}
+
+DayPhotos* DayPhotoStore::NextDrawnDay(int year, int month, int day) {
+    const DayKey key = MakeDayKey(year, month, day);
+    while (cursor_ != days_.end() && cursor_->first < key) ++cursor_;
+    if (cursor_ == days_.end() || cursor_->first != key) return nullptr;
+    const auto here = cursor_++;
+    if (!here->second.photos.empty()) return &here->second;
+    days_.erase(here);
+    return nullptr;
+}
+
+}  // namespace veltrin

@@ -22,15 +22,24 @@ struct DayPhotos {
 
 class DayPhotoStore {
 public:
+    DayPhotoStore() = default;
+    // The index and the drawing cursor point into the day table: a copy would share them.
+    DayPhotoStore(const DayPhotoStore&) = delete;
+    DayPhotoStore& operator=(const DayPhotoStore&) = delete;
+
     // Makes the thumbnail and puts the photo on the day as its current photo, taking it
     // off any other day; false (and nothing changed) when no thumbnail can be made.
     bool AddPhoto(int year, int month, int day, const std::filesystem::path& path);
     // Takes the photo off whatever day holds it.
     void RemovePhoto(const std::filesystem::path& path);
 
+    // None for a day without photos, so a caller may always take photos.front().
     DayPhotos* FindDay(int year, int month, int day);
     DayPhotos* FindDayOfPhoto(const std::filesystem::path& path);
+    // Removes the day with whatever photos it still lists.
     void EraseDay(int year, int month, int day);
+    // Remakes the thumbnail from the first readable photo, dropping unreadable ones in
+    // front of it; false when none is left (the entry then goes at the next drawing pass).
     bool RefreshThumbnail(DayPhotos& entry);
     void CycleForward(DayPhotos& entry);
     void CycleBackward(DayPhotos& entry);
@@ -42,6 +51,8 @@ public:
     bool Empty() const { return days_.empty(); }
 
 private:
+    void TakeOffOrRefresh(DayPhotos& entry);
+
     std::map<DayKey, DayPhotos> days_;
     std::map<std::filesystem::path, DayPhotos*> photoIndex_;
     std::map<DayKey, DayPhotos>::iterator cursor_ = days_.end();

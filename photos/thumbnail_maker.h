@@ -20,7 +20,11 @@ struct ThumbnailGeometry {
 ThumbnailGeometry ComputeThumbnailGeometry(int width, int height);
 
 // True when bitmap now holds the photo's thumbnail; false, bitmap untouched, when the
-// photo cannot be read or has a zero side. The file is closed when it returns.
+// photo's size cannot be read or has a zero side. The picture comes from the file's
+// embedded Exif thumbnail when that has exactly the photo's proportions and enough
+// pixels, else from the photo decoded at the scaled size. A photo whose size is known
+// but whose pixels cannot be decoded gives a black square, and still true. The file
+// is closed when it returns.
 bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap);
 
 }  // namespace veltrin

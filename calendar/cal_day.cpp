@@ -1,0 +1,53 @@
+#include "calendar/cal_day.h"
+
+#include "photos/day_photo_store.h"
+
+namespace veltrin {
+namespace {
+
+// The day number over a thumbnail: white over a black shadow one pixel down and right.
+void DrawShadowedLabel(DrawContext& dc, int x, int y, const QString& label) {
+    const BkMode oldMode = dc.SetBkMode(BkMode::Transparent);
+    const Color oldColor = dc.SetTextColor(kBlack);
+    dc.TextOut(x + 1, y + 1, label);
+    dc.SetTextColor(kWhite);
+    dc.TextOut(x, y, label);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColor);
+}
+
+// The thumbnail fills the inside of the 51-pixel inner rectangle: its last row
+// and column stay hidden.
+constexpr int kShownThumbnail = 49;
+
+}  // namespace
+
+void CalDay::Set(const Rect& square, int y, int m, int d) {
+    label = QString::number(d);
+    year = y;
+    month = m;
+    day = d;
+    rect = {square.left, square.top, square.right + 1, square.bottom + 1};
+}
+
+void CalDay::Draw(DrawContext& dc) {
+    const Rect inner = rect.Shrunk(7);
+    const int x = inner.left + 4;
+    const int y = inner.top + 2;
+    dc.SetTextAlign(HAlign::Left, VAlign::Top);
+    dc.FrameRect(rect, kBlack);
+    const DayPhotos* photos = store ? store->NextDrawnDay(year, month, day) : nullptr;
+    if (photos) {
+        dc.Rectangle(inner);
+        dc.BitBlt(inner.left + 1, inner.top + 1, kShownThumbnail, kShownThumbnail, photos->thumbnail, 0, 0);
+        DrawShadowedLabel(dc, x, y, label);
+    } else {
+        dc.TextOut(x, y, label);
+    }
+}
+
+CalObj* CalDay::HitTest(Point p) {
+    return rect.Contains(p) ? this : nullptr;
+}
+
+}  // namespace veltrin

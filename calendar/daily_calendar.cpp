@@ -1,0 +1,172 @@
+#include "calendar/daily_calendar.h"
+
+#include <algorithm>
+
+#include "calendar/cal_style.h"
+#include "calendar/weekday_strip.h"
+#include "core/dates.h"
+#include "core/settings.h"
+#include "photos/day_photo_store.h"
+
+namespace veltrin {
+namespace {
+
+constexpr int kStripHeight = 118;
+constexpr int kTitleBaseline = 21;
+constexpr int kWeekdayTop = 21;
+constexpr int kCellTop = 42;
+constexpr int kCell = 64;
+constexpr int kWeek = 7 * kCell;
+constexpr int kTitleInset = 10;
+constexpr Color kMarginGrey = Rgb(225, 225, 225);
+
+QString MonthAndYear(int year, int month) {
+    return QString::fromStdString(Locale().monthNames[static_cast<std::size_t>(month - 1)]) + QLatin1Char(' ') +
+           QString::number(year);
+}
+
+// A month's cells in the row, from the first one, and how far its band reaches.
+struct MonthRun {
+    std::size_t firstCell;
+    Rect band;
+};
+
+}  // namespace
+
+void LinTitle::Draw(DrawContext& dc) {
+    dc.SetBkMode(BkMode::Transparent);
+    dc.SetTextAlign(align, VAlign::Baseline);
+    dc.TextOut(rect.right, rect.bottom, text);
+}
+
+void LinFancy::Draw(DrawContext& dc) {
+    const std::size_t p = static_cast<std::size_t>(firstDay->month % 2);
+    const Color fill = MonthColors[p];
+    dc.FillRect(rect, fill);
+
+    dc.SetBkMode(BkMode::Transparent);
+    dc.SetTextAlign(HAlign::Left, VAlign::Baseline);
+    TheCalStyle().fonts[3].Draw(dc);
+    const int oldExtra = dc.SetTextCharacterExtra(-7);
+    dc.SetTextColor(MonthColors[p + 2]);
+
+    // Spread whole copies evenly over the month, from where its day 1 would lie,
+    // so they keep their place relative to the days wherever the row starts.
+    const int w = dc.TextWidth(text);
+    if (w > 0) {
+        const int monthWidth = DaysInMonth(firstDay->year, firstDay->month) * kCell;
+        const int n = monthWidth / w;
+        const int gap = (monthWidth % w) / (n + 1);
+        int x = rect.left - (firstDay->day - 1) * kCell + gap;
+        for (int i = 0; i < n; ++i, x += w + gap) dc.TextOut(x, rect.bottom - 3, text);
+    }
+    dc.SetTextCharacterExtra(oldExtra);
+}
+
+DailyCalendar::DailyCalendar(DayPhotoStore& store, const Settings& settings)
+    : store_(store), settings_(settings) {}
+
+void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
+    area = newArea;
+    const int h = client.Height();
+    const int b = h > kStripHeight ? (h - kStripHeight) / 2 : 0;
+    rect = {0, b, area.right, b + kStripHeight};
+
+    int y = settings_.year;
+    int m = settings_.month;
+    // A month step keeps the day, so 31 March can become 31 February: show the
+    // month's last day rather than count on past it.
+    int d = std::min(settings_.day, DaysInMonth(y, m));
+    firstColumn = WeekdayColumn(y, m, d);
+
+    children.clear();
+    days.clear();
+    days.reserve(static_cast<std::size_t>(std::max(0, (area.right - area.left) / kCell + 2)));
+    std::vector<MonthRun> runs;
+    for (Rect square{0, b + kCellTop, kCell, b + kCellTop + kCell}; square.left < area.right;
+         square.left += kCell, square.right += kCell) {
+        CalDay& cell = days.emplace_back();
+        cell.Set(square, y, m, d);
+        cell.store = &store_;
+        if (d == 1 || runs.empty()) {
+            Rect band = cell.rect;
+            band.right = cell.rect.left + (DaysInMonth(y, m) - d + 1) * kCell;
+            runs.push_back({days.size() - 1, band});
+        }
+        if (d == DaysInMonth(y, m)) {
+            // The last day of December 3000 repeats.
+            if (m != 12 || y != kLastYear) {
+                d = 1;
+                if (m == 12) {
+                    m = 1;
+                    y += 1;
+                } else {
+                    m += 1;
+                }
+            }
+        } else {
+            d += 1;
+        }
+    }
+
+    // Band addresses enter the child list as they are made: no growth after reserve.
+    bands.clear();
+    bands.reserve(runs.size());
+    for (const MonthRun& run : runs) {
+        LinFancy& band = bands.emplace_back();
+        band.firstDay = &days[run.firstCell];
+        band.rect = run.band;
+        band.text = MonthAndYear(band.firstDay->year, band.firstDay->month);
+        children.push_back(&band);
+    }
+
+    titles.clear();
+    titles.reserve(6 * runs.size() + 5);
+    const int baseline = rect.top + kTitleBaseline;
+    int column = firstColumn;
+    for (std::size_t i = 0; i < days.size(); ++i, ++column) {
+        const CalDay& cell = days[i];
+        if (cell.day == 1) {
+            LinTitle& title = titles.emplace_back();
+            title.text = MonthAndYear(cell.year, cell.month);
+            title.rect = {0, 0, cell.rect.left + kTitleInset, baseline};
+            if (i > 0) {
+                // The ending month's name closes its run.
+                const CalDay& previous = days[i - 1];
+                LinTitle& closing = titles.emplace_back();
+                closing.text = MonthAndYear(previous.year, previous.month);
+                closing.align = HAlign::Right;
+                closing.rect = {0, 0, previous.rect.right - kTitleInset, baseline};
+            }
+        } else if (column % 7 == 0 && cell.day > 4 && cell.day < DaysInMonth(cell.year, cell.month) - 3) {
+            // Repeated at week starts, except near the month's own or the next month's title.
+            LinTitle& title = titles.emplace_back();
+            title.text = MonthAndYear(cell.year, cell.month);
+            title.rect = {0, 0, cell.rect.left + kTitleInset, baseline};
+        }
+    }
+
+    CalStyle& style = TheCalStyle();
+    children.push_back(&style.fonts[0]);
+    children.push_back(&style.textColor);
+    for (LinTitle& title : titles) children.push_back(&title);
+    children.push_back(&style.fonts[2]);
+    for (CalDay& cell : days) children.push_back(&cell);
+}
+
+void DailyCalendar::Render(const QImage& weekdayStrip, DrawContext& dc) {
+    // The strip's first column is the locale's first weekday, so its copies line
+    // up with the cells when the first starts that many columns to the left.
+    for (int x = -firstColumn * kCell; x < area.right; x += kWeek) {
+        dc.BitBlt(x, rect.top + kWeekdayTop, kWeekdayStripWidth, kWeekdayStripHeight, weekdayStrip, 0, 0);
+    }
+    if (!days.empty()) store_.SeekMonth(days.front().year, days.front().month);
+    CalObj::Draw(dc);
+    dc.SelectPen(*TheCalStyle().pens[3].handle);
+    dc.Line({0, rect.top}, {rect.right, rect.top});
+    dc.Line({0, rect.bottom}, {rect.right, rect.bottom});
+    dc.FillRect({0, 0, area.right, rect.top}, kMarginGrey);
+    dc.FillRect({0, rect.bottom + 1, area.right, area.bottom}, kMarginGrey);
+}
+
+}  // namespace veltrin

@@ -1,0 +1,17 @@
+// The 460 x 21 image of the weekday names that both layouts show above their cells.
+#pragma once
+
+#include <QImage>
+
+#include "platform/draw_types.h"
+
+namespace veltrin {
+
+constexpr int kWeekdayStripWidth = 460;
+constexpr int kWeekdayStripHeight = 21;
+
+// The locale's abbreviated day names from its first day of the week, cut to three
+// letters, one per 64-pixel column in font 1 on the window's background colour.
+QImage MakeWeekdayStrip(Color background = kWhite);
+
+}  // namespace veltrin

@@ -1,0 +1,51 @@
+// The floor for rewriting photos: read each file whole, write it to a new file in the
+// same folder, flush it to disk and rename it over the original. Nothing can save a
+// file safely with less work than this.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool Rewrite(const std::string& path) {
+    const int in = open(path.c_str(), O_RDONLY);
+    if (in < 0) return false;
+    struct stat st {};
+    fstat(in, &st);
+    std::vector<char> data(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t r = read(in, data.data() + got, data.size() - got);
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    close(in);
+    const std::string tmp = path + ".floor-tmp";
+    const int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
+    if (out < 0) return false;
+    const bool ok = WriteAll(out, data.data(), got) && fsync(out) == 0;
+    close(out);
+    return ok && rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) failed += Rewrite(argv[i]) ? 0 : 1;
+    return failed == 0 ? 0 : 1;
+}

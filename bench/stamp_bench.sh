@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Date-stamping N camera-size JPEGs (about 4 MB, 12 megapixels, with real Exif),
+# side by side in one run: veltrin stamp, exiftool, exiv2, jhead, and the floor
+# (read, write a new file, flush it, rename it over the old one).
+#   bench/stamp_bench.sh [N=100] [ROUNDS=5]
+# Prints each tool's median time per run over the N files and its ratio to the floor,
+# then the peak memory of veltrin stamp.
+set -euo pipefail
+
+n=${1:-100}
+rounds=${2:-5}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${VELTRIN_BUILD_DIR:-$root/build}"
+corpus="${VELTRIN_CORPUS:-$root/../shared/corpus}"
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+need=()
+for p in libimage-exiftool-perl exiv2 jhead imagemagick time python3 g++; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    "${sudo_cmd[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+[ -x "$build/app/veltrin" ] || { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
+cmake --build "$build" --target veltrin -j"$(nproc)" >/dev/null
+veltrin="$build/app/veltrin"
+[ -x "$veltrin" ] || veltrin="$build/cli/veltrin"
+
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/veltrin-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+g++ -O2 -std=c++17 -o "$work/copy_floor" "$root/bench/copy_floor.cpp"
+
+convert -size 4000x3000 xc:gray -seed 7 -attenuate 0.5 +noise Gaussian -quality 90 "$work/pixels.jpg"
+python3 "$root/bench/make_camera_jpeg.py" "$corpus/canon-ixus.jpg" "$work/pixels.jpg" "$work/master.jpg"
+mkdir "$work/src"
+for i in $(seq 1 "$n"); do cp "$work/master.jpg" "$work/src/photo$i.jpg"; done
+size=$(stat -c %s "$work/master.jpg")
+echo "files: $n x $size bytes, rounds: $rounds"
+
+# Each tool sets the same date in DateTime and DateTimeOriginal, without keeping a backup.
+run_tool() {
+    local dir=$1
+    case $2 in
+        veltrin)  "$veltrin" stamp --date 2007-03-15 --no-backup "$dir"/*.jpg >/dev/null ;;
+        exiftool) exiftool -q -overwrite_original '-DateTime=2007:03:15 12:00:00' \
+                      '-DateTimeOriginal=2007:03:15 12:00:00' "$dir"/*.jpg >/dev/null ;;
+        exiv2)    exiv2 -M'set Exif.Image.DateTime 2007:03:15 12:00:00' \
+                      -M'set Exif.Photo.DateTimeOriginal 2007:03:15 12:00:00' mo "$dir"/*.jpg >/dev/null ;;
+        jhead)    jhead -q -ds2007:03:15 "$dir"/*.jpg >/dev/null ;;
+        floor)    "$work/copy_floor" "$dir"/*.jpg ;;
+    esac
+}
+
+tools=(floor veltrin exiftool exiv2 jhead)
+declare -A times
+for r in $(seq 1 "$rounds"); do
+    # Rotate the order so no tool always runs first after the copy.
+    for k in $(seq 0 $((${#tools[@]} - 1))); do
+        t=${tools[$(((k + r) % ${#tools[@]}))]}
+        rm -rf "$work/run"
+        cp -r "$work/src" "$work/run"
+        sync
+        cat "$work/run"/*.jpg >/dev/null
+        start=$(date +%s%N)
+        run_tool "$work/run" "$t"
+        end=$(date +%s%N)
+        times[$t]+="$(((end - start) / 1000000)) "
+    done
+done
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+floor_ms=$(echo "${times[floor]}" | median)
+veltrin_ms=$(echo "${times[veltrin]}" | median)
+printf '%-10s %10s %12s %14s\n' tool "median ms" "vs floor" "vs veltrin"
+for t in "${tools[@]}"; do
+    m=$(echo "${times[$t]}" | median)
+    printf '%-10s %10s %12s %14s\n' "$t" "$m" "$(awk -v a="$m" -v b="$floor_ms" 'BEGIN{printf "%.2fx", a/b}')" \
+        "$(awk -v a="$m" -v b="$veltrin_ms" 'BEGIN{printf "%.2fx", a/b}')"
+done
+
+rm -rf "$work/run"
+cp -r "$work/src" "$work/run"
+peak_kb=$(/usr/bin/time -v "$veltrin" stamp --date 2007-03-15 --no-backup "$work/run"/*.jpg 2>&1 >/dev/null |
+    awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}')
+echo "veltrin stamp peak memory: $((peak_kb / 1024)) MiB over $n files (largest file $((size / 1024 / 1024)) MiB;" \
+    "goal below $(((3 * size) / 1024 / 1024 + 20)) MiB)"

@@ -1,0 +1,286 @@
+#include "exif/jpeg_exif_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "core/messages.h"
+#include "exif/byte_reader.h"
+#include "exif/exif_layout.h"
+#include "exif/posix_file.h"
+
+namespace veltrin {
+
+namespace {
+
+constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kApp0 = 0xE0;
+constexpr std::uint8_t kApp1 = 0xE1;
+constexpr int kMaxDepth = 4;
+// A next-directory link this close behind the TIFF data ends the chain quietly;
+// some cameras leave such links behind.
+constexpr std::uint64_t kLinkSlack = 20;
+
+bool IsSpace(std::uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A decimal number as C's strtol reads it (white space, optional sign, digits),
+// stopping at the end of the buffer; 0 without digits, saturated to 32 bits.
+std::int32_t ParseNumber(const ByteReader& in, std::uint64_t pos) {
+    while (in.fits(pos, 1) && IsSpace(in.u8(pos))) ++pos;
+    bool negative = false;
+    if (in.fits(pos, 1) && (in.u8(pos) == '+' || in.u8(pos) == '-')) {
+        negative = in.u8(pos) == '-';
+        ++pos;
+    }
+    std::int64_t value = 0;
+    while (in.fits(pos, 1) && in.u8(pos) >= '0' && in.u8(pos) <= '9') {
+        value = std::min<std::int64_t>(value * 10 + (in.u8(pos) - '0'), std::int64_t{1} << 32);
+        ++pos;
+    }
+    if (negative) value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+bool IsClockTime(std::int32_t hour, std::int32_t minute, std::int32_t second) {
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+bool IsDateTag(std::uint32_t tag) {
+    return tag == JpegExifFile::kDateTime || tag == JpegExifFile::kDateTimeOriginal ||
+           tag == JpegExifFile::kDateTimeDigitized;
+}
+
+bool IsPointerTag(std::uint32_t tag) {
+    return tag == JpegExifFile::kExifIfdPointer || tag == JpegExifFile::kGpsIfdPointer ||
+           tag == JpegExifFile::kInteropIfdPointer;
+}
+
+}  // namespace
+
+JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, const Options& options)
+    : path(filePath), options_(options) {
+    auto bytes = ReadWholeFile(filePath);
+    if (!bytes) {
+        ReportMessage(kMsgUnableToRead);
+        throw Error{kMsgUnableToRead};
+    }
+    Load(std::move(*bytes));
+}
+
+JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, std::vector<std::uint8_t> bytes,
+                           const Options& options)
+    : path(filePath), options_(options) {
+    Load(std::move(bytes));
+}
+
+void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        ReportMessage(kMsgUnableToRead);
+        throw Error{kMsgUnableToRead};
+    }
+    size = static_cast<std::int32_t>(bytes.size());
+    data = std::move(bytes);
+    if (!options_.update_datetime && !options_.update_datetime_original && !options_.update_datetime_digitized) {
+        return;
+    }
+    try {
+        ParseExif();
+    } catch (const Error& error) {
+        ReportMessage(error.messageId);
+        data.reset();
+        throw;
+    }
+}
+
+std::uint32_t JpegExifFile::Read16(std::size_t pos) const {
+    if (!data) throw Error{kMsgInvalidExif};
+    return ByteReader(*data, bigEndian).u16(pos);
+}
+
+std::uint32_t JpegExifFile::Read32(std::size_t pos) const {
+    if (!data) throw Error{kMsgInvalidExif};
+    return ByteReader(*data, bigEndian).u32(pos);
+}
+
+std::optional<std::size_t> JpegExifFile::FindMarker(std::size_t start, std::uint8_t wanted) const {
+    MarkerHit hit{};
+    if (!data || ScanForMarker(start, wanted, hit) != ScanEnd::Found) return std::nullopt;
+    return hit.code;
+}
+
+JpegExifFile::ScanEnd JpegExifFile::ScanForMarker(std::size_t start, std::uint8_t wanted, MarkerHit& hit) const {
+    const ByteReader jpeg(*data, /*bigEndian=*/true);
+    std::uint64_t pos = start;
+    for (;;) {
+        const std::uint64_t fillStart = pos;
+        for (int fill = 0; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
+            if (++fill > 6) return ScanEnd::Broken;
+        }
+        if (!jpeg.fits(pos, 1)) return ScanEnd::Broken;
+        const std::uint8_t code = jpeg.u8(pos);
+        if (code == wanted) {
+            hit = {static_cast<std::size_t>(pos), static_cast<std::size_t>(fillStart)};
+            return ScanEnd::Found;
+        }
+        // Past the start of scan come entropy-coded bytes, not segments.
+        if (code == kStartOfScan) return ScanEnd::StartOfScan;
+        // code, 2 bytes length L (big-endian, counting itself), L - 2 bytes payload
+        if (!jpeg.fits(pos + 1, 2)) return ScanEnd::Broken;
+        const std::uint64_t length = jpeg.u16(pos + 1);
+        if (length < 2) return ScanEnd::Broken;
+        const std::uint64_t next = pos + 1 + length;
+        if (next >= jpeg.size()) return ScanEnd::Broken;
+        pos = next;
+    }
+}
+
+void JpegExifFile::ParseExif() {
+    const ByteReader jpeg(*data, /*bigEndian=*/true);
+    // FF D8: start of image
+    if (!jpeg.fits(0, 2) || jpeg.u8(0) != 0xFF || jpeg.u8(1) != 0xD8) throw Error{kMsgNotJpeg};
+
+    MarkerHit app1{};
+    if (ScanForMarker(2, kApp1, app1) != ScanEnd::Found) {
+        MarkerHit app0{};
+        switch (ScanForMarker(2, kApp0, app0)) {
+        case ScanEnd::Found:
+            break;
+        case ScanEnd::StartOfScan:
+            // A well-formed JPEG without any metadata: it gets a new Exif segment.
+            return;
+        case ScanEnd::Broken:
+            throw Error{kMsgNotJpeg};
+        }
+        // fill bytes, E0, 2 bytes length L, L - 2 bytes payload: all of it goes
+        if (!jpeg.fits(app0.code + 1, 2)) throw Error{kMsgNotJpeg};
+        const std::uint64_t length = jpeg.u16(app0.code + 1);
+        const std::uint64_t end = app0.code + 1 + length;
+        if (length < 2 || end > data->size()) throw Error{kMsgNotJpeg};
+        data->erase(data->begin() + static_cast<std::ptrdiff_t>(app0.fillStart),
+                    data->begin() + static_cast<std::ptrdiff_t>(end));
+        size = static_cast<std::int32_t>(data->size());
+        return;
+    }
+
+    // E1, 2 bytes length (big-endian, counting itself and the payload), "Exif" 00 00, TIFF data
+    const std::size_t m = app1.code;
+    app1Length = jpeg.u16(m + 1);
+    if (app1Length < 2) throw Error{kMsgInvalidExif};
+    if (!jpeg.fits(m + 3, kExifIdentifier.size()) ||
+        !std::ranges::equal(jpeg.bytes(m + 3, kExifIdentifier.size()), kExifIdentifier)) {
+        return;  // the first APP1 holds other data (XMP): the file counts as having no Exif
+    }
+
+    // TIFF header: 2 bytes "II" or "MM", 2 bytes 42, 4 bytes offset of IFD0 (8 to 16)
+    tiff = m + 9;
+    if (!jpeg.fits(tiff, 2)) throw Error{kMsgInvalidExif};
+    const std::uint8_t order0 = jpeg.u8(tiff), order1 = jpeg.u8(tiff + 1);
+    if (order0 == 'I' && order1 == 'I') {
+        bigEndian = false;
+    } else if (order0 == 'M' && order1 == 'M') {
+        bigEndian = true;
+    } else {
+        throw Error{kMsgInvalidExif};
+    }
+    if (Read16(tiff + 2) != 42) throw Error{kMsgInvalidExif};
+    const std::uint32_t ifd0 = Read32(tiff + 4);
+    if (ifd0 < 8 || ifd0 > 16) throw Error{kMsgInvalidExif};
+    tagIndex[kExifSegment] = TagRef{tiff + ifd0, std::nullopt};
+
+    // The length field counts its own 2 bytes and the 6 identifier bytes besides the TIFF data.
+    if (app1Length < 8) throw Error{kMsgInvalidExif};
+    tiffLength_ = static_cast<std::uint64_t>(app1Length) - 8;
+    WalkIfd(tiff + ifd0, 0);
+}
+
+void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
+    if (depth > kMaxDepth) throw Error{kMsgInvalidExif};
+    const std::uint64_t end = tiff + tiffLength_;
+    for (;;) {
+        // 2 bytes entry count n, n entries of 12 bytes, 4 bytes link to the next directory.
+        // A directory cut off where its link begins or 2 bytes into it is still read.
+        const std::uint64_t count = Read16(pos);
+        const std::uint64_t link = pos + 2 + 12 * count;
+        if (!(link + 4 <= end || end == link + 2 || end == link)) throw Error{kMsgInvalidExif};
+        // Directories that together hold more entries than the TIFF data has room
+        // for must overlap; refusing them also bounds the walk's work.
+        entriesWalked_ += count;
+        if (entriesWalked_ * 12 > tiffLength_) throw Error{kMsgInvalidExif};
+
+        for (std::uint64_t i = 0; i < count; ++i) {
+            // 2 bytes tag, 2 bytes type, 4 bytes count, 4 bytes value or offset of the value
+            const std::size_t entry = static_cast<std::size_t>(pos + 2 + 12 * i);
+            const std::uint32_t tag = Read16(entry);
+            const std::uint32_t type = Read16(entry + 2);
+            const std::uint64_t elements = Read32(entry + 4);
+            if (type >= kTypeSize.size() || elements > 65536) throw Error{kMsgInvalidExif};
+            const std::uint64_t byteSize = kTypeSize[type] * elements;
+
+            std::size_t value = entry + 8;
+            if (byteSize > 4) {
+                const std::uint64_t offset = Read32(entry + 8);
+                if (offset + byteSize > tiffLength_) throw Error{kMsgInvalidExif};
+                value = static_cast<std::size_t>(tiff + offset);
+                offsetFixups.push_back(OffsetFixup{entry + 8, value});
+            }
+
+            if (tag == kThumbnailOffsetTag && type == kTypeLong && elements == 1) thumbnailFields_.push_back(entry + 8);
+            if (tag == kDateTime && year == 0 && month == 0 && day == 0) ReadDateTime(value);
+            if (IsDateTag(tag)) {
+                tagIndex.try_emplace(static_cast<std::int32_t>(tag), TagRef{entry, value});
+                CheckDateShape(value);
+            } else if (IsPointerTag(tag)) {
+                const std::uint64_t sub = tiff + std::uint64_t{Read32(value)};
+                tagIndex[static_cast<std::int32_t>(tag)] = TagRef{entry, static_cast<std::size_t>(sub)};
+                if (sub > end) throw Error{kMsgInvalidExif};
+                WalkIfd(static_cast<std::size_t>(sub), depth + 1);
+            }
+        }
+
+        if (link + 4 > end) return;
+        const std::uint32_t next = Read32(static_cast<std::size_t>(link));
+        if (next == 0) return;
+        const std::uint64_t target = tiff + std::uint64_t{next};
+        offsetFixups.push_back(OffsetFixup{static_cast<std::size_t>(link), static_cast<std::size_t>(target)});
+        if (target > end) {
+            if (target - end < kLinkSlack) return;
+            throw Error{kMsgInvalidExif};
+        }
+        if (++depth > kMaxDepth) throw Error{kMsgInvalidExif};
+        pos = static_cast<std::size_t>(target);
+    }
+}
+
+void JpegExifFile::ReadDateTime(std::size_t value) {
+    // "YYYY:MM:DD HH:MM:SS": numbers start at bytes 0, 5, 8, 11, 14 and 17;
+    // blanks at bytes 11 and 12 mean the camera recorded no time of day.
+    const ByteReader in(*data, bigEndian);
+    const bool blankTime = in.fits(value + 11, 2) && in.u8(value + 11) == ' ' && in.u8(value + 12) == ' ';
+    if (blankTime) {
+        timeKnown = false;
+    } else {
+        const std::int32_t h = ParseNumber(in, value + 11);
+        const std::int32_t m = ParseNumber(in, value + 14);
+        const std::int32_t s = ParseNumber(in, value + 17);
+        // A time that is no clock time is taken as unknown, so that it can never
+        // be printed into the 19 characters of a date string.
+        timeKnown = IsClockTime(h, m, s);
+        hour = timeKnown ? h : 12;
+        minute = timeKnown ? m : 0;
+        second = timeKnown ? s : 0;
+    }
+    year = ParseNumber(in, value);
+    month = ParseNumber(in, value + 5);
+    day = ParseNumber(in, value + 8);
+}
+
+void JpegExifFile::CheckDateShape(std::size_t value) const {
+    // YYYY:MM:DD HH:MM:SS with ':' at 4, 7, 13, 16 and a space at 10; blank digits pass.
+    const ByteReader in(*data, bigEndian);
+    const auto is = [&](std::size_t at, char c) { return in.fits(value + at, 1) && in.u8(value + at) == c; };
+    if (!is(4, ':') || !is(7, ':') || !is(10, ' ') || !is(13, ':') || !is(16, ':')) throw Error{kMsgInvalidExif};
+}
+
+}  // namespace veltrin

@@ -95,13 +95,29 @@ public:
     static void SetSaveStepHook(std::function<void(SaveStep)> hook);
 
 private:
+    struct MarkerHit {
+        std::size_t code;       // the marker's code byte
+        std::size_t fillStart;  // first of the 0xFF bytes skipped in front of it
+    };
+    enum class ScanEnd { Found, StartOfScan, Broken };
+
+    void Load(std::vector<std::uint8_t> bytes);
     void ParseExif();
     void WalkIfd(std::size_t pos, int depth);
+    void ReadDateTime(std::size_t value);
+    void CheckDateShape(std::size_t value) const;
+    ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, MarkerHit& hit) const;
+    void WriteDate(int key, const std::array<char, 20>& date);
+    struct Insertion;
+    Insertion PlanInsertion() const;
     void BuildExifSegment(const std::array<char, 20>& date);
     void InsertDateTimeOriginal(const std::array<char, 20>& date);
     void ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted);
 
     Options options_;
+    std::uint64_t tiffLength_ = 0;             // bytes of TIFF data the APP1 segment declares
+    std::uint64_t entriesWalked_ = 0;          // directory entries met so far, to refuse overlapping directories
+    std::vector<std::size_t> thumbnailFields_; // 4-byte values of tag 0x0201 (JPEGInterchangeFormat)
 };
 
 }  // namespace veltrin

@@ -1,0 +1,22 @@
+// Constants of the Exif and TIFF layouts shared by the reader and the writer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace veltrin {
+
+// "Exif" and two zero bytes: the identifier at the start of an Exif APP1 payload.
+inline constexpr std::array<std::uint8_t, 6> kExifIdentifier = {'E', 'x', 'i', 'f', 0, 0};
+
+// Byte size of one element of each TIFF field type 0 to 12 (type 0 is taken as empty).
+inline constexpr std::array<std::uint64_t, 13> kTypeSize = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+
+inline constexpr std::uint32_t kTypeAscii = 2;
+inline constexpr std::uint32_t kTypeLong = 4;
+
+// JPEGInterchangeFormat: the TIFF offset of IFD1's embedded thumbnail.
+inline constexpr std::uint32_t kThumbnailOffsetTag = 0x0201;
+inline constexpr std::uint32_t kThumbnailLengthTag = 0x0202;
+
+}  // namespace veltrin

@@ -1,0 +1,154 @@
+// Times what a view does when its off-screen image is stale, for a 1920 x 1080 window:
+// rebuild the layout, fill the image with the background and draw the layout into
+// it, with thumbnails on 60 days. Each layout is compared with a plain fill of the
+// same image.
+//
+//   render_bench [repetitions]
+//
+// The monthly view draws into 1920 x 2160 (twice the window's height), the linear
+// view into 3840 x 1080 (twice its width), as the views size their images.
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "calendar/cal_style.h"
+#include "calendar/daily_calendar.h"
+#include "calendar/monthly_calendar.h"
+#include "calendar/weekday_strip.h"
+#include "core/dates.h"
+#include "core/settings.h"
+#include "photos/day_photo_store.h"
+#include "platform/draw_context.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kPhotoDays = 60;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double TimeMs(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Copies of the readable corpus files, one path per day from 1 March 2007, dated
+// onto those days: the 60 cells of the linear row and the first 60 of the column.
+bool PutPhotos(veltrin::DayPhotoStore& store, const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> sources;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(VELTRIN_DEFAULT_CORPUS, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".jpg" && name.rfind("invalid", 0) != 0) sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    if (sources.empty()) return false;
+    int year = 2007, month = 3, day = 1;
+    for (int i = 0; i < kPhotoDays; ++i) {
+        const auto copy = dir / ("photo-" + std::to_string(i) + ".jpg");
+        std::filesystem::copy_file(sources[static_cast<std::size_t>(i) % sources.size()], copy);
+        if (!store.AddPhoto(year, month, day, copy)) return false;
+        if (day == veltrin::DaysInMonth(year, month)) {
+            day = 1;
+            ++month;
+        } else {
+            ++day;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    {
+        QImage window = veltrin::MakeBitmap(1, 1);
+        veltrin::DrawContext dc(window);
+        veltrin::TheCalStyle().CreateFonts(dc);
+    }
+    const QImage strip = veltrin::MakeWeekdayStrip();
+
+    std::string tmpl = (std::filesystem::temp_directory_path() / "veltrin-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return 1;
+    const std::filesystem::path dir = tmpl;
+    veltrin::DayPhotoStore store;
+    const bool photos = PutPhotos(store, dir);
+    std::filesystem::remove_all(dir);
+    if (!photos) {
+        std::fprintf(stderr, "could not date %d corpus photos from %s\n", kPhotoDays, VELTRIN_DEFAULT_CORPUS);
+        return 1;
+    }
+
+    veltrin::Settings settings;
+    settings.year = 2007;
+    settings.month = 3;
+    settings.day = 1;
+    const veltrin::Rect client{0, 0, kWidth, kHeight};
+
+    veltrin::MonthlyCalendar monthly(store, settings);
+    const veltrin::Rect tallArea{0, 0, kWidth, 2 * kHeight};
+    QImage tall = veltrin::MakeBitmap(tallArea.right, tallArea.bottom);
+    veltrin::DailyCalendar linear(store, settings);
+    const veltrin::Rect flatArea{0, 0, 2 * kWidth, kHeight};
+    QImage flat = veltrin::MakeBitmap(flatArea.right, flatArea.bottom);
+
+    const auto fill = [](QImage& image, const veltrin::Rect& area) {
+        veltrin::DrawContext dc(image);
+        dc.FillRect(area, veltrin::kWhite);
+    };
+    const auto monthlyFrame = [&] {
+        monthly.Rebuild(client, tallArea);
+        veltrin::DrawContext dc(tall);
+        dc.FillRect(tallArea, veltrin::kWhite);
+        monthly.Draw(dc);
+    };
+    const auto linearFrame = [&] {
+        linear.Rebuild(client, flatArea);
+        veltrin::DrawContext dc(flat);
+        dc.FillRect(flatArea, veltrin::kWhite);
+        linear.Render(strip, dc);
+    };
+
+    // One untimed round warms the glyph caches, as the first paint of a view does.
+    monthlyFrame();
+    linearFrame();
+    std::vector<double> tallFill, tallFrame, flatFill, flatFrame;
+    for (int i = 0; i < repetitions; ++i) {
+        tallFill.push_back(TimeMs([&] { fill(tall, tallArea); }));
+        tallFrame.push_back(TimeMs(monthlyFrame));
+        flatFill.push_back(TimeMs([&] { fill(flat, flatArea); }));
+        flatFrame.push_back(TimeMs(linearFrame));
+    }
+
+    std::printf("%d repetitions, thumbnails on %d days, window %d x %d\n", repetitions, kPhotoDays, kWidth, kHeight);
+    std::printf("%-40s %10s %10s %8s\n", "", "fill ms", "frame ms", "ratio");
+    const auto row = [](const char* name, const std::vector<double>& f, const std::vector<double>& r) {
+        const double fillMs = Median(f), frameMs = Median(r);
+        std::printf("%-40s %10.2f %10.2f %8.1f\n", name, fillMs, frameMs, frameMs / fillMs);
+    };
+    row("monthly, 1920 x 2160", tallFill, tallFrame);
+    row("linear, 3840 x 1080", flatFill, flatFrame);
+    std::printf("one 60 Hz frame is 16.7 ms\n");
+    return 0;
+}

@@ -112,17 +112,16 @@ TEST(AJpegExifFile, reportsThatNothingIsSelected) {
 }
 
 TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
-    // 19 characters without the zero byte, directly followed by another value.
+    // 18 characters, directly followed by another value.
     Tiff t;
-    t.directories = {Directory{{Field::Ascii(0x0132, "2005:06:07 08:09:10", 19), Field::Ascii(0x010F, "ZZZZZZ")}}};
+    t.directories = {Directory{{Field::Ascii(0x0132, "2005:06:07 08:09:10", 18), Field::Ascii(0x010F, "ZZZZZZ")}}};
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
     JpegExifFile file("x.jpg", before, Options{});
     SetDropDay(file);
     ASSERT_TRUE(file.UpdateDates());
     const std::size_t value = *file.tagIndex.at(0x0132).value;
-    EXPECT_EQ(testing::Text(*file.data, value, 19), kBlank);
-    EXPECT_EQ(testing::Text(*file.data, value + 20, 6), "ZZZZZZ");
-    EXPECT_EQ(file.data->at(value + 19), before.at(value + 19));
+    EXPECT_EQ(testing::Text(*file.data, value, 18), std::string(kBlank, 18));
+    EXPECT_EQ(testing::Text(*file.data, value + 18, 7), std::string("ZZZZZZ\0", 7));
 }
 
 // IFD0 {Make, DateTime, Exif pointer, GPS pointer} -> IFD1 {XResolution, thumbnail offset, length};

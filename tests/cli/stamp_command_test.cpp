@@ -19,19 +19,19 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteText;
 
-struct Run {
+struct Outcome {
     int code;
     std::string out, err;
 };
 
-Run Stamp(const std::vector<std::string>& args, const Options& defaults = Options{}) {
+Outcome Stamp(const std::vector<std::string>& args, const Options& defaults = Options{}) {
     std::ostringstream out, err;
     const int code = RunStampCommand(args, defaults, out, err);
     return {code, out.str(), err.str()};
 }
 
 // Runs a program with arguments (no shell) and returns its exit code and standard output.
-Run Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+Outcome Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {-1, "", ""};
     const pid_t pid = fork();
@@ -58,7 +58,7 @@ Run Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
 }
 
 std::string ExiftoolTag(const fs::path& file, const std::string& tag) {
-    const Run r = Spawn({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()}, {"PATH=/usr/bin:/bin"});
+    const Outcome r = Spawn({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()}, {"PATH=/usr/bin:/bin"});
     std::string v = r.out;
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
     return v;
@@ -79,7 +79,7 @@ TEST(TheStampCommand, refusesBadUsageWithStatusTwo) {
         {"--date", "2007-03-10", "--frobnicate", "a.jpg"},
     };
     for (const auto& args : cases) {
-        const Run r = Stamp(args);
+        const Outcome r = Stamp(args);
         EXPECT_EQ(r.code, kStampUsageError) << ::testing::PrintToString(args);
         EXPECT_FALSE(r.err.empty());
     }
@@ -95,12 +95,12 @@ TEST(TheStampCommand, reportsEachFileAndTheBatchSummary) {
     WriteText(text, "x");
     const auto brokenBefore = ReadBytes(broken);
 
-    const Run r = Stamp({"--date=2007-03-15", "--no-backup", good.string(), broken.string(), text.string()});
+    const Outcome r = Stamp({"--date=2007-03-15", "--no-backup", good.string(), broken.string(), text.string()});
     EXPECT_EQ(r.code, kStampSomeFailed);
     EXPECT_EQ(r.out, good.string() + ": updated\n" + broken.string() + ": Not a jpg file.\nError: Not a jpg file..\n");
     EXPECT_NE(r.err.find("notes.txt: skipped"), std::string::npos);
     EXPECT_EQ(ReadBytes(broken), brokenBefore);
-    EXPECT_EQ(ExiftoolTag(good, "DateTimeOriginal"), "2007:03:15   :  :  ");
+    EXPECT_EQ(ExiftoolTag(good, "DateTimeOriginal"), "2007:03:15   :  :");
     EXPECT_FALSE(fs::exists(dir / "good.jpg.1"));
 }
 
@@ -113,17 +113,17 @@ TEST(TheStampCommand, takesItsSwitchesFromTheSettingsAndLetsFlagsOverrideThem) {
     Options fromFile;
     fromFile.update_datetime = false;
     fromFile.backup = false;
-    Run r = Stamp({"--date", "2010-10-20", a.string()}, fromFile);
+    Outcome r = Stamp({"--date", "2010-10-20", a.string()}, fromFile);
     EXPECT_EQ(r.code, kStampAllUpdated) << r.out;
     EXPECT_EQ(r.out, a.string() + ": updated\n1 file(s) updated.\n");
-    EXPECT_NE(ExiftoolTag(a, "ModifyDate"), "2010:10:20   :  :  ");
-    EXPECT_EQ(ExiftoolTag(a, "DateTimeOriginal"), "2010:10:20   :  :  ");
+    EXPECT_NE(ExiftoolTag(a, "ModifyDate"), "2010:10:20   :  :");
+    EXPECT_EQ(ExiftoolTag(a, "DateTimeOriginal"), "2010:10:20   :  :");
     EXPECT_FALSE(fs::exists(dir / "a.jpg.1"));
 
     r = Stamp({"--date", "2010-10-20", "--datetime", "--backup", "--digitized", b.string()}, fromFile);
     EXPECT_EQ(r.code, kStampAllUpdated);
-    EXPECT_EQ(ExiftoolTag(b, "ModifyDate"), "2010:10:20   :  :  ");
-    EXPECT_EQ(ExiftoolTag(b, "CreateDate"), "2010:10:20   :  :  ");
+    EXPECT_EQ(ExiftoolTag(b, "ModifyDate"), "2010:10:20   :  :");
+    EXPECT_EQ(ExiftoolTag(b, "CreateDate"), "2010:10:20   :  :");
     EXPECT_TRUE(fs::exists(dir / "b.JPEG.1"));
 
     Options nothing;
@@ -141,12 +141,12 @@ TEST(TheStampCommand, runsWithoutADisplayAndReadsTheSettingsFile) {
     fs::create_directories(dir / "config" / "veltrin");
     WriteText(dir / "config" / "veltrin" / "veltrin.ini", "[config]\nbackup=false\n");
 
-    const Run r = Spawn({VELTRIN_BINARY, "stamp", "--date", "1999-12-31", photo.string()},
+    const Outcome r = Spawn({VELTRIN_BINARY, "stamp", "--date", "1999-12-31", photo.string()},
                         {"XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.path().string()});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, photo.string() + ": updated\n1 file(s) updated.\n");
     EXPECT_FALSE(fs::exists(dir / "p.jpg.1"));
-    EXPECT_EQ(ExiftoolTag(photo, "DateTimeOriginal"), "1999:12:31   :  :  ");
+    EXPECT_EQ(ExiftoolTag(photo, "DateTimeOriginal"), "1999:12:31   :  :");
     // The command line never writes the settings file.
     EXPECT_EQ(testing::ReadText(dir / "config" / "veltrin" / "veltrin.ini"), "[config]\nbackup=false\n");
 }

@@ -7,7 +7,10 @@
 #include <QPainter>
 #include <QString>
 
+#include "exif/byte_reader.h"
+
 #include <cstdint>
+#include <span>
 #include <limits>
 #include <utility>
 
@@ -30,39 +33,6 @@ QImage ReadFullAndScale(const QString& name, const ThumbnailGeometry& g) {
     if (full.isNull()) return {};
     return full.scaled(g.scaledWidth, g.scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
-
-// A read past the end of the Exif block; it only ever means "no usable embedded thumbnail".
-struct OutOfBounds {};
-
-// Every read of the Exif block goes through here, in the block's byte order.
-class ExifBytes {
-public:
-    ExifBytes(const QByteArray& data, bool bigEndian) : data_(data), bigEndian_(bigEndian) {}
-
-    std::uint16_t u16(std::uint64_t pos) const {
-        Need(pos, 2);
-        return static_cast<std::uint16_t>(bigEndian_ ? at(pos) << 8 | at(pos + 1) : at(pos + 1) << 8 | at(pos));
-    }
-    std::uint32_t u32(std::uint64_t pos) const {
-        const std::uint32_t first = u16(pos);
-        const std::uint32_t second = u16(pos + 2);
-        return bigEndian_ ? first << 16 | second : second << 16 | first;
-    }
-    QByteArray bytes(std::uint64_t pos, std::uint64_t n) const {
-        Need(pos, n);
-        return data_.mid(static_cast<qsizetype>(pos), static_cast<qsizetype>(n));
-    }
-
-private:
-    void Need(std::uint64_t pos, std::uint64_t n) const {
-        if (pos > static_cast<std::uint64_t>(data_.size()) || n > static_cast<std::uint64_t>(data_.size()) - pos)
-            throw OutOfBounds{};
-    }
-    unsigned at(std::uint64_t pos) const { return static_cast<unsigned char>(data_[static_cast<qsizetype>(pos)]); }
-
-    const QByteArray& data_;
-    bool bigEndian_;
-};
 
 // The TIFF data of the file's Exif segment, or nothing. Only the segments in front of
 // the picture data are read.
@@ -99,7 +69,9 @@ QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
     if (tiff.size() < 8) return {};
     const bool bigEndian = tiff.startsWith("MM");
     if (!bigEndian && !tiff.startsWith("II")) return {};
-    const ExifBytes in(tiff, bigEndian);
+    const ByteReader in(std::span(reinterpret_cast<const std::uint8_t*>(tiff.constData()),
+                                  static_cast<std::size_t>(tiff.size())),
+                        bigEndian);
     try {
         if (in.u16(2) != 42) return {};
         // IFD: 2 bytes entry count N, N entries of 12 bytes, 4 bytes offset of the next IFD.
@@ -121,8 +93,10 @@ QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
             if (tag == 0x0202) length = value;               // JPEGInterchangeFormatLength
         }
         if (!jpegCompressed || offset == 0 || length == 0) return {};
-        return in.bytes(offset, length);
-    } catch (const OutOfBounds&) {
+        const auto stream = in.bytes(offset, length);
+        return QByteArray(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
+    } catch (const JpegExifFile::Error&) {
+        // A read past the end only ever means "no usable embedded thumbnail".
         return {};
     }
 }

@@ -134,7 +134,7 @@ Bytes WithoutMetadata(const Bytes& jpeg) {
 
 // The environment names the corpus under CTest; the build's setting serves when the
 // test list is read without it, so every file becomes a test of its own.
-fs::path Corpus() { return std::getenv("VELTRIN_CORPUS") ? testing::CorpusDir() : fs::path(VELTRIN_CORPUS_DEFAULT); }
+fs::path Corpus() { return testing::CorpusDir(); }
 
 std::vector<fs::path> CorpusFiles() {
     std::vector<fs::path> files;

@@ -43,8 +43,9 @@ private:
 };
 
 inline std::filesystem::path CorpusDir() {
+    // CTest passes the folder; a test binary run by hand (or listing its tests) uses the configured one.
     const char* dir = std::getenv("VELTRIN_CORPUS");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path("../shared/corpus");
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(VELTRIN_CORPUS_DEFAULT);
 }
 
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& p) {

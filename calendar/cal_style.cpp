@@ -55,6 +55,12 @@ int FitLargeNameFont(DrawContext& dc, int targetAscent) {
     return height;
 }
 
+QString MonthName(int month) {
+    return QString::fromStdString(Locale().monthNames[static_cast<std::size_t>(month - 1)]);
+}
+
+QString MonthTitle(int year, int month) { return MonthName(month) + QLatin1Char(' ') + QString::number(year); }
+
 int MonthNameSpacing(SideBearings bearings, int longestNameWidth) {
     const int fromBearings = (bearings.left + bearings.right) / -3;
     if (longestNameWidth <= 0) return fromBearings;

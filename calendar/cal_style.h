@@ -18,6 +18,19 @@ inline constexpr std::array<Color, 4> MonthColors = {
     Rgb(235, 236, 168),  // text of an odd month
 };
 
+// Both layouts place day cells at this pitch; a cell stores one pixel more, so
+// neighbours share their border line.
+inline constexpr int kCellPitch = 64;
+
+// The grey beside and around the calendar.
+inline constexpr Color kMarginGrey = Rgb(225, 225, 225);
+
+// The locale's full name of a month, 1 to 12.
+QString MonthName(int month);
+
+// "March 2007": a month title.
+QString MonthTitle(int year, int month);
+
 class CalStyle {
 public:
     // Makes the pens; the fonts wait for CreateFonts.

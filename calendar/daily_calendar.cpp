@@ -15,15 +15,9 @@ constexpr int kStripHeight = 118;
 constexpr int kTitleBaseline = 21;
 constexpr int kWeekdayTop = 21;
 constexpr int kCellTop = 42;
-constexpr int kCell = 64;
+constexpr int kCell = kCellPitch;
 constexpr int kWeek = 7 * kCell;
 constexpr int kTitleInset = 10;
-constexpr Color kMarginGrey = Rgb(225, 225, 225);
-
-QString MonthAndYear(int year, int month) {
-    return QString::fromStdString(Locale().monthNames[static_cast<std::size_t>(month - 1)]) + QLatin1Char(' ') +
-           QString::number(year);
-}
 
 // A month's cells in the row, from the first one, and how far its band reaches.
 struct MonthRun {
@@ -116,7 +110,7 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
         LinFancy& band = bands.emplace_back();
         band.firstDay = &days[run.firstCell];
         band.rect = run.band;
-        band.text = MonthAndYear(band.firstDay->year, band.firstDay->month);
+        band.text = MonthTitle(band.firstDay->year, band.firstDay->month);
         children.push_back(&band);
     }
 
@@ -128,20 +122,20 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
         const CalDay& cell = days[i];
         if (cell.day == 1) {
             LinTitle& title = titles.emplace_back();
-            title.text = MonthAndYear(cell.year, cell.month);
+            title.text = MonthTitle(cell.year, cell.month);
             title.rect = {0, 0, cell.rect.left + kTitleInset, baseline};
             if (i > 0) {
                 // The ending month's name closes its run.
                 const CalDay& previous = days[i - 1];
                 LinTitle& closing = titles.emplace_back();
-                closing.text = MonthAndYear(previous.year, previous.month);
+                closing.text = MonthTitle(previous.year, previous.month);
                 closing.align = HAlign::Right;
                 closing.rect = {0, 0, previous.rect.right - kTitleInset, baseline};
             }
         } else if (column % 7 == 0 && cell.day > 4 && cell.day < DaysInMonth(cell.year, cell.month) - 3) {
             // Repeated at week starts, except near the month's own or the next month's title.
             LinTitle& title = titles.emplace_back();
-            title.text = MonthAndYear(cell.year, cell.month);
+            title.text = MonthTitle(cell.year, cell.month);
             title.rect = {0, 0, cell.rect.left + kTitleInset, baseline};
         }
     }

@@ -11,13 +11,8 @@ namespace {
 constexpr int kColumnWidth = 460;
 constexpr int kGridInset = 6;
 constexpr int kTitleBand = 21;
-constexpr int kCell = 64;
+constexpr int kCell = kCellPitch;
 constexpr int kTitleInset = 4;
-constexpr Color kMarginGrey = Rgb(225, 225, 225);
-
-QString MonthName(int month) {
-    return QString::fromStdString(Locale().monthNames[static_cast<std::size_t>(month - 1)]);
-}
 
 }  // namespace
 
@@ -111,7 +106,7 @@ void MonthlyCalendar::BuildMonth(CalMonth& block, int y, int m, Rect& r) {
     const CalDay& last = block.cells[static_cast<std::size_t>(block.length - 1)];
     r.bottom = last.rect.bottom;
 
-    block.title.text = MonthName(m) + QLatin1Char(' ') + QString::number(y);
+    block.title.text = MonthTitle(y, m);
     block.title.rect = {first.rect.left + kTitleInset, bandTop, r.right, bandTop + kTitleBand};
     block.fancy.text = MonthName(m);
     block.fancy.rect = {r.left, r.top + kCell, r.right, r.bottom};

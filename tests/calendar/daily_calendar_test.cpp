@@ -145,12 +145,7 @@ TEST(ADailyCalendar, rendersStripCopiesBandsLinesMarginsCellsAndThumbnails) {
 
 TEST(ADailyCalendar, answersHitTestsWithTheEarlierDayInsideTheStripOnly) {
     Linear l(2007, 2, 28, 600, 200, 1200);
-    struct Case {
-        const char* name;
-        Point p;
-        int month, day;  // 0: no day
-    };
-    const Case cases[] = {
+    testing::ExpectHits(l.calendar, {
         {"first cell's corner", {0, 83}, 2, 28},
         {"border of 28 February and 1 March", {64, 100}, 2, 28},
         {"past the border", {65, 100}, 3, 1},
@@ -159,17 +154,7 @@ TEST(ADailyCalendar, answersHitTestsWithTheEarlierDayInsideTheStripOnly) {
         {"weekday strip", {100, 70}, 0, 0},
         {"below the cells", {100, 148}, 0, 0},
         {"grey margin", {100, 20}, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const auto* day = dynamic_cast<const CalDay*>(l.calendar.HitTest(c.p));
-        if (c.day == 0) {
-            EXPECT_EQ(l.calendar.HitTest(c.p), nullptr) << c.name;
-        } else {
-            ASSERT_NE(day, nullptr) << c.name;
-            EXPECT_EQ(day->month, c.month) << c.name;
-            EXPECT_EQ(day->day, c.day) << c.name;
-        }
-    }
+    });
 }
 
 TEST(ADailyCalendar, buildsRowsForEveryShapeAndPosition) {

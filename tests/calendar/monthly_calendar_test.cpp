@@ -134,12 +134,7 @@ TEST(AMonthlyCalendar, buildsNoBlockForAnAreaOfZeroHeight) {
 
 TEST(AMonthlyCalendar, answersHitTestsWithTheEarlierDayAndNothingOutsideTheCells) {
     Monthly m(2007, 3, 600, 400);
-    struct Case {
-        const char* name;
-        Point p;
-        int month, day;  // 0: no day
-    };
-    const Case cases[] = {
+    testing::ExpectHits(m.calendar, {
         {"top-left corner of 1 March", {268, 21}, 3, 1},
         {"border column of 1 and 2 March", {332, 50}, 3, 1},
         {"border row of 1 and 8 March", {300, 85}, 3, 1},
@@ -153,17 +148,7 @@ TEST(AMonthlyCalendar, answersHitTestsWithTheEarlierDayAndNothingOutsideTheCells
         {"April's title band", {396, 342}, 0, 0},
         {"1 April, a Sunday", {470, 370}, 4, 1},
         {"grey margin", {20, 100}, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const auto* day = dynamic_cast<const CalDay*>(m.calendar.HitTest(c.p));
-        if (c.day == 0) {
-            EXPECT_EQ(m.calendar.HitTest(c.p), nullptr) << c.name;
-        } else {
-            ASSERT_NE(day, nullptr) << c.name;
-            EXPECT_EQ(day->month, c.month) << c.name;
-            EXPECT_EQ(day->day, c.day) << c.name;
-        }
-    }
+    });
 }
 
 TEST(AMonthlyCalendar, rendersMarginsEdgesFillsCellsAndThumbnails) {

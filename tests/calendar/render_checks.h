@@ -31,6 +31,27 @@ inline QImage LabelMask(const CalDay& cell, QSize size) {
     return mask;
 }
 
+// One row of a hit-test table: a point and the day that must answer (day 0: none).
+struct HitCase {
+    const char* name;
+    Point p;
+    int month, day;
+};
+
+inline void ExpectHits(CalObj& layout, const std::vector<HitCase>& cases) {
+    for (const HitCase& c : cases) {
+        const CalObj* hit = layout.HitTest(c.p);
+        if (c.day == 0) {
+            EXPECT_EQ(hit, nullptr) << c.name;
+            continue;
+        }
+        const auto* day = dynamic_cast<const CalDay*>(hit);
+        ASSERT_NE(day, nullptr) << c.name;
+        EXPECT_EQ(day->month, c.month) << c.name;
+        EXPECT_EQ(day->day, c.day) << c.name;
+    }
+}
+
 inline void ExpectFrame(const QImage& image, const Rect& r, Color color, const char* what) {
     for (int x = r.left; x < r.right; ++x) {
         ASSERT_EQ(PixelAt(image, x, r.top), color) << what << " top at x " << x;

@@ -87,7 +87,6 @@ bool ApplySwitch(std::string_view arg, Options& options) {
 int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out,
                     std::ostream& err) {
     Options options = defaults;
-    options.on_top = false;
     std::optional<Day> day;
     std::vector<std::filesystem::path> files;
     bool onlyFiles = false;

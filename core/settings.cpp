@@ -53,7 +53,6 @@ std::filesystem::path DefaultSettingsPath() {
 }
 
 int ParseIniNumber(const std::string& text) {
-    errno = 0;
     const long v = std::strtol(text.c_str(), nullptr, 10);
     if (v > INT_MAX) return INT_MAX;
     if (v < INT_MIN) return INT_MIN;

@@ -90,8 +90,7 @@ TEST_F(ShortcutTest, collectsJpegPathsAndShortcutTargetsInOrder) {
     const fs::path linkToJpg = dir / "link.jpg";
     fs::create_symlink(photo, linkToJpg);
 
-    std::vector<fs::path> dropped{"stale"};
-    dropped.clear();
+    std::vector<fs::path> dropped;
     CollectDroppedFiles({dir / "other.jpg", dir / "notes.txt", dir / "shortcut", linkToJpg, dir / "other.jpg"},
                         dropped);
     // A link named like a JPEG is kept as it is; its target is what a save rewrites.

@@ -11,7 +11,7 @@ n=${1:-100}
 rounds=${2:-5}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="${VELTRIN_BUILD_DIR:-$root/build}"
-corpus="${VELTRIN_CORPUS:-$root/../shared/corpus}"
+corpus="${VELTRIN_CORPUS:-$root/tests/data/camera}"
 
 sudo_cmd=()
 [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     // The command line never needs a display: no application object is made for it.
-    if (argc >= 2 && std::strcmp(argv[1], "stamp") == 0) return veltrin::RunStampCommand(argc - 2, argv + 2);
+    if (const auto status = veltrin::RunWithoutWindow(argc, argv)) return *status;
 
     veltrin::LoadLocaleNames();
     veltrin::Settings settings = veltrin::LoadSettings(veltrin::DefaultSettingsPath());

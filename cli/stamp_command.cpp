@@ -1,12 +1,18 @@
 #include "cli/stamp_command.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/dates.h"
 #include "core/messages.h"
+#include "exif/folder_sync_list.h"
 #include "photos/date_stamp.h"
 #include "photos/path_intake.h"
 
@@ -19,6 +25,7 @@ constexpr const char* kUsage =
     "Write the date into the Exif date fields of each JPEG file and save it.\n"
     "Options default to the switches of the settings file.\n"
     "  --date YYYY-MM-DD            the day to write (1970-01-01 to 3000-12-31)\n"
+    "  --time HH:MM:SS              write this time of day into the selected fields\n"
     "  --datetime, --no-datetime    write DateTime\n"
     "  --original, --no-original    write DateTimeOriginal\n"
     "  --insert-original, --no-insert-original\n"
@@ -26,9 +33,20 @@ constexpr const char* kUsage =
     "  --digitized, --no-digitized  write DateTimeDigitized\n"
     "  --file-time, --no-file-time  set the file's modification time to the date\n"
     "  --backup, --no-backup        keep the previous file as FILE.1, FILE.2, ...\n"
-    "  --keep-time, --no-keep-time  keep the time of day the file already records\n"
+    "  --keep-time, --no-keep-time  keep the time of day each date field already records\n"
+    "  --noon, --no-noon            write 12:00:00 where the time of day is unknown, because\n"
+    "                               most photo programs ignore a date whose time is blank\n"
     "  --help                       show this text\n"
-    "  --version                    show the version\n";
+    "  --version                    show the version\n"
+    "Each updated file is named on standard output, each failure on standard error.\n"
+    "Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.\n";
+
+constexpr const char* kProgramUsage =
+    "Usage: veltrin                  open the calendar window\n"
+    "       veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "       veltrin --help | --version\n"
+    "Drag JPEG photos onto a day of the calendar to write that day into their Exif date fields.\n"
+    "'veltrin stamp --help' lists the options of the command line, which needs no display.\n";
 
 struct Switch {
     const char* name;
@@ -43,10 +61,7 @@ constexpr Switch kSwitches[] = {
     {"file-time", &Options::update_file_timestamp},
     {"backup", &Options::backup},
     {"keep-time", &Options::retain_time},
-};
-
-struct Day {
-    int year, month, day;
+    {"noon", &Options::noon_for_unknown_time},
 };
 
 std::optional<int> ParseDigits(std::string_view s) {
@@ -60,12 +75,27 @@ std::optional<int> ParseDigits(std::string_view s) {
 }
 
 // "YYYY-MM-DD" naming a real day of 1970..3000.
-std::optional<Day> ParseDay(std::string_view s) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;
+bool ParseDay(std::string_view s, StampDate& date) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
     const auto y = ParseDigits(s.substr(0, 4)), m = ParseDigits(s.substr(5, 2)), d = ParseDigits(s.substr(8, 2));
-    if (!y || !m || !d || *y < kFirstYear || *y > kLastYear || *m < 1 || *m > 12) return std::nullopt;
-    if (*d < 1 || *d > DaysInMonth(*y, *m)) return std::nullopt;
-    return Day{*y, *m, *d};
+    if (!y || !m || !d || *y < kFirstYear || *y > kLastYear || *m < 1 || *m > 12) return false;
+    if (*d < 1 || *d > DaysInMonth(*y, *m)) return false;
+    date.year = *y;
+    date.month = *m;
+    date.day = *d;
+    return true;
+}
+
+// "HH:MM:SS" naming a clock time.
+bool ParseTime(std::string_view s, StampDate& date) {
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':') return false;
+    const auto h = ParseDigits(s.substr(0, 2)), m = ParseDigits(s.substr(3, 2)), sec = ParseDigits(s.substr(6, 2));
+    if (!h || !m || !sec || *h > 23 || *m > 59 || *sec > 59) return false;
+    date.time = TimeChoice::Exact;
+    date.hour = *h;
+    date.minute = *m;
+    date.second = *sec;
+    return true;
 }
 
 bool ApplySwitch(std::string_view arg, Options& options) {
@@ -82,17 +112,65 @@ bool ApplySwitch(std::string_view arg, Options& options) {
     return false;
 }
 
+// The value of "--name VALUE" or "--name=VALUE"; nothing when arg is another option.
+// `missing` is set when the value is absent.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                                       bool& missing) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            missing = true;
+            return std::string();
+        }
+        return args[++i];
+    }
+    if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+// Makes sure descriptors 0, 1 and 2 are open, so that no file the engine opens
+// (a temporary photo among them) can take the place of standard output and
+// receive its lines. Returns false when standard output was closed.
+bool OpenStandardDescriptors() {
+    bool outputOpen = true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        if (fd == 1) outputOpen = false;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    return outputOpen;
+}
+
+// A display for the window: an X or Wayland session, or a Qt platform named
+// explicitly (offscreen, for one).
+bool HasDisplay(int argc, char** argv) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out,
                     std::ostream& err) {
     Options options = defaults;
-    std::optional<Day> day;
+    StampDate date;
+    bool haveDay = false;
     std::vector<std::filesystem::path> files;
     bool onlyFiles = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        bool missing = false;
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
             files.emplace_back(arg);
         } else if (arg == "--") {
@@ -103,20 +181,23 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         } else if (arg == "--version") {
             out << "veltrin " << VELTRIN_VERSION << "\n";
             return kStampAllUpdated;
-        } else if (arg == "--date" || arg.rfind("--date=", 0) == 0) {
-            std::string value;
-            if (arg == "--date") {
-                if (i + 1 >= args.size()) {
-                    err << "veltrin stamp: --date needs a value\n" << kUsage;
-                    return kStampUsageError;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(7);
+        } else if (const auto day = OptionValue(args, i, "--date", missing)) {
+            if (missing) {
+                err << "veltrin stamp: --date needs a value\n" << kUsage;
+                return kStampUsageError;
             }
-            day = ParseDay(value);
-            if (!day) {
-                err << "veltrin stamp: '" << value << "' is not a day between 1970-01-01 and 3000-12-31\n";
+            if (!ParseDay(*day, date)) {
+                err << "veltrin stamp: '" << *day << "' is not a day between 1970-01-01 and 3000-12-31\n";
+                return kStampUsageError;
+            }
+            haveDay = true;
+        } else if (const auto time = OptionValue(args, i, "--time", missing)) {
+            if (missing) {
+                err << "veltrin stamp: --time needs a value\n" << kUsage;
+                return kStampUsageError;
+            }
+            if (!ParseTime(*time, date)) {
+                err << "veltrin stamp: '" << *time << "' is not a time of day from 00:00:00 to 23:59:59\n";
                 return kStampUsageError;
             }
         } else if (!ApplySwitch(arg, options)) {
@@ -124,8 +205,12 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
             return kStampUsageError;
         }
     }
-    if (!day) {
+    if (!haveDay) {
         err << "veltrin stamp: no --date given\n" << kUsage;
+        return kStampUsageError;
+    }
+    if (!options.update_datetime && !options.update_datetime_original && !options.update_datetime_digitized) {
+        err << "veltrin stamp: no date field selected: give --datetime, --original or --digitized\n";
         return kStampUsageError;
     }
     if (files.empty()) {
@@ -135,42 +220,77 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
 
     // The same intake as a drop: JPEG paths as they are, shortcuts by their targets.
     std::vector<std::filesystem::path> paths;
-    bool skipped = false;
+    int failed = 0;
     for (const auto& file : files) {
         const std::size_t before = paths.size();
         CollectDroppedFiles({file}, paths);
         if (paths.size() == before) {
             err << file.native() << ": skipped: not a JPEG file or a link to one\n";
-            skipped = true;
+            ++failed;
         }
     }
 
-    ErrorReport& report = TheErrorReport();
-    report.Take();
+    FolderSyncList folders;
     int updated = 0;
     for (const auto& path : paths) {
-        const std::size_t reported = report.Text().size();
-        if (StampExifDate(path, day->year, day->month, day->day, options)) {
+        const StampResult result = StampExifDate(path, date, options, &folders);
+        if (result.updated) {
             ++updated;
-            out << path.native() << ": updated\n";
+            out << path.native() << ": updated" << (result.fileTimeOnly ? " (file time only: no selected date field)" : "")
+                << "\n";
         } else {
-            const std::string reason = report.Text().substr(reported);
-            out << path.native() << ": " << (reason.empty() ? "not updated" : reason) << "\n";
+            ++failed;
+            err << path.native() << ": " << (result.messages.empty() ? "not updated" : result.messages);
+            if (!result.systemReason.empty()) err << " (" << result.systemReason << ")";
+            err << "\n";
         }
     }
+    // Everything is on disk before the summary says so.
+    folders.SyncAll();
 
-    if (updated == static_cast<int>(paths.size())) {
+    if (failed == 0) {
         out << FormatMessage(kMsgFilesUpdated, updated) << "\n";
     } else {
-        out << FormatMessage(kMsgErrorSummary, report.Take()) << "\n";
+        out << updated << " file(s) updated, " << failed << " failed.\n";
     }
-    return updated == static_cast<int>(paths.size()) && !skipped ? kStampAllUpdated : kStampSomeFailed;
+    return failed == 0 ? kStampAllUpdated : kStampSomeFailed;
 }
 
 int RunStampCommand(int argc, char** argv) {
+    const bool outputOpen = OpenStandardDescriptors();
     std::vector<std::string> args(argv, argv + argc);
     const Settings settings = LoadSettings(DefaultSettingsPath());
-    return RunStampCommand(args, settings, std::cout, std::cerr);
+    int status = RunStampCommand(args, settings, std::cout, std::cerr);
+    // Output that could not be written (a closed or full standard output) is a
+    // failure a script must see.
+    std::cout.flush();
+    if ((!outputOpen || !std::cout) && status == kStampAllUpdated) status = kStampSomeFailed;
+    return status;
+}
+
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "stamp") == 0) return RunStampCommand(argc - 2, argv + 2);
+    const bool help = argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+    const bool version = argc >= 2 && std::strcmp(argv[1], "--version") == 0;
+    if (!help && !version) return std::nullopt;
+    const bool outputOpen = OpenStandardDescriptors();
+    if (version) {
+        std::cout << "veltrin " << VELTRIN_VERSION << "\n";
+    } else {
+        std::cout << kProgramUsage;
+    }
+    std::cout.flush();
+    return outputOpen && std::cout ? kStampAllUpdated : kStampSomeFailed;
+}
+
+std::optional<int> RunWithoutWindow(int argc, char** argv) {
+    if (const auto status = RunCommandLine(argc, argv)) return status;
+    if (!HasDisplay(argc, argv)) {
+        std::cerr << "veltrin: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "'veltrin stamp' dates photos without one.\n";
+        return kStampSomeFailed;
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrin

@@ -14,6 +14,11 @@ inline constexpr std::array<std::uint64_t, 13> kTypeSize = {0, 1, 1, 2, 4, 8, 1,
 
 inline constexpr std::uint32_t kTypeAscii = 2;
 inline constexpr std::uint32_t kTypeLong = 4;
+inline constexpr std::uint32_t kTypeUndefined = 7;
+
+// ExifVersion: 4 bytes "0232", the version of the Exif standard a directory follows.
+inline constexpr std::uint32_t kExifVersionTag = 0x9000;
+inline constexpr std::array<std::uint8_t, 4> kExifVersion = {'0', '2', '3', '2'};
 
 // JPEGInterchangeFormat: the TIFF offset of IFD1's embedded thumbnail.
 inline constexpr std::uint32_t kThumbnailOffsetTag = 0x0201;

@@ -1,8 +1,9 @@
 #include "exif/jpeg_exif_file.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "core/messages.h"
@@ -59,26 +60,37 @@ bool IsPointerTag(std::uint32_t tag) {
 
 }  // namespace
 
-JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, const Options& options)
-    : path(filePath), options_(options) {
-    auto bytes = ReadWholeFile(filePath);
-    if (!bytes) {
-        ReportMessage(kMsgUnableToRead);
-        throw Error{kMsgUnableToRead};
+JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, const Options& options, ErrorReport& report)
+    : path(filePath), options_(options), report_(&report) {
+    const auto fail = [&](int systemError) {
+        report_->Append(MessageText(kMsgUnableToRead));
+        throw Error{kMsgUnableToRead, systemError};
+    };
+    auto file = OpenLockedForReading(filePath);
+    if (!file) fail(errno);
+    if (file->status.st_size > std::numeric_limits<std::int32_t>::max()) fail(EFBIG);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+        bytes = ReadExactly(file->fd.Get(), static_cast<std::size_t>(file->status.st_size));
+    } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
     }
+    if (!bytes) fail(errno);
+    identity_ = Identity{file->status.st_dev, file->status.st_ino, file->status.st_size, file->status.st_mtim};
+    lock_ = std::move(file->fd);
     Load(std::move(*bytes));
 }
 
 JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, std::vector<std::uint8_t> bytes,
-                           const Options& options)
-    : path(filePath), options_(options) {
+                           const Options& options, ErrorReport& report)
+    : path(filePath), options_(options), report_(&report) {
     Load(std::move(bytes));
 }
 
 void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        ReportMessage(kMsgUnableToRead);
-        throw Error{kMsgUnableToRead};
+        report_->Append(MessageText(kMsgUnableToRead));
+        throw Error{kMsgUnableToRead, EFBIG};
     }
     size = static_cast<std::int32_t>(bytes.size());
     data = std::move(bytes);
@@ -88,7 +100,7 @@ void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
     try {
         ParseExif();
     } catch (const Error& error) {
-        ReportMessage(error.messageId);
+        report_->Append(MessageText(error.messageId));
         data.reset();
         throw;
     }
@@ -110,27 +122,32 @@ std::optional<std::size_t> JpegExifFile::FindMarker(std::size_t start, std::uint
     return hit.code;
 }
 
+bool JpegExifFile::ReadMarker(std::uint64_t pos, MarkerHit& hit) const {
+    // Up to six FF fill bytes, then the code; a seventh FF is no JPEG any more.
+    const ByteReader jpeg(*data, /*bigEndian=*/true);
+    const std::uint64_t fillStart = pos;
+    for (int fill = 0; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
+        if (++fill > 6) return false;
+    }
+    if (!jpeg.fits(pos, 1)) return false;
+    hit = {static_cast<std::size_t>(pos), static_cast<std::size_t>(fillStart)};
+    return true;
+}
+
 JpegExifFile::ScanEnd JpegExifFile::ScanForMarker(std::size_t start, std::uint8_t wanted, MarkerHit& hit) const {
     const ByteReader jpeg(*data, /*bigEndian=*/true);
     std::uint64_t pos = start;
     for (;;) {
-        const std::uint64_t fillStart = pos;
-        for (int fill = 0; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
-            if (++fill > 6) return ScanEnd::Broken;
-        }
-        if (!jpeg.fits(pos, 1)) return ScanEnd::Broken;
-        const std::uint8_t code = jpeg.u8(pos);
-        if (code == wanted) {
-            hit = {static_cast<std::size_t>(pos), static_cast<std::size_t>(fillStart)};
-            return ScanEnd::Found;
-        }
+        if (!ReadMarker(pos, hit)) return ScanEnd::Broken;
+        const std::uint8_t code = jpeg.u8(hit.code);
+        if (code == wanted) return ScanEnd::Found;
         // Past the start of scan come entropy-coded bytes, not segments.
         if (code == kStartOfScan) return ScanEnd::StartOfScan;
         // code, 2 bytes length L (big-endian, counting itself), L - 2 bytes payload
-        if (!jpeg.fits(pos + 1, 2)) return ScanEnd::Broken;
-        const std::uint64_t length = jpeg.u16(pos + 1);
+        if (!jpeg.fits(hit.code + 1, 2)) return ScanEnd::Broken;
+        const std::uint64_t length = jpeg.u16(hit.code + 1);
         if (length < 2) return ScanEnd::Broken;
-        const std::uint64_t next = pos + 1 + length;
+        const std::uint64_t next = hit.code + 1 + length;
         if (next >= jpeg.size()) return ScanEnd::Broken;
         pos = next;
     }
@@ -141,37 +158,52 @@ void JpegExifFile::ParseExif() {
     // FF D8: start of image
     if (!jpeg.fits(0, 2) || jpeg.u8(0) != 0xFF || jpeg.u8(1) != 0xD8) throw Error{kMsgNotJpeg};
 
-    MarkerHit app1{};
-    if (ScanForMarker(2, kApp1, app1) != ScanEnd::Found) {
-        MarkerHit app0{};
-        switch (ScanForMarker(2, kApp0, app0)) {
-        case ScanEnd::Found:
+    // The segments before the start of scan, each: fill bytes, code, 2 bytes length L
+    // (big-endian, counting itself), L - 2 bytes payload. The Exif segment may stand
+    // behind others (JFIF's APP0, an XMP APP1). A new one would go behind the APP0
+    // segments that open the file, where JFIF wants them.
+    std::optional<std::size_t> exif;
+    bool metadataSeen = false;  // a whole APP0 or APP1 segment: a JPEG, even if broken later
+    bool reachedScan = false;
+    bool leadingApp0 = true;
+    for (std::uint64_t pos = 2;;) {
+        MarkerHit hit{};
+        if (!ReadMarker(pos, hit)) break;
+        const std::uint8_t code = jpeg.u8(hit.code);
+        if (code == kStartOfScan) {
+            reachedScan = true;
             break;
-        case ScanEnd::StartOfScan:
-            // A well-formed JPEG without any metadata: it gets a new Exif segment.
-            return;
-        case ScanEnd::Broken:
-            throw Error{kMsgNotJpeg};
         }
-        // fill bytes, E0, 2 bytes length L, L - 2 bytes payload: all of it goes
-        if (!jpeg.fits(app0.code + 1, 2)) throw Error{kMsgNotJpeg};
-        const std::uint64_t length = jpeg.u16(app0.code + 1);
-        const std::uint64_t end = app0.code + 1 + length;
-        if (length < 2 || end > data->size()) throw Error{kMsgNotJpeg};
-        data->erase(data->begin() + static_cast<std::ptrdiff_t>(app0.fillStart),
-                    data->begin() + static_cast<std::ptrdiff_t>(end));
-        size = static_cast<std::int32_t>(data->size());
+        // E1, 2 bytes length, "Exif" 00 00, TIFF data
+        if (code == kApp1 && jpeg.fits(hit.code + 3, kExifIdentifier.size()) &&
+            std::ranges::equal(jpeg.bytes(hit.code + 3, kExifIdentifier.size()), kExifIdentifier)) {
+            exif = hit.code;
+            break;
+        }
+        if (!jpeg.fits(hit.code + 1, 2)) break;
+        const std::uint64_t length = jpeg.u16(hit.code + 1);
+        if (length < 2) {
+            if (code == kApp1) throw Error{kMsgInvalidExif};
+            break;
+        }
+        const std::uint64_t next = hit.code + 1 + length;
+        if (next > jpeg.size()) break;
+        if (code == kApp0 || code == kApp1) metadataSeen = true;
+        leadingApp0 = leadingApp0 && code == kApp0;
+        if (leadingApp0) newSegmentAt_ = static_cast<std::size_t>(next);
+        pos = next;
+    }
+    if (!exif) {
+        // A JPEG without Exif (it gets a new segment), unless nothing in it looked
+        // like one before its segments broke off.
+        if (!reachedScan && !metadataSeen) throw Error{kMsgNotJpeg};
         return;
     }
 
-    // E1, 2 bytes length (big-endian, counting itself and the payload), "Exif" 00 00, TIFF data
-    const std::size_t m = app1.code;
+    const std::size_t m = *exif;
+    if (!jpeg.fits(m + 1, 2)) throw Error{kMsgInvalidExif};
     app1Length = jpeg.u16(m + 1);
     if (app1Length < 2) throw Error{kMsgInvalidExif};
-    if (!jpeg.fits(m + 3, kExifIdentifier.size()) ||
-        !std::ranges::equal(jpeg.bytes(m + 3, kExifIdentifier.size()), kExifIdentifier)) {
-        return;  // the first APP1 holds other data (XMP): the file counts as having no Exif
-    }
 
     // TIFF header: 2 bytes "II" or "MM", 2 bytes 42, 4 bytes offset of IFD0 (8 to 16)
     tiff = m + 9;
@@ -226,7 +258,11 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
                 offsetFixups.push_back(OffsetFixup{entry + 8, value});
             }
 
-            if (tag == kThumbnailOffsetTag && type == kTypeLong && elements == 1) thumbnailFields_.push_back(entry + 8);
+            // The embedded thumbnail lies behind the directories; its offset must
+            // follow it when IFD0 grows.
+            if (tag == kThumbnailOffsetTag && type == kTypeLong && elements == 1) {
+                inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(tiff + std::uint64_t{Read32(value)})});
+            }
             if (tag == kDateTime && year == 0 && month == 0 && day == 0) ReadDateTime(value);
             if (IsDateTag(tag)) {
                 tagIndex.try_emplace(static_cast<std::int32_t>(tag), TagRef{entry, value});
@@ -234,7 +270,9 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
             } else if (IsPointerTag(tag)) {
                 const std::uint64_t sub = tiff + std::uint64_t{Read32(value)};
                 tagIndex[static_cast<std::int32_t>(tag)] = TagRef{entry, static_cast<std::size_t>(sub)};
+                if (tag == kExifIfdPointer) exifPointerField_ = value;
                 if (sub > end) throw Error{kMsgInvalidExif};
+                inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(sub)});
                 WalkIfd(static_cast<std::size_t>(sub), depth + 1);
             }
         }
@@ -274,6 +312,20 @@ void JpegExifFile::ReadDateTime(std::size_t value) {
     year = ParseNumber(in, value);
     month = ParseNumber(in, value + 5);
     day = ParseNumber(in, value + 8);
+}
+
+std::optional<JpegExifFile::ClockTime> JpegExifFile::OwnTime(int key) const {
+    // The time part of an ASCII date value, "HH:MM:SS" at bytes 11 to 18, when it
+    // is a clock time; blanks and values too short to hold it have none.
+    const auto it = tagIndex.find(key);
+    if (it == tagIndex.end() || !it->second.value) return std::nullopt;
+    const std::size_t entry = it->second.entry, value = *it->second.value;
+    if (Read16(entry + 2) != kTypeAscii || Read32(entry + 4) < 19) return std::nullopt;
+    const ByteReader in(*data, bigEndian);
+    if (!in.fits(value, 19) || (in.u8(value + 11) == ' ' && in.u8(value + 12) == ' ')) return std::nullopt;
+    const ClockTime time{ParseNumber(in, value + 11), ParseNumber(in, value + 14), ParseNumber(in, value + 17)};
+    if (!IsClockTime(time.hour, time.minute, time.second)) return std::nullopt;
+    return time;
 }
 
 void JpegExifFile::CheckDateShape(std::size_t value) const {

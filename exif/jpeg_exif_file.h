@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,15 +12,23 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
+#include "core/messages.h"
 #include "core/settings.h"
+#include "exif/posix_file.h"
+#include "exif/stamp_date.h"
 
 namespace veltrin {
 
+class FolderSyncList;
+
 class JpegExifFile {
 public:
-    // Thrown by value after the message text was appended to the error report.
+    // Thrown by value after the message text was appended to the image's report.
     struct Error {
         int messageId;
+        int systemError = 0;  // errno of the system call that failed, when one did
     };
 
     // Positions are indices into data.
@@ -33,6 +42,13 @@ public:
         std::size_t target;  // where it points (tiff + offset)
     };
 
+    // What UpdateDates did.
+    enum class DateUpdate {
+        NotUpdated,    // nothing selected, or the file refused the change (reported)
+        FileTimeOnly,  // none of the selected fields exists: the save sets the file time alone
+        DatesWritten,  // at least one date field was written or created
+    };
+
     // Keys of tagIndex.
     static constexpr int kExifSegment = 225;
     static constexpr int kDateTime = 0x0132;
@@ -42,12 +58,15 @@ public:
     static constexpr int kGpsIfdPointer = 0x8825;
     static constexpr int kInteropIfdPointer = 0xA005;
 
-    // Loads the file and, when a date option is on, parses it. Throws Error
-    // (134, 135, or 146 when the content cannot be read) after reporting it.
-    JpegExifFile(const std::filesystem::path& path, const Options& options);
+    // Loads the file under an advisory lock that lasts until the save or the end of
+    // the image, so that two processes stamping one photo take turns; when a date
+    // option is on, parses it. Throws Error (134, 135, or 146 when the file cannot
+    // be read) after appending its message to `report`.
+    JpegExifFile(const std::filesystem::path& path, const Options& options, ErrorReport& report = TheErrorReport());
 
     // The same from bytes already in memory (tests, fuzzing); path is only remembered.
-    JpegExifFile(const std::filesystem::path& path, std::vector<std::uint8_t> bytes, const Options& options);
+    JpegExifFile(const std::filesystem::path& path, std::vector<std::uint8_t> bytes, const Options& options,
+                 ErrorReport& report = TheErrorReport());
 
     JpegExifFile(const JpegExifFile&) = delete;
     JpegExifFile& operator=(const JpegExifFile&) = delete;
@@ -59,27 +78,34 @@ public:
     // Position of the wanted marker's code byte, or nothing.
     std::optional<std::size_t> FindMarker(std::size_t start, std::uint8_t wanted) const;
 
-    // The 19 characters of the new date and a zero byte.
-    std::array<char, 20> FormatExifDate() const;
+    // The 19 characters of one new date value and a zero byte. `ownTime` is the
+    // time the field being written holds now, if it holds a valid one.
+    struct ClockTime {
+        int hour, minute, second;
+    };
+    std::array<char, 20> FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime = {}) const;
 
-    // Writes the date into the selected fields in memory; false when there is nothing to do.
-    bool UpdateDates();
+    // Writes the date into the selected fields in memory, and creates the fields
+    // the options ask for.
+    DateUpdate UpdateDates(const StampDate& date);
 
     // Writes the image back under its own name, never leaving the photo damaged:
-    // the new content goes to a temporary file that replaces the photo by a rename.
-    // Throws Error 145 after reporting 136 when the file cannot be written.
-    bool Save();
+    // the new content goes to a temporary file that replaces the photo by a rename,
+    // and only while the photo is still the file that was read. The folder is
+    // flushed at once, or added to `folders` for the caller to flush. Throws Error
+    // 145 after reporting 136 when the file cannot be written.
+    bool Save(FolderSyncList* folders = nullptr);
 
     // path + "." + the smallest number under which nothing exists.
     static std::filesystem::path MakeBackupName(const std::filesystem::path& path);
 
     // --- state, read and changed directly by the batch and the tests ---
     bool bigEndian = true;
-    std::int32_t size = 0;
+    std::int32_t size = 0;          // bytes in data when it was last changed; Save writes data whole
     std::int32_t app1Length = 0;
     std::optional<std::vector<std::uint8_t>> data;
     std::size_t tiff = 0;
-    std::int32_t day = 0;
+    std::int32_t day = 0;           // the date and time read from the file's DateTime
     std::int32_t month = 0;
     std::int32_t year = 0;
     std::int32_t hour = 12;
@@ -91,8 +117,17 @@ public:
     std::vector<OffsetFixup> offsetFixups;
 
     // Steps of Save, for tests that stop the process between them.
-    enum class SaveStep { TempCreated, TempWritten, TempSynced, TempAttributesSet, BackupMade, Replaced };
+    enum class SaveStep { TempCreated, TempWritten, TempAttributesSet, TempSynced, BackupMade, Replaced };
     static void SetSaveStepHook(std::function<void(SaveStep)> hook);
+
+    // The calls that give the new file the photo's owner and mode, replaceable by
+    // tests that play a file system refusing them (CIFS and FUSE mounts do).
+    struct AttributeCalls {
+        int (*changeOwner)(int fd, uid_t owner, gid_t group);
+        int (*changeMode)(int fd, mode_t mode);
+    };
+    static void SetAttributeCalls(const AttributeCalls& calls);
+    static AttributeCalls SystemAttributeCalls();
 
 private:
     struct MarkerHit {
@@ -100,24 +135,42 @@ private:
         std::size_t fillStart;  // first of the 0xFF bytes skipped in front of it
     };
     enum class ScanEnd { Found, StartOfScan, Broken };
+    // The file as it was read, to tell at the save whether another program has
+    // replaced or changed it since.
+    struct Identity {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        struct timespec modified;
+    };
 
     void Load(std::vector<std::uint8_t> bytes);
     void ParseExif();
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
     void CheckDateShape(std::size_t value) const;
+    bool ReadMarker(std::uint64_t pos, MarkerHit& hit) const;
     ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, MarkerHit& hit) const;
-    void WriteDate(int key, const std::array<char, 20>& date);
+    std::optional<ClockTime> OwnTime(int key) const;
+    bool WriteDate(int key, const StampDate& date);
+    StampDate FileDate(const StampDate& date) const;
     struct Insertion;
     Insertion PlanInsertion() const;
     void BuildExifSegment(const std::array<char, 20>& date);
     void InsertDateTimeOriginal(const std::array<char, 20>& date);
     void ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted);
+    bool StillTheFileRead(const std::filesystem::path& photo) const;
 
     Options options_;
-    std::uint64_t tiffLength_ = 0;             // bytes of TIFF data the APP1 segment declares
-    std::uint64_t entriesWalked_ = 0;          // directory entries met so far, to refuse overlapping directories
-    std::vector<std::size_t> thumbnailFields_; // 4-byte values of tag 0x0201 (JPEGInterchangeFormat)
+    ErrorReport* report_;
+    FileDescriptor lock_;                       // the photo, open and locked from load to save
+    std::optional<Identity> identity_;          // set when the image was read from disk
+    std::size_t newSegmentAt_ = 2;              // where a new Exif segment goes: behind the leading APP0 segments
+    std::uint64_t tiffLength_ = 0;              // bytes of TIFF data the APP1 segment declares
+    std::uint64_t entriesWalked_ = 0;           // directory entries met so far, to refuse overlapping directories
+    std::vector<OffsetFixup> inlineOffsets_;    // 4-byte values that are offsets: sub-directory pointers, thumbnail
+    std::optional<std::size_t> exifPointerField_;  // the value of the Exif IFD pointer that tagIndex records
+    std::optional<StampDate> fileDate_;         // the file time chosen by the update, in local time
 };
 
 }  // namespace veltrin

@@ -1,12 +1,17 @@
 // Writing the image back without ever leaving the photo damaged: the new content
-// is written in full to a temporary file beside the photo, flushed and given
-// the photo's attributes, and only then renamed over it. At every moment the
-// photo's name holds either its complete old or its complete new content.
+// is written in full to a temporary file beside the photo, given the photo's
+// attributes, flushed, and only then renamed over it, while the photo is still the
+// file that was read. At every moment the photo's name holds either its complete
+// old or its complete new content.
 //
-// The temporary file is named ".<photo name>.veltrin-XXXXXX". Every failure
-// removes it; only a process killed in the middle of a save can leave one behind.
+// The temporary file is named ".<photo name>.veltrin-XXXXXX", the photo's name cut
+// short where the whole would not fit the file system's name limit. Every failure
+// removes it and any backup this save made; only a process killed in the middle of
+// a save can leave one behind.
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include "core/messages.h"
+#include "exif/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
 #include "exif/posix_file.h"
 
@@ -30,22 +36,60 @@ std::function<void(JpegExifFile::SaveStep)>& SaveStepHook() {
     return hook;
 }
 
+JpegExifFile::AttributeCalls& AttributeCallsInUse() {
+    static JpegExifFile::AttributeCalls calls = JpegExifFile::SystemAttributeCalls();
+    return calls;
+}
+
 void Reached(JpegExifFile::SaveStep step) {
     if (SaveStepHook()) SaveStepHook()(step);
 }
 
-// Any failure of a save step; turned into the user's message at the end of Save.
-struct SaveFailed {};
+// Any failure of a save step, with the errno of the call that failed (0 for none);
+// turned into the user's message at the end of Save.
+struct SaveFailed {
+    int systemError;
+};
 
 void Require(bool ok) {
-    if (!ok) throw SaveFailed{};
+    if (!ok) throw SaveFailed{errno};
+}
+
+// A file-size limit (RLIMIT_FSIZE) would otherwise kill the process in the middle
+// of the write, leaving the temporary file behind; ignored, it makes the write fail
+// with EFBIG like a full disk. A handler the program installed itself is kept.
+void IgnoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
+// The longest name a file may have in the folder.
+std::size_t NameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The first bytes of a name that fit `limit`, cut where no UTF-8 character is
+// split, so that file systems that insist on valid names take it too.
+std::string CutName(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
 }
 
 // The temporary file, removed when it goes unless it was renamed into place.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::filesystem::path& photo) {
-        std::string name = (photo.parent_path() / ("." + photo.filename().string() + ".veltrin-XXXXXX")).string();
+        static const std::string kSuffix = ".veltrin-XXXXXX";
+        const std::filesystem::path folder = photo.parent_path();
+        const std::size_t room = NameLimit(folder) - 1 - kSuffix.size();
+        std::string name = (folder / ("." + CutName(photo.filename().string(), room) + kSuffix)).string();
         // mkostemp opens with O_CREAT | O_EXCL: an existing file is never reused.
         fd_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
         Require(fd_.Valid());
@@ -72,14 +116,14 @@ private:
 };
 
 // The local time of a calendar date, with daylight saving decided by the system.
-std::optional<struct timespec> LocalTime(int year, int month, int day, int hour, int minute, int second) {
+std::optional<struct timespec> LocalTime(const StampDate& date) {
     struct tm parts {};
-    parts.tm_year = year - 1900;
-    parts.tm_mon = month - 1;
-    parts.tm_mday = day;
-    parts.tm_hour = hour;
-    parts.tm_min = minute;
-    parts.tm_sec = second;
+    parts.tm_year = date.year - 1900;
+    parts.tm_mon = date.month - 1;
+    parts.tm_mday = date.day;
+    parts.tm_hour = date.hour;
+    parts.tm_min = date.minute;
+    parts.tm_sec = date.second;
     parts.tm_isdst = -1;
     const time_t t = std::mktime(&parts);
     if (t == static_cast<time_t>(-1)) return std::nullopt;
@@ -87,75 +131,113 @@ std::optional<struct timespec> LocalTime(int year, int month, int day, int hour,
 }
 
 // Keeps the photo's old content under the backup name: a second name for the
-// same file where the file system allows it, else a full copy.
-void KeepBackup(const std::filesystem::path& photo) {
+// same file where the file system allows it, else a full copy. Returns the name.
+std::filesystem::path KeepBackup(const std::filesystem::path& photo) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path backup = JpegExifFile::MakeBackupName(photo);
-        if (::link(photo.c_str(), backup.c_str()) == 0) return;
+        if (::link(photo.c_str(), backup.c_str()) == 0) return backup;
         if (errno == EEXIST) continue;  // taken since the name was chosen
+        // Immutable files, file systems without hard links: a copy does.
         if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK && errno != ENOSYS) {
-            throw SaveFailed{};
+            throw SaveFailed{errno};
         }
-        if (CopyToNewFile(photo, backup)) return;
-        if (errno != EEXIST) throw SaveFailed{};
+        if (CopyToNewFile(photo, backup)) return backup;
+        if (errno != EEXIST) throw SaveFailed{errno};
     }
-    throw SaveFailed{};
+    throw SaveFailed{EEXIST};
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 }  // namespace
 
 void JpegExifFile::SetSaveStepHook(std::function<void(SaveStep)> hook) { SaveStepHook() = std::move(hook); }
 
-bool JpegExifFile::Save() {
+JpegExifFile::AttributeCalls JpegExifFile::SystemAttributeCalls() { return {::fchown, ::fchmod}; }
+
+void JpegExifFile::SetAttributeCalls(const AttributeCalls& calls) { AttributeCallsInUse() = calls; }
+
+bool JpegExifFile::StillTheFileRead(const std::filesystem::path& photo) const {
+    if (!identity_) return true;  // made from bytes in memory: nothing was read
+    struct stat now {};
+    if (::stat(photo.c_str(), &now) != 0) return false;
+    return now.st_dev == identity_->device && now.st_ino == identity_->inode && now.st_size == identity_->size &&
+           SameTime(now.st_mtim, identity_->modified);
+}
+
+bool JpegExifFile::Save(FolderSyncList* folders) {
     if (!data) return false;
+    IgnoreFileSizeSignal();
+    std::optional<std::filesystem::path> backup;
+    std::filesystem::path photo;
+    bool replaced = false;
+    int systemError = 0;
     try {
         // A photo reached through symbolic links is rewritten where it lives;
         // the links stay links.
         std::error_code ec;
-        const std::filesystem::path photo = std::filesystem::canonical(path, ec);
-        Require(!ec);
+        photo = std::filesystem::canonical(path, ec);
+        if (ec) throw SaveFailed{ec.value()};
         struct stat old {};
-        Require(::stat(photo.c_str(), &old) == 0 && S_ISREG(old.st_mode));
+        Require(::stat(photo.c_str(), &old) == 0);
+        if (!S_ISREG(old.st_mode)) throw SaveFailed{EINVAL};
 
         TemporaryFile temp(photo);
         Reached(SaveStep::TempCreated);
 
-        const std::size_t length =
-            size < 0 ? 0 : std::min(static_cast<std::size_t>(size), data->size());
-        Require(WriteAll(temp.Fd(), std::span(data->data(), length)));
+        Require(WriteAll(temp.Fd(), *data));
         Reached(SaveStep::TempWritten);
 
-        Require(::fsync(temp.Fd()) == 0);
-        Reached(SaveStep::TempSynced);
-
         // Owner first: changing it clears set-id bits that the mode then restores.
-        // Only root may give a file away; others keep what they may set.
-        if (::fchown(temp.Fd(), old.st_uid, old.st_gid) != 0) {
-            Require(errno == EPERM);
-            if (::fchown(temp.Fd(), static_cast<uid_t>(-1), old.st_gid) != 0) Require(errno == EPERM);
+        // Only root may give a file away, and network and FUSE mounts may refuse
+        // both; a refusal leaves the defaults, the photo's content is what counts.
+        const AttributeCalls& calls = AttributeCallsInUse();
+        if (calls.changeOwner(temp.Fd(), old.st_uid, old.st_gid) != 0) {
+            calls.changeOwner(temp.Fd(), static_cast<uid_t>(-1), old.st_gid);
         }
-        Require(::fchmod(temp.Fd(), old.st_mode & 07777) == 0);
+        calls.changeMode(temp.Fd(), old.st_mode & 07777);
         std::optional<struct timespec> when = old.st_mtim;
-        if (options_.update_file_timestamp) when = LocalTime(year, month, day, hour, minute, second);
+        if (options_.update_file_timestamp && fileDate_) when = LocalTime(*fileDate_);
         if (when) {
             const struct timespec times[2] = {*when, *when};
             ::futimens(temp.Fd(), times);  // a file system without times still gets the photo
         }
-        Require(temp.Close());
         Reached(SaveStep::TempAttributesSet);
 
+        // One flush covers the content and the attributes.
+        Require(::fsync(temp.Fd()) == 0);
+        Require(temp.Close());
+        Reached(SaveStep::TempSynced);
+
+        // Another program may have replaced or changed the photo since it was read;
+        // its version must not be lost.
+        if (!StillTheFileRead(photo)) throw SaveFailed{0};
         if (options_.backup) {
-            KeepBackup(photo);
+            backup = KeepBackup(photo);
             Reached(SaveStep::BackupMade);
         }
-
+        if (!StillTheFileRead(photo)) throw SaveFailed{0};
         Require(temp.RenameTo(photo));
-        SyncFolder(photo.parent_path());
+        replaced = true;
+    } catch (const SaveFailed& failed) {
+        systemError = failed.systemError;
     } catch (...) {
-        // Whatever went wrong (a failed call, memory, a test stopping a step),
-        // the temporary file is gone by now and the photo is as it was.
-        ReportMessage(kMsgUnableToWrite);
-        throw Error{kMsgErrorAccessingFile};
+        // Memory, or a test stopping a step: a failure without a system reason.
+    }
+    lock_.Close();
+    if (!replaced) {
+        // The temporary file is gone by now; so goes the backup this save made:
+        // the photo is as it was, and so is its folder.
+        if (backup) ::unlink(backup->c_str());
+        report_->Append(MessageText(kMsgUnableToWrite));
+        throw Error{kMsgErrorAccessingFile, systemError};
+    }
+    if (folders) {
+        folders->Add(photo.parent_path());
+    } else {
+        SyncFolder(photo.parent_path());
     }
     Reached(SaveStep::Replaced);
     return true;

@@ -15,15 +15,16 @@ namespace veltrin {
 
 namespace {
 
-constexpr std::uint32_t kIntoExifIfd = 32;  // 36 bytes take the place of a 4-byte link
-constexpr std::uint32_t kIntoIfd0 = 50;     // 54 bytes take the place of a 4-byte link
-constexpr std::size_t kNewSegmentSize = 130;
+constexpr std::size_t kNewSegmentSize = 118;
+constexpr std::uint32_t kEntrySize = 12;
+constexpr std::uint32_t kDateSize = 20;
 
-// The Exif segment given to a file without one; the two 20-byte date values are
-// filled in. Offsets on the right count from the segment's first byte, TIFF
-// offsets inside count from the "II" at 10.
+// The Exif segment given to a file without one: each directory in tag order, and
+// the Exif IFD with the version it follows. The two 20-byte date values are filled
+// in. Offsets on the left count from the segment's first byte; TIFF offsets inside
+// count from the "II" at 10.
 constexpr std::array<std::uint8_t, kNewSegmentSize> kNewSegment = {
-    0xFF, 0xE1, 0x00, 0x80,                          //   0 APP1, length 128
+    0xFF, 0xE1, 0x00, 0x74,                          //   0 APP1, length 116
     'E', 'x', 'i', 'f', 0x00, 0x00,                  //   4 identifier
     'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,    //  10 little-endian TIFF header, IFD0 at 8
     0x02, 0x00,                                      //  18 IFD0: 2 entries
@@ -34,211 +35,293 @@ constexpr std::array<std::uint8_t, kNewSegmentSize> kNewSegment = {
     0x00, 0x00, 0x00, 0x00,                          //  44 no next directory
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //  48 DateTime value
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //
-    0x03, 0x00,                                      //  68 Exif IFD: 3 entries
-    0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00,  //  70 DateTimeOriginal, ASCII, 20,
-    0x64, 0x00, 0x00, 0x00,                          //     value at 100
-    0x01, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,  //  82 JPEGInterchangeFormat, LONG, 1,
-    0x78, 0x00, 0x00, 0x00,                          //     120: just behind the segment
-    0x02, 0x02, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,  //  94 JPEGInterchangeFormatLength, LONG, 1,
-    0x00, 0x00, 0x00, 0x00,                          //     0
-    0x00, 0x00, 0x00, 0x00,                          // 106 no next directory
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    // 110 DateTimeOriginal value
+    0x02, 0x00,                                      //  68 Exif IFD: 2 entries
+    0x00, 0x90, 0x07, 0x00, 0x04, 0x00, 0x00, 0x00,  //  70 ExifVersion, UNDEFINED, 4,
+    '0', '2', '3', '2',                              //     "0232"
+    0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00,  //  82 DateTimeOriginal, ASCII, 20,
+    0x58, 0x00, 0x00, 0x00,                          //     value at 88
+    0x00, 0x00, 0x00, 0x00,                          //  94 no next directory
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //  98 DateTimeOriginal value
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //
 };
 constexpr std::size_t kNewDateTimeValue = 48;
-constexpr std::size_t kNewDateTimeOriginalValue = 110;
+constexpr std::size_t kNewDateTimeOriginalValue = 98;
 
-std::span<const std::uint8_t> Bytes(const std::array<char, 20>& date, std::size_t n = 20) {
+std::span<const std::uint8_t> Bytes(const std::array<char, 20>& date, std::size_t n = kDateSize) {
     return {reinterpret_cast<const std::uint8_t*>(date.data()), std::min<std::size_t>(n, date.size())};
+}
+
+void PutEntry(ByteWriter& out, std::uint64_t at, std::uint32_t tag, std::uint32_t type, std::uint32_t count,
+              std::uint32_t value) {
+    // 2 bytes tag, 2 bytes type, 4 bytes count, 4 bytes value or offset of the value
+    out.u16(at, tag);
+    out.u16(at + 2, type);
+    out.u32(at + 4, count);
+    out.u32(at + 8, value);
 }
 
 }  // namespace
 
-// Where a DateTimeOriginal entry goes and what it takes, worked out and checked
-// before anything in memory changes.
+// Where DateTimeOriginal goes and what it takes, worked out and checked before
+// anything in memory changes.
+//
+// A file with an Exif IFD gets a copy of it behind the end of its TIFF data, with
+// the new entry among the old ones in tag order and the date behind it; the Exif
+// IFD pointer moves to the copy and the old directory stays where it was, unused.
+// No other byte moves, so maker notes and preview images that count their offsets
+// from the TIFF header stay valid.
+//
+// A file without an Exif IFD has no maker notes. IFD0 gets a pointer entry in tag
+// order (IFD0 must stay where the header says, so what lies behind it moves by 12
+// bytes and every offset the walk met that points there follows), and a new Exif
+// IFD goes behind the end of the TIFF data.
+//
+//   old TIFF data | padding | count | entries | link | date value (20 bytes)
+//                   ^ 0 or 1 byte, so that the directory starts on a word boundary
 struct JpegExifFile::Insertion {
-    std::size_t directory = 0;       // the directory that gets the entry
-    std::uint32_t entries = 0;       // its entry count before the insertion
-    std::size_t point = 0;           // its next-directory link, replaced by the new bytes
-    std::uint32_t link = 0;          // the link's value
-    std::uint32_t inserted = 0;      // growth of the file
-    bool newExifIfd = false;         // no Exif IFD yet: IFD0 gets a pointer to a new one
+    bool newExifIfd = false;         // IFD0 gets a pointer to a new Exif IFD
+    std::size_t directory = 0;       // the Exif IFD that is copied, or IFD0 that grows
+    std::uint32_t entries = 0;       // its entry count
+    std::uint32_t before = 0;        // of its entries, those whose tag precedes the new one
+    std::size_t segmentEnd = 0;      // end of the TIFF data: the end of the APP1 segment
+    std::uint32_t ifd0Growth = 0;    // 12 when IFD0 gets the pointer entry, else 0
+    std::uint32_t padding = 0;       // zero bytes in front of the new directory
+    std::uint32_t newEntries = 0;    // entries of the new Exif IFD
+    std::uint32_t newDirectory = 0;  // its TIFF offset
+    std::uint32_t grows = 0;         // growth of the segment and the file
 };
 
-std::array<char, 20> JpegExifFile::FormatExifDate() const {
-    // Fields that would not fit their places are held to the widest value that
-    // does, so the string keeps its 19 characters whatever the caller set.
-    const auto fit = [](std::int32_t value, int lo, int hi) { return std::clamp<std::int32_t>(value, lo, hi); };
-    char text[64] = {};
-    if (options_.retain_time && timeKnown) {
-        std::snprintf(text, sizeof text, "%4d:%02d:%02d %02d:%02d:%02d", fit(year, -999, 9999), fit(month, -9, 99),
-                      fit(day, -9, 99), fit(hour, -9, 99), fit(minute, -9, 99), fit(second, -9, 99));
-    } else {
-        std::snprintf(text, sizeof text, "%4d:%02d:%02d   :  :  ", fit(year, -999, 9999), fit(month, -9, 99),
-                      fit(day, -9, 99));
+std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime) const {
+    std::optional<ClockTime> time;
+    switch (date.time) {
+    case TimeChoice::Exact:
+        time = ClockTime{date.hour, date.minute, date.second};
+        break;
+    case TimeChoice::FromFile:
+        // Each field keeps its own time; one without a valid time of its own takes
+        // the time of the file's DateTime.
+        if (options_.retain_time) {
+            if (ownTime) {
+                time = ownTime;
+            } else if (timeKnown) {
+                time = ClockTime{hour, minute, second};
+            }
+        }
+        break;
+    case TimeChoice::Unknown:
+        break;
     }
-    std::array<char, 20> date{};
-    std::memcpy(date.data(), text, 19);
-    return date;
+    // Most photo programs drop a date whose time is blank; all of them read noon.
+    if (!time && options_.noon_for_unknown_time) time = ClockTime{12, 0, 0};
+
+    // Fields that would not fit their places are held to the widest value that
+    // does, so the string keeps its 19 characters whatever the caller passed.
+    const auto fit = [](int value, int lo, int hi) { return std::clamp(value, lo, hi); };
+    char text[64] = {};
+    if (time) {
+        std::snprintf(text, sizeof text, "%4d:%02d:%02d %02d:%02d:%02d", fit(date.year, -999, 9999),
+                      fit(date.month, -9, 99), fit(date.day, -9, 99), fit(time->hour, -9, 99),
+                      fit(time->minute, -9, 99), fit(time->second, -9, 99));
+    } else {
+        std::snprintf(text, sizeof text, "%4d:%02d:%02d   :  :  ", fit(date.year, -999, 9999), fit(date.month, -9, 99),
+                      fit(date.day, -9, 99));
+    }
+    std::array<char, 20> out{};
+    std::memcpy(out.data(), text, 19);
+    return out;
 }
 
-bool JpegExifFile::UpdateDates() {
-    if (!data) return false;
+StampDate JpegExifFile::FileDate(const StampDate& date) const {
+    // The file time takes the exact time when one is given, else the time of the
+    // file's DateTime when it had one, else noon.
+    StampDate when = date;
+    when.time = TimeChoice::Exact;
+    if (date.time == TimeChoice::Exact) return when;
+    const bool fromDateTime = date.time == TimeChoice::FromFile && timeKnown;
+    when.hour = fromDateTime ? hour : 12;
+    when.minute = fromDateTime ? minute : 0;
+    when.second = fromDateTime ? second : 0;
+    return when;
+}
+
+JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
+    if (!data) return DateUpdate::NotUpdated;
     if (!options_.update_datetime && !options_.update_datetime_original && !options_.update_datetime_digitized) {
-        ReportMessage(kMsgNothingToDo);
-        return false;
+        report_->Append(MessageText(kMsgNothingToDo));
+        return DateUpdate::NotUpdated;
     }
     try {
-        const std::array<char, 20> date = FormatExifDate();
         if (!tagIndex.contains(kExifSegment)) {
-            BuildExifSegment(date);
-            return true;
+            BuildExifSegment(FormatExifDate(date));
+            fileDate_ = FileDate(date);
+            return DateUpdate::DatesWritten;
         }
         const bool insert = options_.update_datetime_original && options_.insert_datetime_original &&
                             !tagIndex.contains(kDateTimeOriginal);
         // A refused insertion must leave the image as it was, in-place dates included.
         if (insert) PlanInsertion();
-        if (options_.update_datetime && tagIndex.contains(kDateTime)) WriteDate(kDateTime, date);
+        bool written = false;
+        if (options_.update_datetime && tagIndex.contains(kDateTime)) written |= WriteDate(kDateTime, date);
         if (options_.update_datetime_digitized && tagIndex.contains(kDateTimeDigitized)) {
-            WriteDate(kDateTimeDigitized, date);
+            written |= WriteDate(kDateTimeDigitized, date);
         }
         if (options_.update_datetime_original) {
             if (insert) {
-                InsertDateTimeOriginal(date);
-                return true;
+                InsertDateTimeOriginal(FormatExifDate(date));
+                written = true;
+            } else if (tagIndex.contains(kDateTimeOriginal)) {
+                written |= WriteDate(kDateTimeOriginal, date);
             }
-            if (tagIndex.contains(kDateTimeOriginal)) WriteDate(kDateTimeOriginal, date);
         }
-        return true;
+        fileDate_ = FileDate(date);
+        return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
     } catch (const Error& error) {
-        ReportMessage(error.messageId);
-        return false;
+        report_->Append(MessageText(error.messageId));
+        return DateUpdate::NotUpdated;
     }
 }
 
-void JpegExifFile::WriteDate(int key, const std::array<char, 20>& date) {
-    // A field declared shorter than the 20 bytes gets only as many, so the write
-    // never reaches into whatever follows its value.
+bool JpegExifFile::WriteDate(int key, const StampDate& date) {
+    // Only an ASCII field holds a date string; any other is left alone. A field
+    // declared shorter than the 20 bytes gets only as many, so the write never
+    // reaches into whatever follows its value.
     const TagRef& ref = tagIndex.at(key);
-    const std::uint32_t type = Read16(ref.entry + 2);
-    const std::uint64_t elements = Read32(ref.entry + 4);
-    const std::uint64_t byteSize = type < kTypeSize.size() ? kTypeSize[type] * elements : 0;
-    if (!ref.value) return;
-    ByteWriter(*data, bigEndian).bytes(*ref.value, Bytes(date, static_cast<std::size_t>(std::min<std::uint64_t>(byteSize, 20))));
+    if (!ref.value || Read16(ref.entry + 2) != kTypeAscii) return false;
+    const std::size_t n = std::min<std::uint32_t>(Read32(ref.entry + 4), kDateSize);
+    if (n == 0) return false;
+    ByteWriter(*data, bigEndian).bytes(*ref.value, Bytes(FormatExifDate(date, OwnTime(key)), n));
+    return true;
 }
 
 void JpegExifFile::BuildExifSegment(const std::array<char, 20>& date) {
-    if (data->size() < 2 || data->size() > std::numeric_limits<std::int32_t>::max() - kNewSegmentSize) {
+    if (data->size() < newSegmentAt_ ||
+        data->size() > std::numeric_limits<std::int32_t>::max() - kNewSegmentSize) {
         throw Error{kMsgInvalidExif};
     }
     std::vector<std::uint8_t> out;
     out.reserve(data->size() + kNewSegmentSize);
-    out.push_back(0xFF);
-    out.push_back(0xD8);
+    out.insert(out.end(), data->begin(), data->begin() + static_cast<std::ptrdiff_t>(newSegmentAt_));
     const std::size_t segment = out.size();
     out.insert(out.end(), kNewSegment.begin(), kNewSegment.end());
     std::ranges::copy(Bytes(date), out.begin() + static_cast<std::ptrdiff_t>(segment + kNewDateTimeValue));
     std::ranges::copy(Bytes(date), out.begin() + static_cast<std::ptrdiff_t>(segment + kNewDateTimeOriginalValue));
-    out.insert(out.end(), data->begin() + 2, data->end());
+    out.insert(out.end(), data->begin() + static_cast<std::ptrdiff_t>(newSegmentAt_), data->end());
     data = std::move(out);
     size = static_cast<std::int32_t>(data->size());
 }
 
 JpegExifFile::Insertion JpegExifFile::PlanInsertion() const {
     Insertion plan;
-    if (const auto exifIfd = tagIndex.find(kExifIfdPointer); exifIfd != tagIndex.end() && exifIfd->second.value) {
-        plan.directory = *exifIfd->second.value;
-        plan.inserted = kIntoExifIfd;
-    } else {
-        plan.directory = tagIndex.at(kExifSegment).entry;
-        plan.inserted = kIntoIfd0;
-        plan.newExifIfd = true;
-    }
-    // 2 bytes entry count n, 12n bytes of entries, 4 bytes link: the link is the insertion point
+    const auto exifIfd = tagIndex.find(kExifIfdPointer);
+    plan.newExifIfd = exifIfd == tagIndex.end() || !exifIfd->second.value || !exifPointerField_;
+    plan.directory = plan.newExifIfd ? tagIndex.at(kExifSegment).entry : *exifIfd->second.value;
+
+    // 2 bytes entry count n, 12n bytes of entries, 4 bytes link; all of it inside
+    // the segment (a directory cut off by the segment's end has no link to carry
+    // over), and the segment inside the file.
     plan.entries = Read16(plan.directory);
-    plan.point = plan.directory + 2 + 12 * std::size_t{plan.entries};
-    plan.link = Read32(plan.point);
-    // The 4 replaced bytes must be the directory's own link, inside the segment;
-    // a directory cut off by the segment's end has none.
-    if (plan.point + 4 > tiff + tiffLength_) throw Error{kMsgInvalidExif};
-    // The segment's 16-bit length field must still be able to count the bytes.
-    if (static_cast<std::uint64_t>(app1Length) + plan.inserted > 0xFFFF) throw Error{kMsgInvalidExif};
+    const std::uint64_t link = plan.directory + 2 + std::uint64_t{kEntrySize} * plan.entries;
+    plan.segmentEnd = static_cast<std::size_t>(tiff + tiffLength_);
+    if (link + 4 > plan.segmentEnd || plan.segmentEnd > data->size()) throw Error{kMsgInvalidExif};
     if (plan.entries >= 0xFFFF) throw Error{kMsgInvalidExif};
-    if (data->size() > std::numeric_limits<std::int32_t>::max() - std::size_t{plan.inserted}) {
+    const std::uint32_t newTag = plan.newExifIfd ? kExifIfdPointer : kDateTimeOriginal;
+    while (plan.before < plan.entries && Read16(plan.directory + 2 + kEntrySize * plan.before) < newTag) ++plan.before;
+    plan.ifd0Growth = plan.newExifIfd ? kEntrySize : 0;
+
+    // The new directory goes behind the TIFF data as it will end, on a word boundary.
+    std::uint64_t start = plan.segmentEnd + plan.ifd0Growth;
+    if ((start - tiff) % 2 != 0) ++start;
+    plan.padding = static_cast<std::uint32_t>(start - plan.segmentEnd - plan.ifd0Growth);
+    plan.newEntries = plan.newExifIfd ? 2 : plan.entries + 1;
+    plan.grows = plan.ifd0Growth + plan.padding + 2 + kEntrySize * plan.newEntries + 4 + kDateSize;
+
+    // The segment's 16-bit length field must still be able to count the bytes.
+    if (static_cast<std::uint64_t>(app1Length) + plan.grows > 0xFFFF) throw Error{kMsgInvalidExif};
+    if (data->size() > std::numeric_limits<std::int32_t>::max() - std::size_t{plan.grows}) {
         throw Error{kMsgInvalidExif};
     }
+    plan.newDirectory = static_cast<std::uint32_t>(start - tiff);
     return plan;
 }
 
 void JpegExifFile::InsertDateTimeOriginal(const std::array<char, 20>& date) {
     const Insertion plan = PlanInsertion();
-    ByteWriter(*data, bigEndian).u16(plan.directory, plan.entries + 1);
-    ShiftOffsets(plan.point, plan.inserted);
-    app1Length += static_cast<std::int32_t>(plan.inserted);
-    ByteWriter(*data, /*bigEndian=*/true).u16(tiff - 8, static_cast<std::uint32_t>(app1Length));
-
-    // The carried-over link moves with what it points to, like every other offset.
-    const std::uint64_t linkTarget = tiff + std::uint64_t{plan.link};
-    const std::uint32_t link =
-        plan.link != 0 && linkTarget > plan.point ? plan.link + plan.inserted : plan.link;
-    const auto here = static_cast<std::uint32_t>(plan.point - tiff);
-
-    std::vector<std::uint8_t> added(plan.inserted + 4);
-    ByteWriter put(added, bigEndian);
-    if (plan.newExifIfd) {
-        // pointer entry | IFD0's link | new Exif IFD: count 1, DateTimeOriginal entry, link 0 | date
-        put.u16(0, kExifIfdPointer);
-        put.u16(2, kTypeLong);
-        put.u32(4, 1);
-        put.u32(8, here + 16);
-        put.u32(12, link);
-        put.u16(16, 1);
-        put.u16(18, kDateTimeOriginal);
-        put.u16(20, kTypeAscii);
-        put.u32(22, 20);
-        put.u32(26, here + 34);
-        put.u32(30, 0);
-        put.bytes(34, Bytes(date));
-    } else {
-        // DateTimeOriginal entry | the directory's link | date
-        put.u16(0, kDateTimeOriginal);
-        put.u16(2, kTypeAscii);
-        put.u32(4, 20);
-        put.u32(8, here + 16);
-        put.u32(12, link);
-        put.bytes(16, Bytes(date));
+    ByteWriter change(*data, bigEndian);
+    // A next-directory link a little past the end of the TIFF data ends its chain
+    // for the walk, but would lead other readers into the new directory: 0 says
+    // the same to all of them. (Only links can point there: every value lies inside.)
+    for (const OffsetFixup& fixup : offsetFixups) {
+        if (fixup.target >= plan.segmentEnd) change.u32(fixup.field, 0);
     }
 
+    // The new Exif IFD and its date, behind the padding.
+    std::vector<std::uint8_t> added(plan.padding + 2 + kEntrySize * plan.newEntries + 4 + kDateSize, 0);
+    ByteWriter put(added, bigEndian);
+    const std::size_t directory = plan.padding;
+    const std::size_t linkAt = directory + 2 + kEntrySize * plan.newEntries;
+    const std::uint32_t dateOffset = plan.newDirectory + static_cast<std::uint32_t>(linkAt + 4 - directory);
+    put.u16(directory, plan.newEntries);
+    if (plan.newExifIfd) {
+        // count 2 | ExifVersion "0232" | DateTimeOriginal | link 0 | date
+        PutEntry(put, directory + 2, kExifVersionTag, kTypeUndefined, 4, 0);
+        put.bytes(directory + 2 + 8, kExifVersion);
+        PutEntry(put, directory + 2 + kEntrySize, kDateTimeOriginal, kTypeAscii, kDateSize, dateOffset);
+    } else {
+        // count n + 1 | the entries before | DateTimeOriginal | the entries after | the old link | date
+        const ByteReader old(*data, bigEndian);
+        const std::size_t firstEntry = plan.directory + 2;
+        put.bytes(directory + 2, old.bytes(firstEntry, kEntrySize * plan.before));
+        PutEntry(put, directory + 2 + kEntrySize * plan.before, kDateTimeOriginal, kTypeAscii, kDateSize, dateOffset);
+        put.bytes(directory + 2 + kEntrySize * (plan.before + 1),
+                  old.bytes(firstEntry + kEntrySize * plan.before, kEntrySize * (plan.entries - plan.before)));
+        put.bytes(linkAt, old.bytes(firstEntry + kEntrySize * plan.entries, 4));
+    }
+    put.bytes(linkAt + 4, Bytes(date));
+
+    // Changes to the old bytes, made before the copy so that it carries them.
+    const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.before;
+    if (plan.newExifIfd) {
+        change.u16(plan.directory, plan.entries + 1);
+        ShiftOffsets(pointerAt, kEntrySize);
+    } else {
+        change.u32(*exifPointerField_, plan.newDirectory);
+    }
+    app1Length += static_cast<std::int32_t>(plan.grows);
+    ByteWriter(*data, /*bigEndian=*/true).u16(tiff - 8, static_cast<std::uint32_t>(app1Length));
+
     std::vector<std::uint8_t> out;
-    out.reserve(data->size() + plan.inserted);
-    out.insert(out.end(), data->begin(), data->begin() + static_cast<std::ptrdiff_t>(plan.point));
+    out.reserve(data->size() + plan.grows);
+    const auto at = [&](std::size_t pos) { return data->begin() + static_cast<std::ptrdiff_t>(pos); };
+    if (plan.newExifIfd) {
+        std::vector<std::uint8_t> pointer(kEntrySize);
+        ByteWriter entry(pointer, bigEndian);
+        PutEntry(entry, 0, kExifIfdPointer, kTypeLong, 1, plan.newDirectory);
+        out.insert(out.end(), data->begin(), at(pointerAt));
+        out.insert(out.end(), pointer.begin(), pointer.end());
+        out.insert(out.end(), at(pointerAt), at(plan.segmentEnd));
+    } else {
+        out.insert(out.end(), data->begin(), at(plan.segmentEnd));
+    }
     out.insert(out.end(), added.begin(), added.end());
-    out.insert(out.end(), data->begin() + static_cast<std::ptrdiff_t>(plan.point + 4), data->end());
+    out.insert(out.end(), at(plan.segmentEnd), data->end());
     data = std::move(out);
     size = static_cast<std::int32_t>(data->size());
 }
 
-void JpegExifFile::ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted) {
+void JpegExifFile::ShiftOffsets(std::size_t from, std::uint32_t inserted) {
+    // Every byte at or behind `from` moves by `inserted`, while `tiff`, from which
+    // all offsets count, stays: every offset the walk met that points there grows.
     ByteWriter put(*data, bigEndian);
     // Overlapping directories can record one field twice; it must move only once.
     std::set<std::size_t> shifted;
-    const auto shift = [&](std::size_t field) {
-        if (!shifted.insert(field).second) return;
-        const std::uint32_t offset = Read32(field);
-        if (offset == 0) return;
-        if (offset > std::numeric_limits<std::uint32_t>::max() - inserted) throw Error{kMsgInvalidExif};
-        put.u32(field, offset + inserted);
-    };
-    for (const OffsetFixup& fixup : offsetFixups) {
-        if (fixup.target > insertionPoint) shift(fixup.field);
-    }
-    for (const int key : {kExifIfdPointer, kGpsIfdPointer, kInteropIfdPointer}) {
-        const auto it = tagIndex.find(key);
-        if (it != tagIndex.end() && it->second.value && *it->second.value > insertionPoint) shift(it->second.entry + 8);
-    }
-    // The embedded thumbnail lies behind the directories; its offset must follow it.
-    for (const std::size_t field : thumbnailFields_) {
-        if (tiff + std::uint64_t{Read32(field)} > insertionPoint) shift(field);
+    for (const auto* list : {&offsetFixups, &inlineOffsets_}) {
+        for (const OffsetFixup& fixup : *list) {
+            if (fixup.target < from || !shifted.insert(fixup.field).second) continue;
+            const std::uint32_t offset = Read32(fixup.field);
+            if (offset == 0) continue;
+            if (offset > std::numeric_limits<std::uint32_t>::max() - inserted) throw Error{kMsgInvalidExif};
+            put.u32(fixup.field, offset + inserted);
+        }
     }
 }
 

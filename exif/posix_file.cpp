@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,32 +33,58 @@ bool FileDescriptor::Close() {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
-    // O_NONBLOCK keeps a FIFO under a photo's name from blocking the open; regular
-    // files ignore it.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid()) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    if (st.st_size < 0 || st.st_size > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+std::optional<LockedFile> OpenLockedForReading(const std::filesystem::path& path) {
+    // A few rounds are enough: each one means another process replaced the photo
+    // while this one waited.
+    for (int round = 0; round < 100; ++round) {
+        // O_NONBLOCK keeps a FIFO under a photo's name from blocking the open;
+        // regular files ignore it.
+        LockedFile file{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), {}};
+        if (!file.fd.Valid()) return std::nullopt;
+        if (::fstat(file.fd.Get(), &file.status) != 0) return std::nullopt;
+        if (!S_ISREG(file.status.st_mode)) {
+            errno = S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL;
+            return std::nullopt;
+        }
+        while (::flock(file.fd.Get(), LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            // CIFS, some FUSE and old NFS mounts have no locks: go on without.
+            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) break;
+            return std::nullopt;
+        }
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0 || ::fstat(file.fd.Get(), &file.status) != 0) return std::nullopt;
+        if (named.st_dev == file.status.st_dev && named.st_ino == file.status.st_ino) return file;
+    }
+    errno = EAGAIN;
+    return std::nullopt;
+}
 
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+std::optional<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return std::nullopt;
+        if (got < 0) return std::nullopt;
+        if (got == 0) {
+            errno = 0;  // shorter than it was: changed while read
+            return std::nullopt;
+        }
         done += static_cast<std::size_t>(got);
     }
     // A file that grew while it was read would be cut short by a later save.
     std::uint8_t extra = 0;
     for (;;) {
-        const ssize_t got = ::read(fd.Get(), &extra, 1);
+        const ssize_t got = ::read(fd, &extra, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got != 0) return std::nullopt;
-        break;
+        if (got < 0) return std::nullopt;
+        if (got > 0) {
+            errno = 0;
+            return std::nullopt;
+        }
+        return bytes;
     }
-    return bytes;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -98,7 +124,7 @@ bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::pat
     return ok;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
+void SyncFolder(const std::filesystem::path& folder) noexcept {
     FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Valid()) ::fsync(fd.Get());
 }

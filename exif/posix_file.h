@@ -1,6 +1,7 @@
 // The few file-system services the engine needs, on POSIX calls that report
-// failure by return value: reading a file whole, writing a descriptor fully,
-// and copying a file to a name that must not exist yet.
+// failure by return value and leave the reason in errno: opening a photo under a
+// lock, reading it whole, writing a descriptor fully, and copying a file to a name
+// that must not exist yet.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace veltrin {
 
@@ -32,10 +35,23 @@ private:
     int fd_ = -1;
 };
 
-// The whole content of a regular file, or nothing when it cannot be read
-// completely (missing, unreadable, not a regular file, changed while read,
-// or too large for the engine's 32-bit sizes).
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
+// A regular file open for reading and holding an exclusive advisory lock (flock).
+struct LockedFile {
+    FileDescriptor fd;
+    struct stat status;  // as it was once the lock was held
+};
+
+// Opens a regular file and waits for its lock. A process that waited while the
+// holder replaced the file by a rename opens the new file, so that processes
+// stamping one photo take turns on its current content. File systems without
+// locks give the file unlocked. Nothing when it cannot be opened (errno says why;
+// EISDIR for a folder, EINVAL for other files that are not regular).
+std::optional<LockedFile> OpenLockedForReading(const std::filesystem::path& path);
+
+// The `size` bytes of an open file from its current position, or nothing when
+// they cannot all be read or more follow (a file that changed while it was read);
+// errno says why when a read failed, and is 0 otherwise.
+std::optional<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
 
 // Writes every byte, retrying after interruptions and partial writes.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
@@ -46,6 +62,6 @@ bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::pat
 
 // Flushes a folder's entries (a rename inside it) to disk; failures are ignored
 // because some file systems do not support it.
-void SyncFolder(const std::filesystem::path& folder);
+void SyncFolder(const std::filesystem::path& folder) noexcept;
 
 }  // namespace veltrin

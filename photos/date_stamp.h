@@ -2,13 +2,26 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "core/settings.h"
+#include "exif/folder_sync_list.h"
+#include "exif/stamp_date.h"
 
 namespace veltrin {
 
-// Loads the file, sets the day, writes the dates and saves it. True when the file
-// was updated; otherwise the reason is in TheErrorReport(). Never throws the engine's error.
-bool StampExifDate(const std::filesystem::path& path, int year, int month, int day, const Options& options);
+struct StampResult {
+    bool updated = false;        // the file was saved (a date field written, or its file time only)
+    bool fileTimeOnly = false;   // saved, but none of the selected date fields exists in the file
+    std::string messages;        // the engine's message texts for this file, back to back; empty when updated
+    std::string systemReason;    // strerror text of the system call that failed, when there is one
+};
+
+// Loads, dates and saves one file. Never throws the engine's error. Folders whose
+// entries changed are added to `folders` (flushed once at the end of a batch by the
+// caller); without a list the folder is flushed at once. Nothing is left in
+// TheErrorReport(): the file's messages travel in the result.
+StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const Options& options,
+                          FolderSyncList* folders = nullptr);
 
 }  // namespace veltrin

@@ -1,13 +1,14 @@
 #include "cli/stamp_command.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 
+#include "support/exiftool.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -15,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CorpusDir;
+using testing::ExifToolTag;
 using testing::ReadBytes;
+using testing::Spawn;
 using testing::TempDir;
 using testing::WriteText;
 
@@ -30,38 +33,11 @@ Outcome Stamp(const std::vector<std::string>& args, const Options& defaults = Op
     return {code, out.str(), err.str()};
 }
 
-// Runs a program with arguments (no shell) and returns its exit code and standard output.
-Outcome Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return {-1, "", ""};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipefd[1], 1);
-        close(pipefd[0]);
-        std::vector<char*> args, envp;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    close(pipefd[1]);
-    std::string out;
-    std::array<char, 4096> buf{};
-    ssize_t n;
-    while ((n = read(pipefd[0], buf.data(), buf.size())) > 0) out.append(buf.data(), static_cast<std::size_t>(n));
-    close(pipefd[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
-}
-
-std::string ExiftoolTag(const fs::path& file, const std::string& tag) {
-    const Outcome r = Spawn({"/usr/bin/exiftool", "-s3", "-" + tag, file.string()}, {"PATH=/usr/bin:/bin"});
-    std::string v = r.out;
-    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-    return v;
+// A copy of a camera file, writable.
+fs::path CopyOf(const std::string& camera, const fs::path& to) {
+    fs::copy_file(CorpusDir() / camera, to);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+    return to;
 }
 
 TEST(TheStampCommand, refusesBadUsageWithStatusTwo) {
@@ -77,78 +53,201 @@ TEST(TheStampCommand, refusesBadUsageWithStatusTwo) {
         {"--date", "+007-03-10", "a.jpg"},
         {"--date", "2007-03-10"},
         {"--date", "2007-03-10", "--frobnicate", "a.jpg"},
+        {"--date", "2007-03-10", "--time", "a.jpg"},
+        {"--date", "2007-03-10", "--time", "24:00:00", "a.jpg"},
+        {"--date", "2007-03-10", "--time=8:30:00", "a.jpg"},
+        {"--date", "2007-03-10", "--time", "08:60:00", "a.jpg"},
+        {"--date", "2007-03-10", "--time"},
     };
     for (const auto& args : cases) {
         const Outcome r = Stamp(args);
         EXPECT_EQ(r.code, kStampUsageError) << ::testing::PrintToString(args);
         EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(r.out, "");
     }
-    EXPECT_EQ(Stamp({"--help"}).code, kStampAllUpdated);
+    const Outcome help = Stamp({"--help"});
+    EXPECT_EQ(help.code, kStampAllUpdated);
+    EXPECT_NE(help.out.find("--noon"), std::string::npos);
+    EXPECT_NE(help.out.find("most photo programs ignore a date whose time is blank"), std::string::npos);
     EXPECT_NE(Stamp({"--version"}).out.find("veltrin "), std::string::npos);
 }
 
-TEST(TheStampCommand, reportsEachFileAndTheBatchSummary) {
+TEST(TheStampCommand, refusesARunWithNoDateFieldSelectedInItsOwnWords) {
+    Options nothing;
+    nothing.update_datetime = nothing.update_datetime_original = false;
+    for (const auto& [defaults, args] :
+         {std::pair{nothing, std::vector<std::string>{"--date", "2010-10-20", "a.jpg"}},
+          std::pair{Options{}, std::vector<std::string>{"--no-datetime", "--no-original", "--date=2010-10-20", "a.jpg"}}}) {
+        const Outcome r = Stamp(args, defaults);
+        EXPECT_EQ(r.code, kStampUsageError);
+        EXPECT_EQ(r.err, "veltrin stamp: no date field selected: give --datetime, --original or --digitized\n");
+        EXPECT_EQ(r.err.find("Right-click"), std::string::npos);
+    }
+}
+
+TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStderr) {
     TempDir dir;
-    const fs::path good = dir / "good.jpg", broken = dir / "broken.jpg", text = dir / "notes.txt";
-    fs::copy_file(CorpusDir() / "canon-ixus.jpg", good);
+    const fs::path good = CopyOf("canon-ixus.jpg", dir / "good.jpg");
+    const fs::path broken = dir / "broken.jpg", folder = dir / "folder.jpg", missing = dir / "missing.jpg";
+    const fs::path text = dir / "notes.txt";
     WriteText(broken, "definitely not a JPEG");
+    fs::create_directory(folder);
     WriteText(text, "x");
     const auto brokenBefore = ReadBytes(broken);
 
-    const Outcome r = Stamp({"--date=2007-03-15", "--no-backup", good.string(), broken.string(), text.string()});
+    const Outcome r = Stamp({"--date=2007-03-15", "--no-backup", good.string(), broken.string(), folder.string(),
+                             missing.string(), text.string()});
     EXPECT_EQ(r.code, kStampSomeFailed);
-    EXPECT_EQ(r.out, good.string() + ": updated\n" + broken.string() + ": Not a jpg file.\nError: Not a jpg file..\n");
-    EXPECT_NE(r.err.find("notes.txt: skipped"), std::string::npos);
+    EXPECT_EQ(r.out, good.string() + ": updated\n1 file(s) updated, 4 failed.\n");
+    EXPECT_EQ(r.err, text.string() + ": skipped: not a JPEG file or a link to one\n" +  //
+                         broken.string() + ": Not a jpg file.\n" +                      //
+                         folder.string() + ": Unable to read file. (Is a directory)\n" +  //
+                         missing.string() + ": Unable to read file. (No such file or directory)\n");
     EXPECT_EQ(ReadBytes(broken), brokenBefore);
-    EXPECT_EQ(ExiftoolTag(good, "DateTimeOriginal"), "2007:03:15   :  :");
+    EXPECT_EQ(ExifToolTag(good, "DateTimeOriginal"), "2007:03:15   :  :");
     EXPECT_FALSE(fs::exists(dir / "good.jpg.1"));
+}
+
+TEST(TheStampCommand, givesTheReasonAFileCannotBeRead) {
+    // Root reads every file; the command then runs as an ordinary user.
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path photo = CopyOf("canon-ixus.jpg", dir / "locked.jpg");
+    fs::permissions(photo, fs::perms::none);
+    const int status = testing::InChild([&] {
+        if (geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+        const Outcome r = Stamp({"--date", "2007-03-15", photo.string()});
+        if (r.code != kStampSomeFailed) return 11;
+        if (r.err != photo.string() + ": Unable to read file. (Permission denied)\n") return 12;
+        return r.out == "0 file(s) updated, 1 failed.\n" ? 0 : 13;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(TheStampCommand, saysWhenAFileGotOnlyItsFileTime) {
+    // kodak-dc240 has no DateTime: with DateTime alone selected only the file time changes.
+    TempDir dir;
+    const fs::path photo = CopyOf("kodak-dc240.jpg", dir / "k.jpg");
+    const auto before = ReadBytes(photo);
+    const Outcome r = Stamp({"--date", "2010-10-20", "--no-original", "--no-backup", photo.string()});
+    EXPECT_EQ(r.code, kStampAllUpdated);
+    EXPECT_EQ(r.out, photo.string() + ": updated (file time only: no selected date field)\n1 file(s) updated.\n");
+    EXPECT_EQ(ReadBytes(photo), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+    struct tm local {};
+    localtime_r(&st.st_mtime, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2010);
+    EXPECT_EQ(local.tm_mon + 1, 10);
+    EXPECT_EQ(local.tm_mday, 20);
 }
 
 TEST(TheStampCommand, takesItsSwitchesFromTheSettingsAndLetsFlagsOverrideThem) {
     TempDir dir;
-    const fs::path a = dir / "a.jpg", b = dir / "b.JPEG";
-    fs::copy_file(CorpusDir() / "nikon-e950.jpg", a);
-    fs::copy_file(CorpusDir() / "nikon-e950.jpg", b);
+    const fs::path a = CopyOf("nikon-e950.jpg", dir / "a.jpg"), b = CopyOf("nikon-e950.jpg", dir / "b.JPEG");
 
     Options fromFile;
     fromFile.update_datetime = false;
     fromFile.backup = false;
     Outcome r = Stamp({"--date", "2010-10-20", a.string()}, fromFile);
-    EXPECT_EQ(r.code, kStampAllUpdated) << r.out;
+    EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
     EXPECT_EQ(r.out, a.string() + ": updated\n1 file(s) updated.\n");
-    EXPECT_NE(ExiftoolTag(a, "ModifyDate"), "2010:10:20   :  :");
-    EXPECT_EQ(ExiftoolTag(a, "DateTimeOriginal"), "2010:10:20   :  :");
+    EXPECT_EQ(ExifToolTag(a, "ModifyDate"), "2001:04:06 11:51:40");
+    EXPECT_EQ(ExifToolTag(a, "DateTimeOriginal"), "2010:10:20   :  :");
     EXPECT_FALSE(fs::exists(dir / "a.jpg.1"));
 
     r = Stamp({"--date", "2010-10-20", "--datetime", "--backup", "--digitized", b.string()}, fromFile);
     EXPECT_EQ(r.code, kStampAllUpdated);
-    EXPECT_EQ(ExiftoolTag(b, "ModifyDate"), "2010:10:20   :  :");
-    EXPECT_EQ(ExiftoolTag(b, "CreateDate"), "2010:10:20   :  :");
+    EXPECT_EQ(ExifToolTag(b, "ModifyDate"), "2010:10:20   :  :");
+    EXPECT_EQ(ExifToolTag(b, "CreateDate"), "2010:10:20   :  :");
     EXPECT_TRUE(fs::exists(dir / "b.JPEG.1"));
+}
 
-    Options nothing;
-    nothing.update_datetime = nothing.update_datetime_original = false;
-    r = Stamp({"--date", "2010-10-20", a.string()}, nothing);
-    EXPECT_EQ(r.code, kStampSomeFailed);
-    EXPECT_NE(r.out.find("Error: Nothing to do - no fields specified for update! Right-click to set options.."),
-              std::string::npos);
+TEST(TheStampCommand, writesNoonOrAnExactTimeWhenAsked) {
+    // olympus-c960 records 10:41:43 in DateTimeOriginal and 20:14:38 in DateTime.
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        bool noonByDefault;
+        const char* modifyDate;
+        const char* original;
+    };
+    const Case cases[] = {
+        {"noon flag", {"--noon"}, false, "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
+        {"noon from the settings", {}, true, "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
+        {"noon switched off", {"--no-noon"}, true, "2010:10:20   :  :", "2010:10:20   :  :"},
+        {"each field keeps its own time", {"--keep-time"}, false, "2010:10:20 20:14:38", "2010:10:20 10:41:43"},
+        {"exact time", {"--time", "08:30:05", "--keep-time"}, false, "2010:10:20 08:30:05", "2010:10:20 08:30:05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path photo = CopyOf("olympus-c960.jpg", dir / "o.jpg");
+        Options defaults;
+        defaults.noon_for_unknown_time = c.noonByDefault;
+        std::vector<std::string> args = {"--date", "2010-10-20", "--no-backup"};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        args.push_back(photo.string());
+        const Outcome r = Stamp(args, defaults);
+        EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
+        EXPECT_EQ(ExifToolTag(photo, "ModifyDate"), c.modifyDate);
+        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), c.original);
+    }
 }
 
 TEST(TheStampCommand, runsWithoutADisplayAndReadsTheSettingsFile) {
     TempDir dir;
-    const fs::path photo = dir / "p.jpg";
-    fs::copy_file(CorpusDir() / "fujifilm-dx10.jpg", photo);
+    const fs::path photo = CopyOf("fujifilm-dx10.jpg", dir / "p.jpg");
     fs::create_directories(dir / "config" / "veltrin");
-    WriteText(dir / "config" / "veltrin" / "veltrin.ini", "[config]\nbackup=false\n");
+    const std::string ini = "[config]\nbackup=false\nnoon_for_unknown_time=true\n";
+    WriteText(dir / "config" / "veltrin" / "veltrin.ini", ini);
 
-    const Outcome r = Spawn({VELTRIN_BINARY, "stamp", "--date", "1999-12-31", photo.string()},
-                        {"XDG_CONFIG_HOME=" + (dir / "config").string(), "HOME=" + dir.path().string()});
-    EXPECT_EQ(r.code, 0) << r.out;
+    const auto r = Spawn({VELTRIN_BINARY, "stamp", "--date", "1999-12-31", photo.string()},
+                         std::vector<std::string>{"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                                  "HOME=" + dir.path().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, photo.string() + ": updated\n1 file(s) updated.\n");
     EXPECT_FALSE(fs::exists(dir / "p.jpg.1"));
-    EXPECT_EQ(ExiftoolTag(photo, "DateTimeOriginal"), "1999:12:31   :  :");
+    EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "1999:12:31 12:00:00");
     // The command line never writes the settings file.
-    EXPECT_EQ(testing::ReadText(dir / "config" / "veltrin" / "veltrin.ini"), "[config]\nbackup=false\n");
+    EXPECT_EQ(testing::ReadText(dir / "config" / "veltrin" / "veltrin.ini"), ini);
+}
+
+TEST(TheStampCommand, failsWhenItsOutputCannotBeWritten) {
+    for (const auto mode : {testing::Stdout::Closed, testing::Stdout::DevFull}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        TempDir dir;
+        const fs::path photo = CopyOf("sony-d700.jpg", dir / "s.jpg");
+        const auto r = Spawn({VELTRIN_BINARY, "stamp", "--date", "1999-12-31", "--no-backup", photo.string()},
+                             std::vector<std::string>{"HOME=" + dir.path().string()}, mode);
+        EXPECT_EQ(r.status, 1) << r.err;
+        // The photo is dated all the same, and nothing went into it but the date.
+        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "1999:12:31   :  :");
+        EXPECT_EQ(ReadBytes(photo).size(), fs::file_size(CorpusDir() / "sony-d700.jpg"));
+        EXPECT_EQ(ExifToolTag(photo, "Warning"), "");
+    }
+}
+
+TEST(TheProgram, answersHelpAndVersionWithoutADisplayAndSaysWhenItHasNone) {
+    const std::vector<std::string> noDisplay = {"HOME=/nonexistent"};
+    auto r = Spawn({VELTRIN_BINARY, "--help"}, noDisplay);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("Usage: veltrin")) << r.out;
+    EXPECT_NE(r.out.find("veltrin stamp"), std::string::npos);
+
+    r = Spawn({VELTRIN_BINARY, "--version"}, noDisplay);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("veltrin ") + VELTRIN_VERSION_TEXT + "\n");
+
+    r = Spawn({VELTRIN_BINARY}, noDisplay);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+#if VELTRIN_HAS_WINDOW
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+#else
+    EXPECT_EQ(r.status, 2);
+#endif
 }
 
 }  // namespace

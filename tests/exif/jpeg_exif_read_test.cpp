@@ -1,7 +1,9 @@
 // Loading and parsing: what the engine accepts, what it rejects, and what it records.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <utility>
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
@@ -111,20 +113,26 @@ const ParseCase kParseCases[] = {
      }},
     {"NegativeMinuteIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07 08:-9:10"))}), 0,
      [](const JpegExifFile& f) { EXPECT_FALSE(f.timeKnown); }},
-    {"JfifOnlyLosesItsApp0", testing::Jpeg({testing::JfifSegment()}), 0,
+    {"JfifOnlyKeepsItsApp0", testing::Jpeg({testing::JfifSegment()}), 0,
      [](const JpegExifFile& f) {
          EXPECT_TRUE(f.tagIndex.empty());
-         Bytes expected = {0xFF, 0xD8};
-         const Bytes scan = testing::ScanData();
-         expected.insert(expected.end(), scan.begin(), scan.end());
-         EXPECT_EQ(*f.data, expected);
+         EXPECT_EQ(*f.data, testing::Jpeg({testing::JfifSegment()}));
      }},
     {"JfifBeforeExifIsKept", testing::Jpeg({testing::JfifSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), 0,
      [](const JpegExifFile& f) {
          EXPECT_EQ(f.data->at(3), 0xE0);
          EXPECT_TRUE(f.tagIndex.contains(0x9003));
      }},
-    {"XmpFirstCountsAsNoExif", testing::Jpeg({testing::XmpSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), 0,
+    {"ExifBehindXmpIsFound", testing::Jpeg({testing::XmpSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), 0,
+     [](const JpegExifFile& f) {
+         EXPECT_EQ(f.tagIndex.at(225).entry, f.tiff + 8);
+         EXPECT_EQ(testing::Text(*f.data, *f.tagIndex.at(0x9003).value, 19), "2004:01:02 03:04:05");
+     }},
+    {"ExifBehindJfifXmpAndTables",
+     testing::Jpeg({testing::JfifSegment(), testing::XmpSegment(), testing::Segment(0xDB, Bytes(65, 1)),
+                    testing::ExifSegment(testing::TypicalTiff(true))}),
+     0, [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9004)); }},
+    {"XmpOnlyCountsAsNoExif", testing::Jpeg({testing::JfifSegment(), testing::XmpSegment()}), 0,
      [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.empty()); }},
     {"NoMetadataAtAllCountsAsNoExif", testing::Jpeg({testing::Segment(0xDB, Bytes(65, 1))}), 0,
      [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.empty()); }},
@@ -234,19 +242,23 @@ TEST(AJpegExifFile, findsMarkersUpToTheStartOfScanOnly) {
     EXPECT_FALSE(file.FindMarker(bytes.size(), 0xE0));
 }
 
-TEST(AJpegExifFile, reportsAFileThatCannotBeReadWithItsOwnMessage) {
+TEST(AJpegExifFile, reportsAFileThatCannotBeReadWithItsMessageAndReason) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "folder.jpg");
-    for (const auto& path : {dir / "missing.jpg", dir / "folder.jpg"}) {
-        TheErrorReport().Take();
+    TheErrorReport().Take();
+    for (const auto& [path, reason] : {std::pair{dir / "missing.jpg", ENOENT}, std::pair{dir / "folder.jpg", EISDIR}}) {
+        ErrorReport report;
         try {
-            JpegExifFile file(path, Options{});
+            JpegExifFile file(path, Options{}, report);
             FAIL() << path;
         } catch (const JpegExifFile::Error& e) {
             EXPECT_EQ(e.messageId, 146);
-            EXPECT_EQ(TheErrorReport().Take(), "Unable to read file.");
+            EXPECT_EQ(e.systemError, reason);
+            EXPECT_EQ(report.Take(), "Unable to read file.");
         }
     }
+    // The image's own report took the messages; the process's one stays empty.
+    EXPECT_TRUE(TheErrorReport().Empty());
 }
 
 TEST(AJpegExifFile, loadsTheWholeFileFromDisk) {

@@ -1,22 +1,29 @@
 // Saving: backup names, attributes and times, and the photo's safety when anything fails.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/messages.h"
+#include "exif/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
 #include "jpeg_fixture.h"
+#include "support/process.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -24,7 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::InChild;
 using Step = JpegExifFile::SaveStep;
+
+constexpr StampDate kDropDay{2007, 10, 23};
 
 Bytes Photo(const std::string& dateTime = "2005:06:07 08:09:10", std::size_t padding = 0) {
     testing::Tiff t = testing::TypicalTiff(false, dateTime);
@@ -32,28 +42,23 @@ Bytes Photo(const std::string& dateTime = "2005:06:07 08:09:10", std::size_t pad
     return testing::Jpeg({testing::ExifSegment(t)});
 }
 
-void SetDropDay(JpegExifFile& f, int year = 2007, int month = 10, int day = 23) {
-    f.year = year;
-    f.month = month;
-    f.day = day;
-}
-
 // What a save of these bytes with these options must leave under the photo's name.
-Bytes Stamped(const Bytes& old, const Options& options) {
+Bytes Stamped(const Bytes& old, const Options& options, const StampDate& date = kDropDay) {
     JpegExifFile f("x.jpg", old, options);
-    SetDropDay(f);
-    EXPECT_TRUE(f.UpdateDates());
+    EXPECT_NE(f.UpdateDates(date), JpegExifFile::DateUpdate::NotUpdated);
     return *f.data;
 }
 
 // Loads, dates and saves; returns the message number of a failure, 0 on success.
-int Stamp(const fs::path& photo, const Options& options) {
+// The system's reason for a failure goes to `systemError`.
+int Stamp(const fs::path& photo, const Options& options, const StampDate& date = kDropDay,
+          int* systemError = nullptr) {
     try {
         JpegExifFile f(photo, options);
-        SetDropDay(f);
-        if (!f.UpdateDates()) return -1;
+        if (f.UpdateDates(date) == JpegExifFile::DateUpdate::NotUpdated) return -1;
         return f.Save() ? 0 : -2;
     } catch (const JpegExifFile::Error& e) {
+        if (systemError) *systemError = e.systemError;
         return e.messageId;
     }
 }
@@ -74,13 +79,11 @@ std::set<std::string> Strays(const fs::path& folder, const std::string& photo) {
     return strays;
 }
 
-// Runs body in a child process and returns its exit status, or 128 + the signal that ended it.
-int InChild(const std::function<int()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 struct stat StatOf(const fs::path& p) {
@@ -92,7 +95,10 @@ struct stat StatOf(const fs::path& p) {
 class AJpegExifFileSave : public ::testing::Test {
 protected:
     void SetUp() override { TheErrorReport().Take(); }
-    void TearDown() override { JpegExifFile::SetSaveStepHook(nullptr); }
+    void TearDown() override {
+        JpegExifFile::SetSaveStepHook(nullptr);
+        JpegExifFile::SetAttributeCalls(JpegExifFile::SystemAttributeCalls());
+    }
 
     testing::TempDir dir;
     fs::path photo = dir / "photo.jpg";
@@ -130,16 +136,27 @@ TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {
     }
 }
 
-TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOff) {
+TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOffAndLeavesTheFolderFlushToTheBatch) {
     Options options;
     options.backup = false;
     const Bytes old = Photo();
     testing::WriteBytes(photo, old);
-    ASSERT_EQ(Stamp(photo, options), 0);
+    FolderSyncList folders;
+    JpegExifFile f(photo, options);
+    ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
+    ASSERT_TRUE(f.Save(&folders));
+    EXPECT_FALSE(folders.Empty());
     EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, options));
-    std::vector<fs::path> names;
-    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<fs::path>{"photo.jpg"});
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST_F(AJpegExifFileSave, writesTheDataWholeWhateverItsSizeFieldSays) {
+    testing::WriteBytes(photo, Photo());
+    JpegExifFile f(photo, Options{});
+    ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
+    f.size = 100;
+    ASSERT_TRUE(f.Save());
+    EXPECT_EQ(testing::ReadBytes(photo), *f.data);
 }
 
 TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
@@ -166,53 +183,56 @@ TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
     }
 }
 
-// Sets the time zone for one test: central European time with its summer time.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
+TEST_F(AJpegExifFileSave, savesWhereTheFileSystemRefusesOwnerAndMode) {
+    // CIFS and FUSE mounts answer chown and chmod with errors like these.
+    for (const int refusal : {EPERM, EOPNOTSUPP, EACCES}) {
+        SCOPED_TRACE(refusal);
+        static int error;
+        error = refusal;
+        JpegExifFile::SetAttributeCalls({[](int, uid_t, gid_t) {
+                                             errno = error;
+                                             return -1;
+                                         },
+                                         [](int, mode_t) {
+                                             errno = error;
+                                             return -1;
+                                         }});
+        testing::TempDir folder;
+        const fs::path p = folder / "photo.jpg";
+        const Bytes old = Photo();
+        testing::WriteBytes(p, old);
+        ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+        EXPECT_EQ(Stamp(p, Options{}), 0);
+        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
+        EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
     }
-    ~ScopedTimeZone() {
-        if (old_) {
-            ::setenv("TZ", old_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+}
 
 TEST_F(AJpegExifFileSave, setsTheFileTimeToTheNewDateInLocalTime) {
-    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     struct Case {
         const char* name;
         std::string dateTime;
-        bool retain;
-        int month;
+        StampDate date;
         time_t utc;  // expected modification time
     };
     // 2007-07-15 is summer time (UTC+2), 2007-01-15 winter time (UTC+1).
+    const auto on = [](int month, TimeChoice time = TimeChoice::FromFile, int h = 12, int m = 0, int s = 0) {
+        return StampDate{2007, month, 15, time, h, m, s};
+    };
     const Case cases[] = {
-        {"blank time, summer", "2005:06:07   :  :  ", false, 7, 1184493600},  // 10:00 UTC
-        {"blank time, winter", "2005:06:07   :  :  ", false, 1, 1168858800},  // 11:00 UTC
-        {"known time without retain_time", "2005:06:07 08:09:10", false, 7, 1184479750},  // 06:09:10 UTC
+        {"blank time, summer", "2005:06:07   :  :  ", on(7), 1184493600},                     // 10:00 UTC
+        {"blank time, winter", "2005:06:07   :  :  ", on(1), 1168858800},                     // 11:00 UTC
+        {"the time of DateTime", "2005:06:07 08:09:10", on(7), 1184479750},                  // 06:09:10 UTC
+        {"an exact time", "2005:06:07 08:09:10", on(7, TimeChoice::Exact, 21, 30, 5), 1184527805},  // 19:30:05 UTC
+        {"an unknown time", "2005:06:07 08:09:10", on(7, TimeChoice::Unknown), 1184493600},   // 10:00 UTC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir folder;
         const fs::path p = folder / "photo.jpg";
         testing::WriteBytes(p, Photo(c.dateTime));
-        Options options;
-        options.retain_time = c.retain;
-        JpegExifFile f(p, options);
-        SetDropDay(f, 2007, c.month, 15);
-        ASSERT_TRUE(f.UpdateDates());
-        ASSERT_TRUE(f.Save());
+        ASSERT_EQ(Stamp(p, Options{}, c.date), 0);
         const struct stat st = StatOf(p);
         EXPECT_EQ(st.st_mtim.tv_sec, c.utc);
         EXPECT_EQ(st.st_atim.tv_sec, c.utc);
@@ -245,20 +265,149 @@ TEST_F(AJpegExifFileSave, rewritesALinkedPhotoAtItsTargetAndKeepsTheLink) {
     EXPECT_EQ(Strays(dir / "real", "target.jpg"), std::set<std::string>{});
 }
 
+TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
+    struct Case {
+        std::string name;
+        bool backup;
+        bool saved;
+    };
+    std::string accented;  // 125 times é, two bytes each: a cut must not split one
+    for (int i = 0; i < 125; ++i) accented += "\xC3\xA9";
+    const Case cases[] = {
+        {std::string(236, 'p') + ".jpg", false, true},
+        {std::string(251, 'p') + ".jpg", false, true},
+        {accented + ".jpg", false, true},
+        {std::string(249, 'p') + ".jpg", true, true},   // the backup's ".1" still fits
+        {std::string(251, 'p') + ".jpg", true, false},  // it does not: refused, with the reason
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + (c.backup ? " with backup" : ""));
+        testing::TempDir folder;
+        const fs::path p = folder / c.name;
+        const Bytes old = Photo();
+        testing::WriteBytes(p, old);
+        Options options;
+        options.backup = c.backup;
+        std::string tempName;
+        JpegExifFile::SetSaveStepHook([&](Step step) {
+            if (step != Step::TempCreated) return;
+            for (const auto& name : Names(folder.path())) {
+                if (name != c.name) tempName = name;
+            }
+        });
+        int reason = 0;
+        const int result = Stamp(p, options, kDropDay, &reason);
+        JpegExifFile::SetSaveStepHook(nullptr);
+        // ".<name cut short>.veltrin-XXXXXX", whole UTF-8 characters only.
+        EXPECT_LE(tempName.size(), 255u);
+        EXPECT_TRUE(tempName.starts_with(".") && tempName.find(".veltrin-") == tempName.size() - 15) << tempName;
+        const std::string cut = tempName.substr(1, tempName.size() - 16);
+        EXPECT_TRUE(c.name.starts_with(cut));
+        EXPECT_NE(static_cast<unsigned char>(c.name[cut.size()]) & 0xC0, 0x80) << "split a character";
+        if (c.saved) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(testing::ReadBytes(p), Stamped(old, options));
+        } else {
+            EXPECT_EQ(result, 145);
+            EXPECT_EQ(reason, ENAMETOOLONG);
+            EXPECT_EQ(testing::ReadBytes(p), old);
+        }
+        EXPECT_EQ(Strays(folder.path(), c.name), std::set<std::string>{});
+    }
+}
+
 TEST_F(AJpegExifFileSave, failsWithoutTraceWhenThePhotoVanishedAfterIntake) {
     testing::WriteBytes(photo, Photo());
     JpegExifFile f(photo, Options{});
-    SetDropDay(f);
-    ASSERT_TRUE(f.UpdateDates());
+    ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
     fs::remove(photo);
     try {
         f.Save();
         FAIL() << "saved a vanished photo";
     } catch (const JpegExifFile::Error& e) {
         EXPECT_EQ(e.messageId, 145);
+        EXPECT_EQ(e.systemError, ENOENT);
     }
     EXPECT_EQ(TheErrorReport().Take(), "Unable to write file.");
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(AJpegExifFileSave, keepsWhatAnotherProgramWroteAfterThePhotoWasRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Bytes theirs = Photo("1999:01:01 01:01:01");
+    const Case cases[] = {
+        {"replaced by a rename",
+         [&](const fs::path& p) {
+             testing::WriteBytes(p.string() + ".new", theirs);
+             fs::rename(p.string() + ".new", p);
+         }},
+        {"rewritten in place, longer", [&](const fs::path& p) { testing::WriteBytes(p, Photo("2005:06:07 08:09:10", 100)); }},
+        {"rewritten in place, same length and a later time",
+         [&](const fs::path& p) {
+             testing::WriteBytes(p, theirs);
+             const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+             ::utimensat(AT_FDCWD, p.c_str(), later, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        const fs::path p = folder / "photo.jpg";
+        testing::WriteBytes(p, Photo());
+        JpegExifFile f(p, Options{});
+        ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
+        c.change(p);
+        const Bytes changed = testing::ReadBytes(p);
+        TheErrorReport().Take();
+        EXPECT_THROW(f.Save(), JpegExifFile::Error);
+        EXPECT_EQ(TheErrorReport().Take(), "Unable to write file.");
+        EXPECT_EQ(testing::ReadBytes(p), changed);
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"photo.jpg"});
+    }
+}
+
+TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
+    // The first process is held inside its save while the second starts; the
+    // second must wait and then date the first one's result, so both dates stay.
+    const Bytes old = Photo();
+    testing::WriteBytes(photo, old);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const auto stampAlone = [&](bool first) {
+        Options options;
+        options.update_datetime = first;
+        options.update_datetime_original = false;
+        options.update_datetime_digitized = !first;
+        return Stamp(photo, options, StampDate{first ? 2001 : 2002, 1, 1});
+    };
+    const pid_t first = ::fork();
+    if (first == 0) {
+        JpegExifFile::SetSaveStepHook([&](Step step) {
+            if (step != Step::TempCreated) return;
+            const char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1) _exit(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        });
+        _exit(stampAlone(true));
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const int secondStatus = InChild([&] { return stampAlone(false); });
+    int firstStatus = -1;
+    ::waitpid(first, &firstStatus, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+    EXPECT_EQ(secondStatus, 0);
+
+    JpegExifFile result(photo, Options{});
+    EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x0132).value, 10), "2001:01:01");
+    EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x9004).value, 10), "2002:01:01");
+    EXPECT_EQ(testing::ReadBytes(photo.string() + ".1"), old);
+    EXPECT_TRUE(fs::exists(photo.string() + ".2"));
 }
 
 TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
@@ -275,9 +424,10 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
     const int status = InChild([&] {
         if (geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
         if (::access(folder.c_str(), W_OK) == 0) return 11;  // the folder must really be read-only now
-        const int result = Stamp(p, Options{});
-        if (result != 145) return 12;
-        return TheErrorReport().Text() == "Unable to write file." ? 0 : 13;
+        int reason = 0;
+        if (Stamp(p, Options{}, kDropDay, &reason) != 145) return 12;
+        if (reason != EACCES) return 13;
+        return TheErrorReport().Text() == "Unable to write file." ? 0 : 14;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::ReadBytes(p), old);
@@ -285,24 +435,68 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
     EXPECT_FALSE(fs::exists(p.string() + ".1"));
 }
 
-TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasWhenTheDiskFillsDuringTheWrite) {
+TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasWhenAFileSizeLimitStopsTheWrite) {
+    // The limit would kill the process with SIGXFSZ; the save ignores the signal
+    // and fails the photo like a full disk.
     const Bytes old = Photo("2005:06:07 08:09:10", 60000);
     testing::WriteBytes(photo, old);
     const int status = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, SIG_DFL);
         const struct rlimit limit = {30000, 30000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-        return Stamp(photo, Options{}) == 145 ? 0 : 11;
+        int reason = 0;
+        if (Stamp(photo, Options{}, kDropDay, &reason) != 145) return 11;
+        return reason == EFBIG ? 0 : 12;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::ReadBytes(photo), old);
     EXPECT_EQ(Strays(dir.path(), "photo.jpg"), std::set<std::string>{});
 }
 
-constexpr Step kSteps[] = {Step::TempCreated, Step::TempWritten, Step::TempSynced, Step::TempAttributesSet,
+// Marks a file immutable for the guard's life, where the file system and the
+// user's rights allow it.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const fs::path& p) : fd_(::open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
+        int flags = 0;
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFile() {
+        int flags = 0;
+        if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+    bool Set() const { return set_; }
+
+private:
+    int fd_;
+    bool set_ = false;
+};
+
+TEST_F(AJpegExifFileSave, leavesNoBackupBehindWhenTheReplaceFails) {
+    const Bytes old = Photo();
+    testing::WriteBytes(photo, old);
+    const ImmutableFile immutable(photo);
+    if (!immutable.Set()) GTEST_SKIP() << "cannot make a file immutable here (needs root on ext4 or the like)";
+    int reason = 0;
+    EXPECT_EQ(Stamp(photo, Options{}, kDropDay, &reason), 145);
+    EXPECT_EQ(reason, EPERM);
+    EXPECT_EQ(testing::ReadBytes(photo), old);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
+}
+
+constexpr Step kSteps[] = {Step::TempCreated, Step::TempWritten, Step::TempAttributesSet, Step::TempSynced,
                            Step::BackupMade, Step::Replaced};
 
-TEST_F(AJpegExifFileSave, leavesThePhotoAndTheBackupWholeWhenAStepFails) {
+TEST_F(AJpegExifFileSave, leavesThePhotoWholeAndNothingElseWhenAStepFails) {
     // Every step before the rename may fail; the hook stands in for the failure.
     for (const bool backup : {true, false}) {
         for (const Step failing : kSteps) {
@@ -322,12 +516,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAndTheBackupWholeWhenAStepFails) {
             EXPECT_EQ(Stamp(p, options), 145);
             EXPECT_EQ(TheErrorReport().Take(), "Unable to write file.");
             EXPECT_EQ(testing::ReadBytes(p), old);
-            EXPECT_EQ(Strays(folder.path(), "photo.jpg"), std::set<std::string>{});
-            if (failing == Step::BackupMade) {
-                EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
-            } else {
-                EXPECT_FALSE(fs::exists(p.string() + ".1"));
-            }
+            EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"photo.jpg"});
         }
     }
 }
@@ -366,7 +555,7 @@ TEST_F(AJpegExifFileSave, leavesACompletePhotoWhenTheProcessIsKilledAtAnyStep) {
 TEST_F(AJpegExifFileSave, doesNothingForAnImageWithoutData) {
     JpegExifFile f(photo, Photo(), Options{});
     f.data.reset();
-    EXPECT_FALSE(f.UpdateDates());
+    EXPECT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::NotUpdated);
     EXPECT_FALSE(f.Save());
     EXPECT_TRUE(fs::is_empty(dir.path()));
     EXPECT_TRUE(TheErrorReport().Empty());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
@@ -14,26 +15,45 @@ using testing::Bytes;
 using testing::Directory;
 using testing::Field;
 using testing::Tiff;
+using DateUpdate = JpegExifFile::DateUpdate;
 
 constexpr const char* kBlank = "2007:10:23   :  :  ";
+constexpr StampDate kDropDay{2007, 10, 23};
 
 std::string ValueOf(const JpegExifFile& f, int key) {
     return testing::Text(*f.data, *f.tagIndex.at(key).value, 19);
 }
 
-void SetDropDay(JpegExifFile& f) {
-    f.year = 2007;
-    f.month = 10;
-    f.day = 23;
+StampDate At(TimeChoice choice, int hour = 12, int minute = 0, int second = 0) {
+    StampDate date = kDropDay;
+    date.time = choice;
+    date.hour = hour;
+    date.minute = minute;
+    date.second = second;
+    return date;
+}
+
+// IFD0 {Make, DateTime?, Exif pointer} and an Exif IFD {ExposureTime, DateTimeOriginal?,
+// DateTimeDigitized?}, each date field present when it has a value.
+Bytes DatedFile(const std::optional<std::string>& dateTime, const std::optional<std::string>& original,
+                const std::optional<std::string>& digitized) {
+    std::vector<Field> ifd0 = {Field::Ascii(0x010F, "Maker")};
+    if (dateTime) ifd0.push_back(Field::Ascii(0x0132, *dateTime));
+    ifd0.push_back(Field::Pointer(0x8769, 1));
+    std::vector<Field> exif = {Field::Rational(0x829A, 1, 60, false)};
+    if (original) exif.push_back(Field::Ascii(0x9003, *original));
+    if (digitized) exif.push_back(Field::Ascii(0x9004, *digitized));
+    Tiff t;
+    t.directories = {Directory{ifd0}, Directory{exif}};
+    return testing::Jpeg({testing::ExifSegment(t)});
 }
 
 struct DateCase {
     const char* name;
-    std::string fileDateTime;
+    std::optional<std::string> dateTime, original, digitized;  // in the file
     std::function<void(Options&)> options;
-    const char* dateTime;
-    const char* original;
-    const char* digitized;
+    StampDate date;
+    std::optional<std::string> newDateTime, newOriginal, newDigitized;
 };
 
 class AJpegExifFileUpdate : public ::testing::TestWithParam<DateCase> {};
@@ -42,32 +62,62 @@ TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
     const DateCase& c = GetParam();
     Options options;
     c.options(options);
-    const Bytes before = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, c.fileDateTime))});
+    const Bytes before = DatedFile(c.dateTime, c.original, c.digitized);
     JpegExifFile file("x.jpg", before, options);
-    SetDropDay(file);
-    ASSERT_TRUE(file.UpdateDates());
+    ASSERT_EQ(file.UpdateDates(c.date), DateUpdate::DatesWritten);
     EXPECT_EQ(file.data->size(), before.size());
-    EXPECT_EQ(ValueOf(file, 0x0132), c.dateTime);
-    EXPECT_EQ(ValueOf(file, 0x9003), c.original);
-    EXPECT_EQ(ValueOf(file, 0x9004), c.digitized);
-    EXPECT_EQ(file.data->at(*file.tagIndex.at(0x9003).value + 19), 0);
+    const auto check = [&](int key, const std::optional<std::string>& expected) {
+        ASSERT_EQ(file.tagIndex.contains(key), expected.has_value()) << key;
+        if (!expected) return;
+        EXPECT_EQ(ValueOf(file, key), *expected) << key;
+        EXPECT_EQ(file.data->at(*file.tagIndex.at(key).value + 19), 0) << key;
+    };
+    check(0x0132, c.newDateTime);
+    check(0x9003, c.newOriginal);
+    check(0x9004, c.newDigitized);
 }
 
+const auto kDefaults = [](Options&) {};
+const auto kRetain = [](Options& o) { o.retain_time = true; };
+const auto kRetainAllThree = [](Options& o) {
+    o.retain_time = true;
+    o.update_datetime_digitized = true;
+};
+const auto kNoon = [](Options& o) { o.noon_for_unknown_time = true; };
+const auto kAllThree = [](Options& o) { o.update_datetime_digitized = true; };
+
 const DateCase kDateCases[] = {
-    {"DefaultsBlankTheTime", "2005:06:07 08:09:10", [](Options&) {}, kBlank, kBlank, "2003:01:02 03:04:05"},
-    {"RetainTimeKeepsAKnownTime", "2005:06:07 08:09:10", [](Options& o) { o.retain_time = true; },
-     "2007:10:23 08:09:10", "2007:10:23 08:09:10", "2003:01:02 03:04:05"},
-    {"RetainTimeWithABlankTime", "2005:06:07   :  :  ", [](Options& o) { o.retain_time = true; }, kBlank, kBlank,
-     "2003:01:02 03:04:05"},
-    {"RetainTimeWithATimeOffTheClock", "2005:06:07 08:60:10", [](Options& o) { o.retain_time = true; }, kBlank, kBlank,
-     "2003:01:02 03:04:05"},
-    {"DigitizedOnly", "2005:06:07 08:09:10",
+    {"DefaultsBlankTheTime", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05", kDefaults,
+     kDropDay, kBlank, kBlank, "2003:01:02 03:04:05"},
+    {"RetainTimeKeepsEachFieldsOwnTime", "2005:06:07 20:14:38", "2004:01:02 10:41:43", "2003:01:02 10:41:44",
+     kRetainAllThree, kDropDay, "2007:10:23 20:14:38", "2007:10:23 10:41:43", "2007:10:23 10:41:44"},
+    {"RetainTimeWithoutDateTimeKeepsTheOthers", std::nullopt, "2004:01:02 10:41:43", "2003:01:02 09:00:01",
+     kRetainAllThree, kDropDay, std::nullopt, "2007:10:23 10:41:43", "2007:10:23 09:00:01"},
+    {"RetainTimeFieldWithoutOwnTimeTakesDateTimes", "2005:06:07 08:09:10", "2004:01:02   :  :  ",
+     "2003:01:02 25:00:00", kRetainAllThree, kDropDay, "2007:10:23 08:09:10", "2007:10:23 08:09:10",
+     "2007:10:23 08:09:10"},
+    {"RetainTimeWithBlankTimesEverywhere", "2005:06:07   :  :  ", "2004:01:02   :  :  ", std::nullopt, kRetain,
+     kDropDay, kBlank, kBlank, std::nullopt},
+    {"RetainTimeWithATimeOffTheClock", "2005:06:07 08:60:10", "2004:01:02 24:00:00", std::nullopt, kRetain, kDropDay,
+     kBlank, kBlank, std::nullopt},
+    {"NoonForAnUnknownTime", "2005:06:07 08:09:10", "2004:01:02 03:04:05", std::nullopt, kNoon, kDropDay,
+     "2007:10:23 12:00:00", "2007:10:23 12:00:00", std::nullopt},
+    {"NoonWhereRetainTimeFindsNone", "2005:06:07   :  :  ", "2004:01:02 03:04:05", std::nullopt,
+     [](Options& o) { o.retain_time = o.noon_for_unknown_time = true; }, kDropDay, "2007:10:23 12:00:00",
+     "2007:10:23 03:04:05", std::nullopt},
+    {"ExactTimeInEverySelectedField", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05",
+     kRetainAllThree, At(TimeChoice::Exact, 17, 5, 9), "2007:10:23 17:05:09", "2007:10:23 17:05:09",
+     "2007:10:23 17:05:09"},
+    {"UnknownTimeDespiteRetainTime", "2005:06:07 08:09:10", "2004:01:02 03:04:05", std::nullopt, kRetain,
+     At(TimeChoice::Unknown), kBlank, kBlank, std::nullopt},
+    {"DigitizedOnly", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05",
      [](Options& o) {
          o.update_datetime = o.update_datetime_original = false;
          o.update_datetime_digitized = true;
      },
-     "2005:06:07 08:09:10", "2004:01:02 03:04:05", kBlank},
-    {"AllThree", "2005:06:07 08:09:10", [](Options& o) { o.update_datetime_digitized = true; }, kBlank, kBlank, kBlank},
+     kDropDay, "2005:06:07 08:09:10", "2004:01:02 03:04:05", kBlank},
+    {"AllThree", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05", kAllThree, kDropDay, kBlank,
+     kBlank, kBlank},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileUpdate, ::testing::ValuesIn(kDateCases),
@@ -78,37 +128,51 @@ TEST(AJpegExifFile, formatsEveryDateInNineteenCharacters) {
     Options retain;
     retain.retain_time = true;
     JpegExifFile file("x.jpg", bytes, retain);
-    SetDropDay(file);
-    EXPECT_EQ(std::string(file.FormatExifDate().data()), "2007:10:23 08:09:10");
-    file.timeKnown = false;
-    EXPECT_EQ(std::string(file.FormatExifDate().data()), kBlank);
+    EXPECT_EQ(std::string(file.FormatExifDate(kDropDay).data()), "2007:10:23 08:09:10");
+    EXPECT_EQ(std::string(file.FormatExifDate(kDropDay, JpegExifFile::ClockTime{1, 2, 3}).data()),
+              "2007:10:23 01:02:03");
+    EXPECT_EQ(std::string(file.FormatExifDate(At(TimeChoice::Unknown)).data()), kBlank);
     // Values no calendar day has are held to what fits, never written past the string.
-    file.timeKnown = true;
-    file.year = 123456;
-    file.month = -50;
-    file.hour = 1000;
-    const auto date = file.FormatExifDate();
+    StampDate odd = At(TimeChoice::Exact, 1000, -50, 7);
+    odd.year = 123456;
+    odd.month = -50;
+    const auto date = file.FormatExifDate(odd);
     EXPECT_EQ(date[19], '\0');
     EXPECT_EQ(std::string(date.data()).size(), 19u);
 }
 
-TEST(AJpegExifFile, savesAFileWithOnlyDateTimeDigitizedUnchanged) {
-    Tiff t;
-    t.directories = {Directory{{Field::Pointer(0x8769, 1)}}, Directory{{Field::Ascii(0x9004, "2003:01:02 03:04:05")}}};
-    const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
+TEST(AJpegExifFile, setsOnlyTheFileTimeOfAFileWithoutTheSelectedFields) {
+    const Bytes before = DatedFile(std::nullopt, std::nullopt, "2003:01:02 03:04:05");
     JpegExifFile file("x.jpg", before, Options{});
-    SetDropDay(file);
-    EXPECT_TRUE(file.UpdateDates());
+    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::FileTimeOnly);
     EXPECT_EQ(*file.data, before);
+}
+
+TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
+    // A DateTime of type UNDEFINED with a date's 20 bytes, and a proper DateTimeOriginal.
+    const std::string text = std::string("2005:06:07 08:09:10") + '\0';
+    for (const bool withOriginal : {false, true}) {
+        SCOPED_TRACE(withOriginal);
+        Tiff t;
+        t.directories = {Directory{{Field::Raw(0x0132, 7, 20, Bytes(text.begin(), text.end())), Field::Pointer(0x8769, 1)}},
+                         Directory{{Field::Rational(0x829A, 1, 60, false)}}};
+        if (withOriginal) t.directories[1].fields.push_back(Field::Ascii(0x9003, "2004:01:02 03:04:05"));
+        JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(t)}), Options{});
+        EXPECT_EQ(file.UpdateDates(kDropDay), withOriginal ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly);
+        EXPECT_EQ(ValueOf(file, 0x0132), "2005:06:07 08:09:10");
+        if (withOriginal) {
+            EXPECT_EQ(ValueOf(file, 0x9003), kBlank);
+        }
+    }
 }
 
 TEST(AJpegExifFile, reportsThatNothingIsSelected) {
     Options none;
     none.update_datetime = none.update_datetime_original = false;
-    TheErrorReport().Take();
-    JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none);
-    EXPECT_FALSE(file.UpdateDates());
-    EXPECT_EQ(TheErrorReport().Take(), MessageText(144));
+    ErrorReport report;
+    JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none, report);
+    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::NotUpdated);
+    EXPECT_EQ(report.Take(), MessageText(144));
 }
 
 TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
@@ -117,8 +181,7 @@ TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
     t.directories = {Directory{{Field::Ascii(0x0132, "2005:06:07 08:09:10", 18), Field::Ascii(0x010F, "ZZZZZZ")}}};
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
     JpegExifFile file("x.jpg", before, Options{});
-    SetDropDay(file);
-    ASSERT_TRUE(file.UpdateDates());
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     const std::size_t value = *file.tagIndex.at(0x0132).value;
     EXPECT_EQ(testing::Text(*file.data, value, 18), std::string(kBlank, 18));
     EXPECT_EQ(testing::Text(*file.data, value + 18, 7), std::string("ZZZZZZ\0", 7));
@@ -164,87 +227,113 @@ struct InsertCase {
 
 class AJpegExifFileInsertion : public ::testing::TestWithParam<InsertCase> {};
 
-TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalAndKeepsEveryOffsetValid) {
+// The entries of the directory at pos: tag and the 12 bytes of each.
+std::vector<std::pair<std::uint32_t, std::string>> Entries(const Bytes& b, std::size_t pos, bool bigEndian) {
+    std::vector<std::pair<std::uint32_t, std::string>> entries;
+    const std::uint32_t n = testing::Get16(b, pos, bigEndian);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::size_t e = pos + 2 + 12 * i;
+        entries.emplace_back(testing::Get16(b, e, bigEndian), testing::Text(b, e, 12));
+    }
+    return entries;
+}
+
+TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffsetValid) {
     const InsertCase& c = GetParam();
-    const Bytes before = testing::Jpeg({testing::ExifSegment(InsertionTiff(c.bigEndian, c.withExifIfd, c.withIfd1, c.ifd1First))});
+    const Bytes before =
+        testing::Jpeg({testing::ExifSegment(InsertionTiff(c.bigEndian, c.withExifIfd, c.withIfd1, c.ifd1First))});
     JpegExifFile old("x.jpg", before, InsertOptions());
     ASSERT_FALSE(old.tagIndex.contains(0x9003));
-    const std::size_t directory = c.withExifIfd ? *old.tagIndex.at(0x8769).value : old.tagIndex.at(225).entry;
-    const std::uint32_t entries = old.Read16(directory);
-    const std::size_t point = directory + 2 + 12 * entries;
-    const std::uint32_t grows = c.withExifIfd ? 32 : 50;
+    const std::size_t segmentEnd = 4 + old.app1Length;
 
     JpegExifFile file("x.jpg", before, InsertOptions());
-    SetDropDay(file);
-    ASSERT_TRUE(file.UpdateDates());
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     const Bytes& after = *file.data;
-    ASSERT_EQ(after.size(), before.size() + grows);
+    const std::size_t grows = after.size() - before.size();
     EXPECT_EQ(file.size, static_cast<std::int32_t>(after.size()));
     EXPECT_EQ(file.app1Length, old.app1Length + static_cast<std::int32_t>(grows));
-    EXPECT_EQ(testing::Get16(after, 4, true), static_cast<std::uint32_t>(old.app1Length) + grows);
-    EXPECT_EQ(testing::Get16(after, directory, c.bigEndian), entries + 1);
+    EXPECT_EQ(testing::Get16(after, 4, true), static_cast<std::uint32_t>(old.app1Length + grows));
+    // Nothing from the end of the segment on changes.
+    EXPECT_EQ(testing::Text(after, segmentEnd + grows, before.size() - segmentEnd),
+              testing::Text(before, segmentEnd, before.size() - segmentEnd));
 
-    // The new last entry of the extended directory, in the file's byte order.
-    const std::size_t rel = point - old.tiff;
-    if (c.withExifIfd) {
-        EXPECT_EQ(testing::Get16(after, point, c.bigEndian), 0x9003u);
-        EXPECT_EQ(testing::Get16(after, point + 2, c.bigEndian), 2u);
-        EXPECT_EQ(testing::Get32(after, point + 4, c.bigEndian), 20u);
-        EXPECT_EQ(testing::Get32(after, point + 8, c.bigEndian), rel + 16);
-        EXPECT_EQ(testing::Text(after, point + 16, 20), std::string(kBlank) + '\0');
-        if (c.bigEndian) {
-            EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(point), after.begin() + static_cast<std::ptrdiff_t>(point + 8)),
-                      (Bytes{0x90, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x14}));
-        }
-    } else {
-        EXPECT_EQ(testing::Get16(after, point, c.bigEndian), 0x8769u);
-        EXPECT_EQ(testing::Get32(after, point + 8, c.bigEndian), rel + 16);
-        EXPECT_EQ(testing::Get16(after, point + 16, c.bigEndian), 1u);
-        EXPECT_EQ(testing::Get16(after, point + 18, c.bigEndian), 0x9003u);
-        EXPECT_EQ(testing::Get32(after, point + 26, c.bigEndian), rel + 34);
-        EXPECT_EQ(testing::Get32(after, point + 30, c.bigEndian), 0u);
-    }
-    // A link of 0 stays 0; a link to a directory behind the insertion moves with it.
-    const std::uint32_t oldLink = testing::Get32(before, point, c.bigEndian);
-    EXPECT_EQ(testing::Get32(after, point + 12, c.bigEndian), oldLink == 0 ? 0 : oldLink + grows);
-
-    // Read again from the new bytes: every offset the walk meets leads to the same
-    // bytes as before, the new field included, and the thumbnail is where its offset says.
+    // Read again from the new bytes: the new field is there, in a directory in tag order.
     JpegExifFile again("x.jpg", after, InsertOptions());
+    ASSERT_TRUE(again.tagIndex.contains(0x9003));
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
-    if (c.withExifIfd) {
-        EXPECT_EQ(ValueOf(again, 0x9004), "2003:01:02 03:04:05");
+    const auto newExif = Entries(after, *again.tagIndex.at(0x8769).value, c.bigEndian);
+    for (std::size_t i = 1; i < newExif.size(); ++i) EXPECT_LT(newExif[i - 1].first, newExif[i].first) << i;
+    EXPECT_EQ(again.Read32(again.tagIndex.at(0x9003).entry + 4), 20u);
+    EXPECT_EQ((*again.tagIndex.at(0x8769).value - again.tiff) % 2, 0u);  // on a word boundary
+    if (c.bigEndian) {
+        const std::size_t e = again.tagIndex.at(0x9003).entry;
+        EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(e), after.begin() + static_cast<std::ptrdiff_t>(e + 8)),
+                  (Bytes{0x90, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x14}));
     }
+
+    if (c.withExifIfd) {
+        // The Exif IFD is copied with the new entry among its own, unchanged ones,
+        // and no byte of the TIFF data moves: apart from the date written in place,
+        // the Exif IFD pointer and the segment length, the old bytes are all there.
+        auto oldExif = Entries(before, *old.tagIndex.at(0x8769).value, c.bigEndian);
+        auto withoutNew = newExif;
+        std::erase_if(withoutNew, [](const auto& e) { return e.first == 0x9003; });
+        EXPECT_EQ(withoutNew, oldExif);
+        Bytes expected = before;
+        const std::size_t dateTime = *old.tagIndex.at(0x0132).value;
+        for (std::size_t i = 0; i < 19; ++i) expected[dateTime + i] = static_cast<std::uint8_t>(kBlank[i]);
+        const std::size_t pointer = old.tagIndex.at(0x8769).entry + 8;
+        for (const std::size_t at : {std::size_t{4}, std::size_t{5}, pointer, pointer + 1, pointer + 2, pointer + 3}) {
+            expected[at] = after[at];
+        }
+        EXPECT_EQ(testing::Text(after, 0, segmentEnd), testing::Text(expected, 0, segmentEnd));
+    } else {
+        // IFD0 gets the pointer in tag order, before the GPS pointer; the new Exif
+        // IFD holds its version and the date.
+        const auto ifd0 = Entries(after, again.tagIndex.at(225).entry, c.bigEndian);
+        ASSERT_EQ(ifd0.size(), 4u);
+        EXPECT_EQ(ifd0[2].first, 0x8769u);
+        EXPECT_EQ(ifd0[3].first, 0x8825u);
+        ASSERT_EQ(newExif.size(), 2u);
+        EXPECT_EQ(newExif[0].first, 0x9000u);
+        EXPECT_EQ(newExif[0].second.substr(8), "0232");
+    }
+
+    // Every offset the walk meets leads to the same bytes as before, and the
+    // thumbnail is where its offset says.
     EXPECT_TRUE(again.tagIndex.contains(0x8825));
     EXPECT_EQ(again.Read16(*again.tagIndex.at(0x8825).value), 2u);
-    // Pairs in walk order, leaving out the rewritten and the new date values.
+    const auto isDate = [](const JpegExifFile& f, std::size_t target) {
+        for (const int key : {0x0132, 0x9003, 0x9004}) {
+            if (f.tagIndex.contains(key) && f.tagIndex.at(key).value == target) return true;
+        }
+        return false;
+    };
     std::vector<std::size_t> oldTargets, newTargets;
     for (const auto& f : old.offsetFixups) {
-        if (f.target != old.tagIndex.at(0x0132).value) oldTargets.push_back(f.target);
+        if (!isDate(old, f.target)) oldTargets.push_back(f.target);
     }
     for (const auto& f : again.offsetFixups) {
-        if (f.target != again.tagIndex.at(0x0132).value && f.target != again.tagIndex.at(0x9003).value) {
-            newTargets.push_back(f.target);
-        }
+        if (!isDate(again, f.target)) newTargets.push_back(f.target);
     }
     ASSERT_EQ(newTargets.size(), oldTargets.size());
     for (std::size_t i = 0; i < oldTargets.size(); ++i) {
         EXPECT_EQ(testing::Text(after, newTargets[i], 8), testing::Text(before, oldTargets[i], 8)) << i;
     }
+    EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
+    if (c.withExifIfd) {
+        EXPECT_EQ(ValueOf(again, 0x9004), "2003:01:02 03:04:05");
+    }
     if (c.withIfd1) {
         const Bytes thumb = {0xFF, 0xD8, 'T', 'H', 'U', 'M', 'B', 0xFF, 0xD9};
-        std::size_t thumbField = 0;
-        for (std::size_t p = 0; p + 12 < after.size(); ++p) {
-            if (testing::Get16(after, p, c.bigEndian) == 0x0201 && testing::Get16(after, p + 2, c.bigEndian) == 4) thumbField = p + 8;
-        }
-        ASSERT_NE(thumbField, 0u);
-        EXPECT_EQ(testing::Text(after, again.tiff + testing::Get32(after, thumbField, c.bigEndian), thumb.size()),
+        const std::size_t ifd0 = again.tagIndex.at(225).entry;
+        const std::size_t ifd1 = again.tiff + again.Read32(ifd0 + 2 + 12 * again.Read16(ifd0));
+        const std::size_t thumbField = ifd1 + 2 + 12 + 8;
+        ASSERT_EQ(again.Read16(thumbField - 8), 0x0201u);
+        EXPECT_EQ(testing::Text(after, again.tiff + again.Read32(thumbField), thumb.size()),
                   testing::Text(thumb, 0, thumb.size()));
     }
-    // Nothing from the start of scan on moves.
-    EXPECT_EQ(testing::Text(after, after.size() - testing::ScanData().size(), testing::ScanData().size()),
-              testing::Text(testing::ScanData(), 0, testing::ScanData().size()));
 }
 
 const InsertCase kInsertCases[] = {
@@ -260,34 +349,53 @@ const InsertCase kInsertCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileInsertion, ::testing::ValuesIn(kInsertCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(AJpegExifFile, endsALinkPastTheDataBeforeItCanLeadIntoTheInsertion) {
+    // IFD1's link points 10 bytes past the end of the TIFF data: the end of the
+    // chain for the walk, and there the new Exif IFD would lie.
+    for (const bool withExifIfd : {true, false}) {
+        SCOPED_TRACE(withExifIfd);
+        Tiff t = InsertionTiff(false, withExifIfd, true);
+        t.blobs.clear();
+        t.directories[3].fields.pop_back();
+        t.directories[3].fields.pop_back();
+        const std::size_t end = t.Build().size();
+        t.directories[3].rawLink = static_cast<std::uint32_t>(end + 10);
+        JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
+        const std::size_t link = file.offsetFixups.back().field;
+        ASSERT_EQ(file.offsetFixups.back().target, file.tiff + end + 10);
+        ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+        JpegExifFile again("x.jpg", *file.data, InsertOptions());
+        EXPECT_EQ(again.Read32(link + (withExifIfd ? 0 : 12)), 0u);
+        EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
+    }
+}
+
 TEST(AJpegExifFile, insertsNothingWhenDateTimeOriginalIsNotSelected) {
     Options o = InsertOptions();
     o.update_datetime_original = false;
     const Bytes before = testing::Jpeg({testing::ExifSegment(InsertionTiff(false, true, true))});
     JpegExifFile file("x.jpg", before, o);
-    SetDropDay(file);
-    ASSERT_TRUE(file.UpdateDates());
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(file.data->size(), before.size());
 }
 
 TEST(AJpegExifFile, refusesAnInsertionTheSegmentLengthCannotCount) {
+    // A copy of the 5-entry Exif IFD with 6 entries and its date take 98 bytes.
     Tiff t = InsertionTiff(false, true, true);
-    const std::size_t room = 0xFFFF - 8 - t.Build().size();
-    t.blobs.push_back(Bytes(room - 31, 0));  // app1Length ends 31 below the limit: 32 more do not fit
+    const std::size_t tiffLength = 0xFFFF - 97 - 8;  // even: the new directory needs no padding
+    t.blobs.push_back(Bytes(tiffLength - t.Build().size(), 0));
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
-    JpegExifFile file("x.jpg", before, InsertOptions());
-    ASSERT_EQ(file.app1Length, 0xFFFF - 31);
-    SetDropDay(file);
-    TheErrorReport().Take();
-    EXPECT_FALSE(file.UpdateDates());
-    EXPECT_EQ(TheErrorReport().Take(), "Invalid EXIF header.");
+    ErrorReport report;
+    JpegExifFile file("x.jpg", before, InsertOptions(), report);
+    ASSERT_EQ(file.app1Length, 0xFFFF - 97);
+    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::NotUpdated);
+    EXPECT_EQ(report.Take(), "Invalid EXIF header.");
     EXPECT_EQ(*file.data, before);
 
-    t.blobs.back().pop_back();  // exactly at the limit
+    t.blobs.back().resize(t.blobs.back().size() - 2);  // 2 bytes less: it fits
     JpegExifFile fits("x.jpg", testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
-    SetDropDay(fits);
-    EXPECT_TRUE(fits.UpdateDates());
-    EXPECT_EQ(fits.app1Length, 0xFFFF);
+    EXPECT_EQ(fits.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+    EXPECT_EQ(fits.app1Length, 0xFFFF - 1);
 }
 
 TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {
@@ -296,21 +404,22 @@ TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {
                      Directory{{Field::Raw(0xA002, 3, 1, {0, 0})}}};
     t.directories[1].cutAtLink = true;
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
-    JpegExifFile file("x.jpg", before, InsertOptions());
-    SetDropDay(file);
-    TheErrorReport().Take();
-    EXPECT_FALSE(file.UpdateDates());
-    EXPECT_EQ(TheErrorReport().Take(), "Invalid EXIF header.");
+    ErrorReport report;
+    JpegExifFile file("x.jpg", before, InsertOptions(), report);
+    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::NotUpdated);
+    EXPECT_EQ(report.Take(), "Invalid EXIF header.");
     EXPECT_EQ(*file.data, before);
 }
 
+// The 118-byte segment a file without Exif gets: IFD0 {DateTime, Exif pointer},
+// Exif IFD {ExifVersion, DateTimeOriginal}, both in tag order, little-endian.
 Bytes NewSegment(const std::string& date) {
-    Bytes s = {0xFF, 0xE1, 0x00, 0x80, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+    Bytes s = {0xFF, 0xE1, 0x00, 0x74, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
                2, 0, 0x32, 0x01, 2, 0, 20, 0, 0, 0, 38, 0, 0, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0};
     s.insert(s.end(), date.begin(), date.end());
     s.push_back(0);
-    const Bytes exifIfd = {3, 0, 0x03, 0x90, 2, 0, 20, 0, 0, 0, 100, 0, 0, 0, 0x01, 0x02, 4, 0, 1, 0, 0, 0, 120, 0, 0, 0,
-                           0x02, 0x02, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes exifIfd = {2, 0, 0x00, 0x90, 7, 0, 4, 0, 0, 0, '0', '2', '3', '2',
+                           0x03, 0x90, 2, 0, 20, 0, 0, 0, 88, 0, 0, 0, 0, 0, 0, 0};
     s.insert(s.end(), exifIfd.begin(), exifIfd.end());
     s.insert(s.end(), date.begin(), date.end());
     s.push_back(0);
@@ -319,43 +428,55 @@ Bytes NewSegment(const std::string& date) {
 
 struct NewSegmentCase {
     const char* name;
-    Bytes file;
-    Bytes kept;  // what follows the new segment
+    std::vector<Bytes> leading;    // segments that stay in front of the new one
+    std::vector<Bytes> following;  // segments that follow it
 };
 
 class AJpegExifFileWithoutExif : public ::testing::TestWithParam<NewSegmentCase> {};
 
-TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentRightAfterTheStartMarker) {
+TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) {
     const NewSegmentCase& c = GetParam();
+    std::vector<Bytes> segments = c.leading;
+    segments.insert(segments.end(), c.following.begin(), c.following.end());
     Options retain;
     retain.retain_time = true;  // plays no part without a DateTime to read from
-    JpegExifFile file("x.jpg", c.file, retain);
-    SetDropDay(file);
-    ASSERT_TRUE(file.UpdateDates());
-    Bytes expected = {0xFF, 0xD8};
-    const Bytes segment = NewSegment(kBlank);
-    ASSERT_EQ(segment.size(), 130u);
-    expected.insert(expected.end(), segment.begin(), segment.end());
-    expected.insert(expected.end(), c.kept.begin(), c.kept.end());
-    EXPECT_EQ(*file.data, expected);
-    EXPECT_EQ(file.size, static_cast<std::int32_t>(expected.size()));
+    JpegExifFile file("x.jpg", testing::Jpeg(segments), retain);
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+    std::vector<Bytes> expected = c.leading;
+    expected.push_back(NewSegment(kBlank));
+    expected.insert(expected.end(), c.following.begin(), c.following.end());
+    EXPECT_EQ(*file.data, testing::Jpeg(expected));
+    EXPECT_EQ(file.size, static_cast<std::int32_t>(file.data->size()));
 
     JpegExifFile again("x.jpg", *file.data, Options{});
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
 }
 
-Bytes After(const Bytes& b, std::size_t from) { return Bytes(b.begin() + static_cast<std::ptrdiff_t>(from), b.end()); }
+Bytes JfxxSegment() { return testing::Segment(0xE0, {'J', 'F', 'X', 'X', 0, 0x10, 0xFF, 0xD8, 0xFF, 0xD9}); }
 
 const NewSegmentCase kNewSegmentCases[] = {
-    {"JfifOnly", testing::Jpeg({testing::JfifSegment()}), testing::ScanData()},
-    {"XmpFirst", testing::Jpeg({testing::XmpSegment(), testing::ExifSegment(testing::TypicalTiff(false))}),
-     After(testing::Jpeg({testing::XmpSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), 2)},
-    {"NoMetadata", testing::Jpeg({}), testing::ScanData()},
+    {"JfifOnly", {testing::JfifSegment()}, {}},
+    {"JfifAndJfxx", {testing::JfifSegment(), JfxxSegment()}, {testing::Segment(0xDB, Bytes(65, 1))}},
+    {"XmpFirst", {}, {testing::XmpSegment()}},
+    {"JfifThenXmp", {testing::JfifSegment()}, {testing::XmpSegment()}},
+    {"NoMetadata", {}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileWithoutExif, ::testing::ValuesIn(kNewSegmentCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAsked) {
+    Options noon;
+    noon.noon_for_unknown_time = true;
+    JpegExifFile file("x.jpg", testing::Jpeg({testing::JfifSegment()}), noon);
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+    EXPECT_EQ(*file.data, testing::Jpeg({testing::JfifSegment(), NewSegment("2007:10:23 12:00:00")}));
+
+    JpegExifFile exact("x.jpg", testing::Jpeg({}), Options{});
+    ASSERT_EQ(exact.UpdateDates(At(TimeChoice::Exact, 6, 7, 8)), DateUpdate::DatesWritten);
+    EXPECT_EQ(*exact.data, testing::Jpeg({NewSegment("2007:10:23 06:07:08")}));
+}
 
 }  // namespace
 }  // namespace veltrin

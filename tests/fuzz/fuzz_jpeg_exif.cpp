@@ -1,14 +1,18 @@
 // Loads and updates a file from arbitrary bytes. The first byte picks the switches
-// (a JPEG's own 0xFF turns them all on), so seeds can be plain camera files.
+// and the second how the time of day is chosen (a JPEG's own 0xFF 0xD8 turns every
+// switch on), so seeds can be plain camera files.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-    if (size == 0) return 0;
+    if (size < 2) return 0;
     const std::uint8_t bits = bytes[0];
     veltrin::Options options;
     options.update_datetime = bits & 1;
@@ -16,17 +20,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.insert_datetime_original = bits & 4;
     options.update_datetime_digitized = bits & 8;
     options.retain_time = bits & 16;
+    options.noon_for_unknown_time = bits & 32;
+    veltrin::StampDate date{2007, 3, 15};
+    date.time = static_cast<veltrin::TimeChoice>(bytes[1] % 3);
+    date.hour = 23;
+    date.minute = 59;
+    date.second = 58;
 
     std::vector<std::uint8_t> data(bytes, bytes + size);
+    veltrin::ErrorReport report;
+    std::optional<std::vector<std::uint8_t>> written;
     try {
-        veltrin::JpegExifFile image("fuzz.jpg", std::move(data), options);
-        image.year = 2007;
-        image.month = 3;
-        image.day = 15;
-        image.UpdateDates();
-        (void)image.FormatExifDate();
+        veltrin::JpegExifFile image("fuzz.jpg", std::move(data), options, report);
+        if (image.UpdateDates(date) == veltrin::JpegExifFile::DateUpdate::DatesWritten) written = image.data;
     } catch (const veltrin::JpegExifFile::Error&) {
+        return 0;
     }
-    veltrin::TheErrorReport().Take();
+    // What the engine wrote, it must read again.
+    if (written) {
+        try {
+            veltrin::JpegExifFile again("fuzz.jpg", std::move(*written), options, report);
+        } catch (const veltrin::JpegExifFile::Error& error) {
+            std::fprintf(stderr, "the stamped file does not load again: message %d\n", error.messageId);
+            std::abort();
+        }
+    }
     return 0;
 }

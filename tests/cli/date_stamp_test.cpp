@@ -1,0 +1,56 @@
+// One file's stamping as the window's batch and the command line call it.
+#include "photos/date_stamp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/messages.h"
+#include "support/temp_dir.h"
+
+namespace veltrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AStampedFile, carriesItsOwnResultAndLeavesTheProcesssReportAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        Options options;
+        StampResult expected;
+    };
+    Options dateTimeOnly;
+    dateTimeOnly.update_datetime_original = false;
+    const auto camera = [](const char* file) {
+        return [file](const fs::path& p) { fs::copy_file(testing::CorpusDir() / file, p); };
+    };
+    const Case cases[] = {
+        {"dated", camera("canon-ixus.jpg"), Options{}, {true, false, "", ""}},
+        {"file time only", camera("kodak-dc240.jpg"), dateTimeOnly, {true, true, "", ""}},
+        {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "text"); }, Options{},
+         {false, false, "Not a jpg file.", ""}},
+        {"missing", [](const fs::path&) {}, Options{}, {false, false, "Unable to read file.", "No such file or directory"}},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, Options{},
+         {false, false, "Unable to read file.", "Is a directory"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const fs::path photo = dir / "photo.jpg";
+        c.make(photo);
+        TheErrorReport().Take();
+        TheErrorReport().Append("earlier batch");
+        FolderSyncList folders;
+        const StampResult r = StampExifDate(photo, StampDate{2007, 3, 15}, c.options, &folders);
+        EXPECT_EQ(r.updated, c.expected.updated);
+        EXPECT_EQ(r.fileTimeOnly, c.expected.fileTimeOnly);
+        EXPECT_EQ(r.messages, c.expected.messages);
+        EXPECT_EQ(r.systemReason, c.expected.systemReason);
+        EXPECT_EQ(folders.Empty(), !r.updated);
+        EXPECT_EQ(TheErrorReport().Take(), "earlier batch");
+    }
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -117,37 +117,37 @@ std::uint32_t JpegExifFile::Read32(std::size_t pos) const {
 }
 
 std::optional<std::size_t> JpegExifFile::FindMarker(std::size_t start, std::uint8_t wanted) const {
-    MarkerHit hit{};
-    if (!data || ScanForMarker(start, wanted, hit) != ScanEnd::Found) return std::nullopt;
-    return hit.code;
+    std::size_t code = 0;
+    if (!data || ScanForMarker(start, wanted, code) != ScanEnd::Found) return std::nullopt;
+    return code;
 }
 
-bool JpegExifFile::ReadMarker(std::uint64_t pos, MarkerHit& hit) const {
+std::optional<std::size_t> JpegExifFile::ReadMarker(std::uint64_t pos) const {
     // Up to six FF fill bytes, then the code; a seventh FF is no JPEG any more.
     const ByteReader jpeg(*data, /*bigEndian=*/true);
-    const std::uint64_t fillStart = pos;
     for (int fill = 0; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
-        if (++fill > 6) return false;
+        if (++fill > 6) return std::nullopt;
     }
-    if (!jpeg.fits(pos, 1)) return false;
-    hit = {static_cast<std::size_t>(pos), static_cast<std::size_t>(fillStart)};
-    return true;
+    if (!jpeg.fits(pos, 1)) return std::nullopt;
+    return static_cast<std::size_t>(pos);
 }
 
-JpegExifFile::ScanEnd JpegExifFile::ScanForMarker(std::size_t start, std::uint8_t wanted, MarkerHit& hit) const {
+JpegExifFile::ScanEnd JpegExifFile::ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& at) const {
     const ByteReader jpeg(*data, /*bigEndian=*/true);
     std::uint64_t pos = start;
     for (;;) {
-        if (!ReadMarker(pos, hit)) return ScanEnd::Broken;
-        const std::uint8_t code = jpeg.u8(hit.code);
+        const auto marker = ReadMarker(pos);
+        if (!marker) return ScanEnd::Broken;
+        at = *marker;
+        const std::uint8_t code = jpeg.u8(at);
         if (code == wanted) return ScanEnd::Found;
         // Past the start of scan come entropy-coded bytes, not segments.
         if (code == kStartOfScan) return ScanEnd::StartOfScan;
         // code, 2 bytes length L (big-endian, counting itself), L - 2 bytes payload
-        if (!jpeg.fits(hit.code + 1, 2)) return ScanEnd::Broken;
-        const std::uint64_t length = jpeg.u16(hit.code + 1);
+        if (!jpeg.fits(at + 1, 2)) return ScanEnd::Broken;
+        const std::uint64_t length = jpeg.u16(at + 1);
         if (length < 2) return ScanEnd::Broken;
-        const std::uint64_t next = hit.code + 1 + length;
+        const std::uint64_t next = at + 1 + length;
         if (next >= jpeg.size()) return ScanEnd::Broken;
         pos = next;
     }
@@ -167,26 +167,27 @@ void JpegExifFile::ParseExif() {
     bool reachedScan = false;
     bool leadingApp0 = true;
     for (std::uint64_t pos = 2;;) {
-        MarkerHit hit{};
-        if (!ReadMarker(pos, hit)) break;
-        const std::uint8_t code = jpeg.u8(hit.code);
+        const auto marker = ReadMarker(pos);
+        if (!marker) break;
+        const std::size_t at = *marker;
+        const std::uint8_t code = jpeg.u8(at);
         if (code == kStartOfScan) {
             reachedScan = true;
             break;
         }
         // E1, 2 bytes length, "Exif" 00 00, TIFF data
-        if (code == kApp1 && jpeg.fits(hit.code + 3, kExifIdentifier.size()) &&
-            std::ranges::equal(jpeg.bytes(hit.code + 3, kExifIdentifier.size()), kExifIdentifier)) {
-            exif = hit.code;
+        if (code == kApp1 && jpeg.fits(at + 3, kExifIdentifier.size()) &&
+            std::ranges::equal(jpeg.bytes(at + 3, kExifIdentifier.size()), kExifIdentifier)) {
+            exif = at;
             break;
         }
-        if (!jpeg.fits(hit.code + 1, 2)) break;
-        const std::uint64_t length = jpeg.u16(hit.code + 1);
+        if (!jpeg.fits(at + 1, 2)) break;
+        const std::uint64_t length = jpeg.u16(at + 1);
         if (length < 2) {
             if (code == kApp1) throw Error{kMsgInvalidExif};
             break;
         }
-        const std::uint64_t next = hit.code + 1 + length;
+        const std::uint64_t next = at + 1 + length;
         if (next > jpeg.size()) break;
         if (code == kApp0 || code == kApp1) metadataSeen = true;
         leadingApp0 = leadingApp0 && code == kApp0;

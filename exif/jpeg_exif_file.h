@@ -130,10 +130,6 @@ public:
     static AttributeCalls SystemAttributeCalls();
 
 private:
-    struct MarkerHit {
-        std::size_t code;       // the marker's code byte
-        std::size_t fillStart;  // first of the 0xFF bytes skipped in front of it
-    };
     enum class ScanEnd { Found, StartOfScan, Broken };
     // The file as it was read, to tell at the save whether another program has
     // replaced or changed it since.
@@ -149,8 +145,8 @@ private:
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
     void CheckDateShape(std::size_t value) const;
-    bool ReadMarker(std::uint64_t pos, MarkerHit& hit) const;
-    ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, MarkerHit& hit) const;
+    std::optional<std::size_t> ReadMarker(std::uint64_t pos) const;
+    ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
     std::optional<ClockTime> OwnTime(int key) const;
     bool WriteDate(int key, const StampDate& date);
     StampDate FileDate(const StampDate& date) const;

@@ -1,11 +1,13 @@
 // The floor for rewriting photos: read each file whole, write it to a new file in the
-// same folder, flush it to disk and rename it over the original. Nothing can save a
-// file safely with less work than this.
+// same folder, flush it to disk and rename it over the original; at the end flush
+// each folder once, so the renames are on disk too. Nothing can save a file safely
+// with less work than this.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,10 +44,26 @@ bool Rewrite(const std::string& path) {
     return ok && rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int failed = 0;
-    for (int i = 1; i < argc; ++i) failed += Rewrite(argv[i]) ? 0 : 1;
+    std::set<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        failed += Rewrite(argv[i]) ? 0 : 1;
+        folders.insert(FolderOf(argv[i]));
+    }
+    for (const std::string& folder : folders) {
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            fsync(fd);
+            close(fd);
+        }
+    }
     return failed == 0 ? 0 : 1;
 }

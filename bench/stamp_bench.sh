@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Date-stamping N camera-size JPEGs (about 4 MB, 12 megapixels, with real Exif),
 # side by side in one run: veltrin stamp, exiftool, exiv2, jhead, and the floor
-# (read, write a new file, flush it, rename it over the old one).
+# (read, write a new file, flush it, rename it over the old one; flush the folder).
 #   bench/stamp_bench.sh [N=100] [ROUNDS=5]
-# Prints each tool's median time per run over the N files and its ratio to the floor,
-# then the peak memory of veltrin stamp.
+# Prints each tool's median time per run over the N files, its ratio to the floor and
+# to veltrin, and the median of the ratios within each round (the tools of one round
+# run within seconds of each other, so this ratio suffers least from a machine whose
+# load changes during the run), then the peak memory of veltrin stamp.
+# VELTRIN_BENCH_TOOLS="floor veltrin exiftool" runs a subset (floor and veltrin always run).
 set -euo pipefail
 
 n=${1:-100}
@@ -54,31 +57,45 @@ run_tool() {
     esac
 }
 
-tools=(floor veltrin exiftool exiv2 jhead)
-declare -A times
+read -r -a tools <<<"${VELTRIN_BENCH_TOOLS:-floor veltrin exiftool exiv2 jhead}"
+for must in veltrin floor; do
+    [[ " ${tools[*]} " == *" $must "* ]] || tools=("$must" "${tools[@]}")
+done
+declare -A times vs_floor vs_veltrin
 for r in $(seq 1 "$rounds"); do
+    declare -A this_round=()
     # Rotate the order so no tool always runs first after the copy.
     for k in $(seq 0 $((${#tools[@]} - 1))); do
         t=${tools[$(((k + r) % ${#tools[@]}))]}
         rm -rf "$work/run"
         cp -r "$work/src" "$work/run"
-        sync
         cat "$work/run"/*.jpg >/dev/null
+        # Nothing left unflushed by the copy or by the tool before (exiftool and
+        # jhead flush nothing) may be paid for by this one.
+        sync
         start=$(date +%s%N)
         run_tool "$work/run" "$t"
         end=$(date +%s%N)
-        times[$t]+="$(((end - start) / 1000000)) "
+        this_round[$t]=$(((end - start) / 1000000))
+        times[$t]+="${this_round[$t]} "
+    done
+    for t in "${tools[@]}"; do
+        vs_floor[$t]+="$(awk -v a="${this_round[$t]}" -v b="${this_round[floor]}" 'BEGIN{printf "%.4f", a/b}') "
+        vs_veltrin[$t]+="$(awk -v a="${this_round[$t]}" -v b="${this_round[veltrin]}" 'BEGIN{printf "%.4f", a/b}') "
     done
 done
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 floor_ms=$(echo "${times[floor]}" | median)
 veltrin_ms=$(echo "${times[veltrin]}" | median)
-printf '%-10s %10s %12s %14s\n' tool "median ms" "vs floor" "vs veltrin"
+printf '%-10s %10s %10s %11s %18s %20s\n' tool "median ms" "vs floor" "vs veltrin" "per round: floor" "per round: veltrin"
 for t in "${tools[@]}"; do
     m=$(echo "${times[$t]}" | median)
-    printf '%-10s %10s %12s %14s\n' "$t" "$m" "$(awk -v a="$m" -v b="$floor_ms" 'BEGIN{printf "%.2fx", a/b}')" \
-        "$(awk -v a="$m" -v b="$veltrin_ms" 'BEGIN{printf "%.2fx", a/b}')"
+    printf '%-10s %10s %10s %11s %18s %20s\n' "$t" "$m" \
+        "$(awk -v a="$m" -v b="$floor_ms" 'BEGIN{printf "%.2fx", a/b}')" \
+        "$(awk -v a="$m" -v b="$veltrin_ms" 'BEGIN{printf "%.2fx", a/b}')" \
+        "$(echo "${vs_floor[$t]}" | median | awk '{printf "%.2fx", $1}')" \
+        "$(echo "${vs_veltrin[$t]}" | median | awk '{printf "%.2fx", $1}')"
 done
 
 rm -rf "$work/run"

@@ -7,6 +7,7 @@
 #include "calendar/cal_day.h"
 #include "core/dates.h"
 #include "pixels.h"
+#include "qt_environment.h"
 
 namespace veltrin {
 namespace {
@@ -22,7 +23,7 @@ TEST(ACalObjTree, answersHitTestsWithTheFirstLeafInsideItsParent) {
     outside.Set({0, 0, 9, 9}, 2007, 3, 3);
     CalObj empty;  // all zero: never asked, even for (0, 0)
     empty.children.push_back(&outside);
-    parent.children = {&TheCalStyle().pens[0], &empty, &first, &second, &outside};
+    parent.children = {&testing::TestStyle().pens[0], &empty, &first, &second, &outside};
 
     struct Case {
         const char* name;
@@ -49,7 +50,7 @@ public:
 };
 
 TEST(ACalObjTree, drawsEachChildWithTheStateItsEarlierSiblingsLeft) {
-    CalStyle& style = TheCalStyle();
+    CalStyle& style = testing::TestStyle();
     PenProbe probe;
     CalObj tree;
     tree.children = {&style.pens[3], &probe, &style.pens[2]};
@@ -94,7 +95,7 @@ TEST(ACalStyle, fitsTheLargeNameFontToItsTargetAscentAndAlwaysStops) {
     EXPECT_EQ(FitLargeNameFont(dc, 500), -127);
     EXPECT_EQ(FitLargeNameFont(dc, -50), -1);
 
-    dc.Select(*TheCalStyle().fonts[3].handle);
+    dc.Select(*testing::TestStyle().fonts[3].handle);
     EXPECT_LE(std::abs(dc.Ascent() - 58), 1) << "font 3 as CreateFonts made it";
 }
 

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
+#include "qt_environment.h"
 
 namespace veltrin {
 namespace {
@@ -27,7 +28,7 @@ TEST(TheCalendarPictures, showBothLayoutsWithThumbnails) {
     settings.day = 1;
 
     // A tall window of 600 by 400: its monthly surface is twice as tall.
-    MonthlyCalendar monthly(store, settings);
+    MonthlyCalendar monthly(store, settings, testing::TestStyle());
     monthly.Rebuild({0, 0, 600, 400}, {0, 0, 600, 800});
     QImage tall = MakeBitmap(600, 800);
     {
@@ -39,15 +40,17 @@ TEST(TheCalendarPictures, showBothLayoutsWithThumbnails) {
     // A flat window of 600 by 200: its linear surface is twice as wide.
     settings.month = 2;
     settings.day = 28;
-    DailyCalendar linear(store, settings);
+    DailyCalendar linear(store, settings, testing::TestStyle());
     linear.Rebuild({0, 0, 600, 200}, {0, 0, 1200, 200});
     QImage flat = MakeBitmap(1200, 200);
     {
         DrawContext dc(flat);
-        linear.Render(MakeWeekdayStrip(), dc);
+        const QImage strip = MakeWeekdayStrip(testing::TestStyle());
+        linear.weekdayStrip = &strip;
+        linear.Draw(dc);
     }
     testing::SavePng(flat, "linear-from-28-february-2007.png");
-    testing::SavePng(MakeWeekdayStrip(), "weekday-strip.png");
+    testing::SavePng(MakeWeekdayStrip(testing::TestStyle()), "weekday-strip.png");
 }
 
 }  // namespace

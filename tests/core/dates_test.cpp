@@ -5,6 +5,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "support/temp_dir.h"
+
 namespace veltrin {
 namespace {
 
@@ -112,13 +114,8 @@ TEST(CalendarDates, keysCompareInDateOrder) {
     EXPECT_LT(MakeDayKey(2007, 2, 28), MakeDayKey(2007, 3, 1));
 }
 
-class WeekdayColumnTest : public ::testing::Test {
-protected:
-    void TearDown() override { Locale().firstDayOfWeek = saved_; }
-    int saved_ = Locale().firstDayOfWeek;
-};
-
-TEST_F(WeekdayColumnTest, followsTheLocalesFirstDay) {
+TEST(WeekdayColumnTest, followsTheLocalesFirstDay) {
+    const testing::RestoreOnExit<LocaleNames> keepNames(Locale());
     Locale().firstDayOfWeek = 1;  // Monday
     EXPECT_EQ(WeekdayColumn(2007, 1, 1), 0);    // a Monday
     EXPECT_EQ(WeekdayColumn(2007, 3, 1), 3);    // a Thursday
@@ -134,6 +131,10 @@ TEST_F(WeekdayColumnTest, followsTheLocalesFirstDay) {
 }
 
 TEST(LocaleNamesTest, readsFirstWeekdayAndNamesFromTheSystemLocale) {
+    for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        if (!testing::LocaleInstalled(name))
+            GTEST_SKIP() << "the locale " << name << " is not installed here; './build.sh test' generates it";
+    }
     const LocaleNames us = ReadLocaleNames("en_US.UTF-8");
     EXPECT_EQ(us.firstDayOfWeek, 0);
     EXPECT_EQ(us.shortDayNames[0], "Sun");

@@ -5,9 +5,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QString>
 
 #include "exif/byte_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <span>
@@ -24,10 +27,27 @@ int ScaledLongSide(int longSide, int shortSide) {
     return scaled > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scaled);
 }
 
+// The path's own bytes name the file: a name that is not UTF-8 opens as well as any.
+// Only a regular file is read, so a pipe named like a photo cannot hold the window
+// waiting for a writer: the open does not wait, and the pipe is then refused.
+bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // A reader that does not scale while decoding, or fails to, gets one more chance
 // with a plain full read.
-QImage ReadFullAndScale(const QString& name, const ThumbnailGeometry& g) {
-    QImageReader reader(name);
+QImage ReadFullAndScale(QFile& file, const ThumbnailGeometry& g) {
+    if (!file.seek(0)) return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
     const QImage full = reader.read();
     if (full.isNull()) return {};
@@ -35,10 +55,9 @@ QImage ReadFullAndScale(const QString& name, const ThumbnailGeometry& g) {
 }
 
 // The TIFF data of the file's Exif segment, or nothing. Only the segments in front of
-// the picture data are read.
-QByteArray ReadExifBlock(const QString& name) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+// the picture data are read, from the start of the file.
+QByteArray ReadExifBlock(QFile& file) {
+    if (!file.seek(0)) return {};
     // 2 bytes FF D8: start of image.
     if (file.read(2) != QByteArray("\xFF\xD8", 2)) return {};
     for (int segment = 0; segment < 32; ++segment) {
@@ -104,8 +123,8 @@ QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
 // Camera files carry a picture of about 160 by 120 pixels; scaling that down costs
 // next to nothing next to decoding the photo. It is only taken when it shows the
 // photo's exact proportions (no letterbox bars) and is big enough for the square.
-QImage ReadScaledEmbeddedThumbnail(const QString& name, QSize photoSize, const ThumbnailGeometry& g) {
-    QByteArray jpeg = EmbeddedThumbnail(ReadExifBlock(name));
+QImage ReadScaledEmbeddedThumbnail(const QByteArray& exifBlock, QSize photoSize, const ThumbnailGeometry& g) {
+    QByteArray jpeg = EmbeddedThumbnail(exifBlock);
     if (jpeg.isEmpty()) return {};
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);
@@ -132,24 +151,28 @@ ThumbnailGeometry ComputeThumbnailGeometry(int width, int height) {
 }
 
 bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
-    const QString name = QFile::decodeName(path.c_str());
+    // One descriptor serves every read below and is closed when the file goes.
+    QFile file;
+    if (!OpenRegularFile(path, file)) return false;
+    // Read before any decoder stands on the file, so that none loses its place.
+    const QByteArray exifBlock = ReadExifBlock(file);
+    if (!file.seek(0)) return false;
     QImage scaled;
     ThumbnailGeometry g{};
     {
-        // The reader owns the open file and closes it when it goes out of scope.
-        QImageReader reader(name);
+        QImageReader reader(&file);
         reader.setAutoTransform(false);
         const QSize size = reader.size();  // header only, nothing decoded yet
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
         g = ComputeThumbnailGeometry(size.width(), size.height());
-        if (reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(name, size, g);
+        if (reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(exifBlock, size, g);
         if (scaled.isNull()) {
             // The JPEG decoder scales by eighths while it decodes, which skips most of the work.
             reader.setScaledSize(QSize(g.scaledWidth, g.scaledHeight));
             scaled = reader.read();
         }
     }
-    if (scaled.isNull()) scaled = ReadFullAndScale(name, g);
+    if (scaled.isNull()) scaled = ReadFullAndScale(file, g);
 
     // Once the size is known the photo counts as readable: the fresh black square
     // stands even when the picture cannot be decoded.

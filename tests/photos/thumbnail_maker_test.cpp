@@ -8,11 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "photos/photo_files.h"
 #include "support/temp_dir.h"
@@ -173,6 +180,30 @@ TEST(AnUnreadableFile, givesFalseAndLeavesTheBitmapAsItWas) {
     }
 }
 
+// A pipe named like a photo has no writer: waiting for one would hold the window.
+TEST(APipeNamedLikeAPhoto, isRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const auto pipe = dir / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::promise<bool> made;
+    std::future<bool> result = made.get_future();
+    std::thread maker([&] {
+        QImage bitmap;
+        made.set_value(MakeThumbnail(pipe, bitmap));
+    });
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "MakeThumbnail waits for a writer";
+        // A writer that comes and goes lets the waiting open and read return.
+        for (int attempt = 0; attempt < 100 && result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+             ++attempt) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    maker.join();
+    EXPECT_FALSE(result.get());
+}
+
 TEST(APhotoWhosePictureCannotBeDecoded, stillCountsOnceItsSizeIsKnown) {
     TempDir dir;
     const auto whole = dir / "whole.png";
@@ -295,6 +326,33 @@ TEST(AnEmbeddedThumbnail, isPassedOverWhenItsBlockIsDamaged) {
         QImage thumbnail;
         ASSERT_TRUE(MakeThumbnail(path, thumbnail));
         EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+    }
+}
+
+// Old archives and disks from other systems hold names that are not UTF-8: the file
+// must be opened by its bytes, for the picture and for its Exif block alike.
+TEST(APhotoWhoseNameIsNotUtf8, getsItsThumbnail) {
+    const QByteArray picture = JpegOf(Solid(640, 480, Qt::red));
+    const QByteArray withExif = picture.left(2) + ExifSegment(JpegOf(Solid(160, 120, Qt::green)), {}) + picture.mid(2);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QColor shows;
+    };
+    const Case cases[] = {
+        {"caf\xE9.jpg", withExif, Qt::green},         // Latin-1 e acute: the embedded thumbnail
+        {"\xFF\xFE-plain.jpg", picture, Qt::red},      // no Exif block: the decoded picture
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        testing::WriteBytes(path, {c.bytes.begin(), c.bytes.end()});
+        ASSERT_TRUE(std::filesystem::exists(path));
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+        EXPECT_FALSE(IsOpenInThisProcess(path));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <limits>
@@ -43,15 +44,51 @@ bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
     return true;
 }
 
+// What is read of the photo and where it lands in the square.
+struct DecodePlan {
+    QRect part;    // the photo's pixels to read; null for the whole photo
+    QRect target;  // the read pixels are scaled to this rectangle's size and drawn there
+};
+
+// Scaled whole, a picture far longer than it is wide (a strip of 100000 by 1 pixels
+// takes a few hundred bytes as PNG) would fill gigabytes for a square that shows a
+// sliver of it. Beyond this many scaled pixels only the part the square shows is read.
+constexpr std::int64_t kMostScaledPixels = std::int64_t{1} << 20;
+
+// One side of the photo: its pixels [from, from + length) cover the square's
+// [offset, offset + S) of the scaled side; scaled, they span [at, at + scaledLength)
+// of the square, so each lands where it would in the whole scaled picture.
+struct ShownSpan {
+    int from, length, at, scaledLength;
+};
+ShownSpan SpanShown(int side, int scaled, int offset) {
+    const std::int64_t from = std::int64_t{offset} * side / scaled;
+    const std::int64_t to =
+        std::min<std::int64_t>(side, ((std::int64_t{offset} + kThumbnailSide) * side + scaled - 1) / scaled);
+    const std::int64_t start = from * scaled / side;
+    const std::int64_t end = (to * scaled + side - 1) / side;
+    return {static_cast<int>(from), static_cast<int>(to - from), static_cast<int>(start - offset),
+            static_cast<int>(end - start)};
+}
+
+DecodePlan PlanDecode(QSize photo, const ThumbnailGeometry& g) {
+    if (std::int64_t{g.scaledWidth} * g.scaledHeight <= kMostScaledPixels)
+        return {QRect(), QRect(-g.offsetX, -g.offsetY, g.scaledWidth, g.scaledHeight)};
+    const ShownSpan x = SpanShown(photo.width(), g.scaledWidth, g.offsetX);
+    const ShownSpan y = SpanShown(photo.height(), g.scaledHeight, g.offsetY);
+    return {QRect(x.from, y.from, x.length, y.length), QRect(x.at, y.at, x.scaledLength, y.scaledLength)};
+}
+
 // A reader that does not scale while decoding, or fails to, gets one more chance
 // with a plain full read.
-QImage ReadFullAndScale(QFile& file, const ThumbnailGeometry& g) {
+QImage ReadFullAndScale(QFile& file, const DecodePlan& plan) {
     if (!file.seek(0)) return {};
     QImageReader reader(&file);
     reader.setAutoTransform(false);
-    const QImage full = reader.read();
+    QImage full = reader.read();
     if (full.isNull()) return {};
-    return full.scaled(g.scaledWidth, g.scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!plan.part.isNull()) full = full.copy(plan.part);
+    return full.scaled(plan.target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The TIFF data of the file's Exif segment, or nothing. Only the segments in front of
@@ -158,21 +195,23 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
     const QByteArray exifBlock = ReadExifBlock(file);
     if (!file.seek(0)) return false;
     QImage scaled;
-    ThumbnailGeometry g{};
+    DecodePlan plan;
     {
         QImageReader reader(&file);
         reader.setAutoTransform(false);
         const QSize size = reader.size();  // header only, nothing decoded yet
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
-        g = ComputeThumbnailGeometry(size.width(), size.height());
-        if (reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(exifBlock, size, g);
+        const ThumbnailGeometry g = ComputeThumbnailGeometry(size.width(), size.height());
+        plan = PlanDecode(size, g);
+        if (plan.part.isNull() && reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(exifBlock, size, g);
         if (scaled.isNull()) {
             // The JPEG decoder scales by eighths while it decodes, which skips most of the work.
-            reader.setScaledSize(QSize(g.scaledWidth, g.scaledHeight));
+            if (!plan.part.isNull()) reader.setClipRect(plan.part);
+            reader.setScaledSize(plan.target.size());
             scaled = reader.read();
         }
     }
-    if (scaled.isNull()) scaled = ReadFullAndScale(file, g);
+    if (scaled.isNull()) scaled = ReadFullAndScale(file, plan);
 
     // Once the size is known the photo counts as readable: the fresh black square
     // stands even when the picture cannot be decoded.
@@ -181,7 +220,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
     if (!scaled.isNull()) {
         QPainter painter(&thumbnail);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(-g.offsetX, -g.offsetY, g.scaledWidth, g.scaledHeight), scaled);
+        painter.drawImage(plan.target, scaled);
     }
     bitmap = std::move(thumbnail);
     return true;

@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "pixels.h"
 #include "qt_environment.h"
+#include "support/temp_dir.h"
 
 namespace veltrin {
 namespace {
@@ -123,10 +124,11 @@ TEST(ACalStyle, createsFontsForAnEmptyLongestMonthName) {
     CalStyle style;
     QImage image = MakeBitmap(1, 1);
     DrawContext dc(image);
-    const std::string saved = Locale().longestMonthName;
-    Locale().longestMonthName.clear();
-    style.CreateFonts(dc);
-    Locale().longestMonthName = saved;
+    {
+        const testing::RestoreOnExit<std::string> keepName(Locale().longestMonthName);
+        Locale().longestMonthName.clear();
+        style.CreateFonts(dc);
+    }
     const SideBearings b = dc.CharBearings(QChar(0));
     EXPECT_EQ(style.monthNameSpacing, (b.left + b.right) / -3);
     for (const auto& font : style.fonts) EXPECT_TRUE(font.handle.has_value());

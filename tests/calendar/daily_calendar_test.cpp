@@ -219,7 +219,7 @@ TEST(AWeekdayStrip, namesTheDaysFromTheFirstWeekdayCutToThreeLetters) {
         {"a short name is whole", 6, "Mo", {"Sat", "Sun", "Mo", "Tue", "Wed", "Thu", "Fri"}},
     };
     LocaleNames& names = Locale();
-    const LocaleNames saved = names;
+    const testing::RestoreOnExit<LocaleNames> keepNames(names);
     for (const Case& c : cases) {
         names.firstDayOfWeek = c.firstDayOfWeek;
         names.shortDayNames[1] = c.monday;
@@ -237,7 +237,6 @@ TEST(AWeekdayStrip, namesTheDaysFromTheFirstWeekdayCutToThreeLetters) {
         EXPECT_GE(ink.left, 10) << c.name;
         EXPECT_LE(ink.bottom, 19) << c.name;
     }
-    names = saved;
 }
 
 }  // namespace

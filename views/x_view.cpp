@@ -20,11 +20,13 @@
 #include "photos/day_photo_store.h"
 #include "platform/drag_loop.h"
 #include "views/calendar_scroll.h"
+#include "views/date_time_dialog.h"
 #include "views/drop_files.h"
 
 namespace veltrin {
 namespace {
 
+constexpr int kHintDoubleClick = 139;
 constexpr int kHintCycle = 140;
 constexpr int kHintDragPhoto = 141;
 constexpr int kHintOptions = 142;
@@ -279,6 +281,11 @@ void CXView::mouseReleaseEvent(QMouseEvent* event) {
     });
 }
 
+void CXView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Guarded([&] { OnLButtonDblClk(event->position().toPoint()); });
+}
+
 void CXView::OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p) {
     const CalDay* day = DayAt(ToPoint(p));
     if (DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr) {
@@ -295,6 +302,25 @@ void CXView::OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p) {
     }
     context_.host.ShowOptionsMenu(mapToGlobal(p));
     context_.host.RetireHint(kHintOptions);
+}
+
+void CXView::OnLButtonDblClk(QPoint p) {
+    const CalDay* day = DayAt(ToPoint(p));
+    const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr;
+    if (!photos || photos->photos.empty()) return;
+    // The cell and the store entry may change while the dialog is open.
+    const std::filesystem::path photo = photos->photos.front();
+    const int year = day->year;
+    const int month = day->month;
+    const int dayOfMonth = day->day;
+
+    DateTimeDialog dialog(photo, year, month, dayOfMonth, ReadPhotoTime(photo), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    DateStampBatch({context_.store, context_.settings, context_.report, context_.host}, year, month, dayOfMonth,
+                   {photo}, dialog.Chosen());
+    InvalidateBuffer();
+    update();
+    context_.host.RetireHint(kHintDoubleClick);
 }
 
 // --- Qt's drag events ---

@@ -1,6 +1,6 @@
 // What both calendar views share: the off-screen image and its scrolling, files
 // dropped on a day, a day's photo dragged to another day, the right button's cycling
-// or options menu.
+// or options menu, and the double-click that sets a photo's exact time.
 #pragma once
 
 #include <QImage>
@@ -77,6 +77,7 @@ protected:
     // dragged once the mouse moves far enough or the button is held long enough.
     bool StartThumbnailDrag(QPoint p);
     void OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p);
+    void OnLButtonDblClk(QPoint p);
 
     // After a scroll step: repaint, and the scrolling hint has done its work.
     void Scrolled();
@@ -98,6 +99,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

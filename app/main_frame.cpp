@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/about_dialog.h"
+#include "app/help_page.h"
 #include "app/hint_bar.h"
 #include "calendar/cal_style.h"
 #include "core/dates.h"

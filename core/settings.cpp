@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <span>
 #include <string>
 
 #include "core/ini_file.h"
@@ -26,6 +27,11 @@ constexpr SwitchKey kSwitches[] = {
     {"on_top", &Options::on_top},
     {"backup", &Options::backup},
     {"retain_time", &Options::retain_time},
+};
+
+// Switches added after the first fourteen keys, written after them.
+constexpr SwitchKey kLaterSwitches[] = {
+    {"noon_for_unknown_time", &Options::noon_for_unknown_time},
 };
 
 struct NumberKey {
@@ -65,9 +71,12 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
     const IniFile ini = IniFile::Load(iniPath);
 
     const Options defaults;
-    for (const auto& key : kSwitches) {
-        const auto text = ini.Get("config", key.name);
-        s.*key.field = text ? *text == "true" : defaults.*key.field;
+    for (const std::span<const SwitchKey> keys :
+         {std::span<const SwitchKey>(kSwitches), std::span<const SwitchKey>(kLaterSwitches)}) {
+        for (const auto& key : keys) {
+            const auto text = ini.Get("config", key.name);
+            s.*key.field = text ? *text == "true" : defaults.*key.field;
+        }
     }
 
     const std::time_t now = std::time(nullptr);
@@ -87,6 +96,7 @@ void SaveSettings(const Settings& s) {
     IniFile ini = IniFile::Load(s.iniPath);
     for (const auto& key : kSwitches) ini.Set("config", key.name, s.*key.field ? "true" : "false");
     for (const auto& key : kNumbers) ini.Set("interface", key.name, std::to_string(s.*key.field));
+    for (const auto& key : kLaterSwitches) ini.Set("config", key.name, s.*key.field ? "true" : "false");
     ini.Save(s.iniPath);
 }
 

@@ -15,6 +15,9 @@ struct Options {
     bool on_top = false;
     bool backup = true;
     bool retain_time = false;
+    // A date without a known time of day gets 12:00:00 instead of a blank time,
+    // which most photo programs cannot read.
+    bool noon_for_unknown_time = false;
 };
 
 struct Settings : Options {
@@ -33,8 +36,8 @@ std::filesystem::path DefaultSettingsPath();
 // Reads the file (missing keys and a missing file give the defaults); never fails.
 Settings LoadSettings(const std::filesystem::path& iniPath);
 
-// Rewrites the fourteen keys and keeps every other line; a failed write is ignored
-// and leaves the old file as it was.
+// Rewrites the fourteen keys, then the later switch noon_for_unknown_time, and keeps
+// every other line; a failed write is ignored and leaves the old file as it was.
 void SaveSettings(const Settings& settings);
 
 // The number at the start of a text, as C's strtol reads it; 0 without digits.

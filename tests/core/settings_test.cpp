@@ -26,6 +26,7 @@ constexpr const char* kDefaultFile =
     "on_top=false\n"
     "backup=true\n"
     "retain_time=false\n"
+    "noon_for_unknown_time=false\n"
     "[interface]\n"
     "year=%Y\n"
     "month=%M\n"
@@ -66,7 +67,8 @@ TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
     const Date position{s.year, s.month, s.day};
     EXPECT_TRUE(position == before || position == after) << position << " is neither " << before << " nor " << after;
     EXPECT_TRUE(s.update_datetime && s.update_datetime_original && s.update_file_timestamp && s.backup);
-    EXPECT_FALSE(s.insert_datetime_original || s.update_datetime_digitized || s.on_top || s.retain_time);
+    EXPECT_FALSE(s.insert_datetime_original || s.update_datetime_digitized || s.on_top || s.retain_time ||
+                 s.noon_for_unknown_time);
     EXPECT_EQ(s.width, 468);
     EXPECT_EQ(s.height, 472);
     EXPECT_EQ(s.offset, 0);
@@ -129,8 +131,28 @@ TEST(ASettingsFile, keepsForeignSectionsCommentsAndKeysInPlace) {
                           0),
               0u)
         << after;
-    EXPECT_NE(after.find("retain_time=false\r\n\r\n[tail]\r\nx=1\r\n[interface]\r\nyear="), std::string::npos) << after;
+    EXPECT_NE(after.find("retain_time=false\r\nnoon_for_unknown_time=false\r\n\r\n[tail]\r\nx=1\r\n[interface]\r\nyear="), std::string::npos) << after;
     EXPECT_EQ(after.find("Backup="), std::string::npos);
+}
+
+TEST(ASettingsFile, addsTheNoonSwitchToAFileOfTheFourteenKeysWithoutMovingThem) {
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    Settings written;
+    written.year = 2007;
+    written.month = 3;
+    written.day = 15;
+    std::string older = Expand(kDefaultFile, written);
+    older.erase(older.find("noon_for_unknown_time=false\n"), std::string("noon_for_unknown_time=false\n").size());
+    WriteText(ini, older);
+    Settings s = LoadSettings(ini);
+    EXPECT_FALSE(s.noon_for_unknown_time);
+    s.noon_for_unknown_time = true;
+    SaveSettings(s);
+    std::string expected = Expand(kDefaultFile, s);
+    expected.replace(expected.find("noon_for_unknown_time=false"), 27, "noon_for_unknown_time=true");
+    EXPECT_EQ(ReadText(ini), expected);
+    EXPECT_TRUE(LoadSettings(ini).noon_for_unknown_time);
 }
 
 TEST(ASettingsFile, survivesHostileContent) {

@@ -28,9 +28,9 @@ namespace {
 constexpr int kHintSwitchView = 143;
 // Above this stored outer height the window opens on the monthly view.
 constexpr int kTallWindow = 295;
-// The smallest window: a view client of 460 x 118 and the hint bar, with some room.
-constexpr int kMinimumWidth = 460 + 8;
-constexpr int kMinimumHeight = 118 + 28;
+// The smallest view: a day column of the monthly layout wide, the row of days high.
+constexpr int kMinimumViewWidth = 460;
+constexpr int kMinimumViewHeight = 118;
 constexpr int kWeekRow = 64;
 
 std::function<bool(const QString&)>& HelpOpener() {
@@ -61,7 +61,6 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     Settings& settings = context_.settings;
     setWindowTitle(QString::fromStdString(MessageText(kMsgTitle)));
     setWindowIcon(VeltrinIcon());
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     // Fonts before any view: the views' weekday strips are drawn with them.
     {
@@ -84,6 +83,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
     hintBar_ = new HintBar(this);
     setStatusBar(hintBar_);
+    setMinimumSize(kMinimumViewWidth, kMinimumViewHeight + hintBar_->sizeHint().height());
 
     for (const Accelerator& a : kAccelerators) {
         auto* action = new QAction(this);
@@ -96,7 +96,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
     // The saved position is not used: the window always opens at the top-left corner.
     move(0, 0);
-    resize(std::max(settings.width, kMinimumWidth), std::max(settings.height, kMinimumHeight));
+    resize(std::max(settings.width, minimumWidth()), std::max(settings.height, minimumHeight()));
 
     if (settings.on_top) {
         settings.on_top = false;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QScreen>
 #include <QUrl>
 
 #include "app/about_dialog.h"
@@ -69,6 +70,12 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
         context_.style.CreateFonts(dc);
     }
 
+    // Neither can the window be larger than the screen, nor the offset of its view.
+    if (const QScreen* shown = screen()) {
+        const QSize available = shown->availableGeometry().size();
+        settings.offset = std::min(settings.offset, std::max(available.width(), available.height()));
+    }
+
     pane_ = new ViewPane(*this);
     setCentralWidget(pane_);
     const ViewContext views{settings, context_.store, context_.style, context_.report, *this};
@@ -81,7 +88,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     linearView_->setVisible(!tall);
     activeView_->setFocus();
 
-    hintBar_ = new HintBar(this);
+    hintBar_ = new HintBar(this, context_.clock);
     setStatusBar(hintBar_);
     setMinimumSize(kMinimumViewWidth, kMinimumViewHeight + hintBar_->sizeHint().height());
 
@@ -96,7 +103,8 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
     // The saved position is not used: the window always opens at the top-left corner.
     move(0, 0);
-    resize(std::max(settings.width, minimumWidth()), std::max(settings.height, minimumHeight()));
+    const QSize outer = StoredOuterSize();
+    resize(outer);
 
     if (settings.on_top) {
         settings.on_top = false;
@@ -276,6 +284,14 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+QSize CMainFrame::StoredOuterSize() const {
+    // A size saved on a larger screen, or written by hand, still opens on this one.
+    const Settings& s = context_.settings;
+    QSize size(std::max(s.width, minimumWidth()), std::max(s.height, minimumHeight()));
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
+    return size.expandedTo(minimumSize());
+}
+
 // The stored size is the outer size, frame included. The frame's size is known only
 // once the window manager has framed the window; then the inside is fitted once.
 void CMainFrame::FitOuterSize() {
@@ -283,8 +299,7 @@ void CMainFrame::FitOuterSize() {
     const QSize frame = frameGeometry().size() - size();
     if (frame.width() <= 0 && frame.height() <= 0) return;
     outerSizeFitted_ = true;
-    const Settings& s = context_.settings;
-    resize(std::max(s.width - frame.width(), minimumWidth()), std::max(s.height - frame.height(), minimumHeight()));
+    resize(StoredOuterSize() - frame);
     move(0, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -31,6 +32,8 @@ public:
         CalStyle& style;
         ErrorReport& report;
         Point& lastMousePoint;
+        // Milliseconds since the start, for the hint bar; tests bring their own.
+        std::function<std::int32_t()> clock = {};
     };
     // Opens at the top-left corner with the stored outer size, showing the monthly view
     // when the stored height is above 295 pixels and the linear view otherwise.
@@ -73,6 +76,7 @@ private:
     void ShowAbout();
     void ShowHelp();
     void FitOuterSize();
+    QSize StoredOuterSize() const;
 
     Context context_;
     HintBar* hintBar_ = nullptr;

@@ -20,9 +20,9 @@ void BringIntoRange(Settings& s) {
     ClampCalendarPosition(s.year, s.month, s.day);
     s.width = std::clamp(s.width, 0, kLargestSide);
     s.height = std::clamp(s.height, 0, kLargestSide);
-    // The offset of a view's first paint is at most two window sides past its start;
-    // anything else would only scroll through empty surface or through whole decades.
-    s.offset = std::clamp(s.offset, 0, 2 * std::max(s.width, s.height));
+    // A view never leaves its window further from the calendar position than its own
+    // size; anything more would show empty surface, or scroll back through decades.
+    s.offset = std::clamp(s.offset, 0, std::max(s.width, s.height));
 }
 
 CVeltrinApp::CVeltrinApp(std::filesystem::path iniPath) : settings_(LoadSettings(iniPath)) {

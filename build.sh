@@ -11,8 +11,17 @@ build="${VELTRIN_BUILD_DIR:-$here/build}"
 what="${1:-run}"
 [ $# -gt 0 ] && shift
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+# Installing needs root: as root directly, else through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "build.sh: '$*' needs root; run build.sh as root or install sudo" >&2
+        exit 1
+    fi
+}
 
 # What building and running needs; the tests add exiftool (their oracle), the fonts
 # the calendar is drawn with, and two locales to check first-weekday handling.
@@ -26,8 +35,9 @@ install_missing() {
     done
     if [ ${#missing[@]} -gt 0 ]; then
         echo "Installing: ${missing[*]}"
-        "${sudo_cmd[@]}" apt-get update
-        DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+        as_root apt-get update
+        # Through env, so that sudo does not drop the variable.
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
     fi
 }
 
@@ -38,10 +48,10 @@ ensure_locales() {
     done
     [ ${#need[@]} -eq 0 ] && return 0
     for l in "${need[@]}"; do
-        "${sudo_cmd[@]}" sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
-        grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+        as_root sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
     done
-    "${sudo_cmd[@]}" locale-gen >/dev/null
+    as_root locale-gen >/dev/null
 }
 
 configure_and_build() {

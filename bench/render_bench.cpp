@@ -82,12 +82,13 @@ int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    veltrin::CalStyle style;
     {
         QImage window = veltrin::MakeBitmap(1, 1);
         veltrin::DrawContext dc(window);
-        veltrin::TheCalStyle().CreateFonts(dc);
+        style.CreateFonts(dc);
     }
-    const QImage strip = veltrin::MakeWeekdayStrip();
+    const QImage strip = veltrin::MakeWeekdayStrip(style);
 
     std::string tmpl = (std::filesystem::temp_directory_path() / "veltrin-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;
@@ -106,10 +107,11 @@ int main(int argc, char** argv) {
     settings.day = 1;
     const veltrin::Rect client{0, 0, kWidth, kHeight};
 
-    veltrin::MonthlyCalendar monthly(store, settings);
+    veltrin::MonthlyCalendar monthly(store, settings, style);
     const veltrin::Rect tallArea{0, 0, kWidth, 2 * kHeight};
     QImage tall = veltrin::MakeBitmap(tallArea.right, tallArea.bottom);
-    veltrin::DailyCalendar linear(store, settings);
+    veltrin::DailyCalendar linear(store, settings, style);
+    linear.weekdayStrip = &strip;
     const veltrin::Rect flatArea{0, 0, 2 * kWidth, kHeight};
     QImage flat = veltrin::MakeBitmap(flatArea.right, flatArea.bottom);
 
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
         linear.Rebuild(client, flatArea);
         veltrin::DrawContext dc(flat);
         dc.FillRect(flatArea, veltrin::kWhite);
-        linear.Render(strip, dc);
+        linear.Draw(dc);
     };
 
     // One untimed round warms the glyph caches, as the first paint of a view does.

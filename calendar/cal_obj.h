@@ -53,9 +53,19 @@ public:
     Color color;
 };
 
-// Common base of the two layouts: the off-screen surface's rectangle of the last rebuild.
+// Common base of the two layouts. A built layout's child lists point at its own
+// members, so a layout is never copied.
 class Calendar : public CalObj {
 public:
+    Calendar(const Calendar&) = delete;
+    Calendar& operator=(const Calendar&) = delete;
+
+    // Lays the calendar out from the calendar position over an off-screen surface.
+    virtual void Rebuild(const Rect& client, const Rect& area) = 0;
+    // Paints the whole layout into a surface already filled with the window's background.
+    void Draw(DrawContext& dc) override = 0;
+
+    // The off-screen surface's rectangle of the last rebuild.
     Rect area;
 
 protected:

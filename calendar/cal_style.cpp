@@ -28,11 +28,6 @@ CalStyle::CalStyle() {
     pens[3].Create(Pen{Rgb(0, 0, 0)});
 }
 
-CalStyle& TheCalStyle() {
-    static CalStyle style;
-    return style;
-}
-
 Font LargeNameFont(int height) {
     return Font::FromDefaultGui(kHeavyFace, height, kHeavyWeight);
 }

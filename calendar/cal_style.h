@@ -1,5 +1,6 @@
 // The one set of pens, fonts, text colour and month colours that every layout,
-// day cell and view draws with.
+// day cell and view draws with. Its fonts belong to the running Qt application:
+// the application object makes the style after the application and drops it before.
 #pragma once
 
 #include <QString>
@@ -50,9 +51,6 @@ public:
     // Extra letter spacing of the large month names.
     int monthNameSpacing = 0;
 };
-
-// The process-wide style.
-CalStyle& TheCalStyle();
 
 // Font 3: the heaviest weight of a sans face, at a character height.
 Font LargeNameFont(int height);

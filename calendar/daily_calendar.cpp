@@ -40,7 +40,7 @@ void LinFancy::Draw(DrawContext& dc) {
 
     dc.SetBkMode(BkMode::Transparent);
     dc.SetTextAlign(HAlign::Left, VAlign::Baseline);
-    TheCalStyle().fonts[3].Draw(dc);
+    style->fonts[3].Draw(dc);
     const int oldExtra = dc.SetTextCharacterExtra(-7);
     dc.SetTextColor(MonthColors[p + 2]);
 
@@ -57,8 +57,8 @@ void LinFancy::Draw(DrawContext& dc) {
     dc.SetTextCharacterExtra(oldExtra);
 }
 
-DailyCalendar::DailyCalendar(DayPhotoStore& store, const Settings& settings)
-    : store_(store), settings_(settings) {}
+DailyCalendar::DailyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style)
+    : store_(store), settings_(settings), style_(style) {}
 
 void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     area = newArea;
@@ -111,6 +111,7 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
         band.firstDay = &days[run.firstCell];
         band.rect = run.band;
         band.text = MonthTitle(band.firstDay->year, band.firstDay->month);
+        band.style = &style_;
         children.push_back(&band);
     }
 
@@ -140,23 +141,22 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
         }
     }
 
-    CalStyle& style = TheCalStyle();
-    children.push_back(&style.fonts[0]);
-    children.push_back(&style.textColor);
+    children.push_back(&style_.fonts[0]);
+    children.push_back(&style_.textColor);
     for (LinTitle& title : titles) children.push_back(&title);
-    children.push_back(&style.fonts[2]);
+    children.push_back(&style_.fonts[2]);
     for (CalDay& cell : days) children.push_back(&cell);
 }
 
-void DailyCalendar::Render(const QImage& weekdayStrip, DrawContext& dc) {
+void DailyCalendar::Draw(DrawContext& dc) {
     // The strip's first column is the locale's first weekday, so its copies line
     // up with the cells when the first starts that many columns to the left.
-    for (int x = -firstColumn * kCell; x < area.right; x += kWeek) {
-        dc.BitBlt(x, rect.top + kWeekdayTop, kWeekdayStripWidth, kWeekdayStripHeight, weekdayStrip, 0, 0);
+    for (int x = -firstColumn * kCell; weekdayStrip && x < area.right; x += kWeek) {
+        dc.BitBlt(x, rect.top + kWeekdayTop, kWeekdayStripWidth, kWeekdayStripHeight, *weekdayStrip, 0, 0);
     }
     if (!days.empty()) store_.SeekMonth(days.front().year, days.front().month);
     CalObj::Draw(dc);
-    dc.SelectPen(*TheCalStyle().pens[3].handle);
+    dc.SelectPen(*style_.pens[3].handle);
     dc.Line({0, rect.top}, {rect.right, rect.top});
     dc.Line({0, rect.bottom}, {rect.right, rect.bottom});
     dc.FillRect({0, 0, area.right, rect.top}, kMarginGrey);

@@ -12,6 +12,7 @@
 
 namespace veltrin {
 
+class CalStyle;
 class DayPhotoStore;
 struct Settings;
 
@@ -33,21 +34,23 @@ public:
 
     QString text;
     const CalDay* firstDay = nullptr;  // the month's first cell in the row
+    CalStyle* style = nullptr;
 };
 
 class DailyCalendar : public Calendar {
 public:
-    // The layout reads the calendar position from the settings at every rebuild, and
-    // its cells take their thumbnails from the store.
-    DailyCalendar(DayPhotoStore& store, const Settings& settings);
+    // The layout reads the calendar position from the settings at every rebuild, its
+    // cells take their thumbnails from the store, and it draws in the style.
+    DailyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
 
     // Lays out days from the calendar position until the row fills the area, the
     // 118-pixel strip centred in the client's height.
-    void Rebuild(const Rect& client, const Rect& area);
-    // Paints the whole layout, with copies of the 460 x 21 weekday strip, into a
-    // surface already filled with the window's background.
-    void Render(const QImage& weekdayStrip, DrawContext& dc);
+    void Rebuild(const Rect& client, const Rect& area) override;
+    // Paints the whole layout, with copies of the weekday strip when one is set.
+    void Draw(DrawContext& dc) override;
 
+    // The 460 x 21 image of the weekday names, owned by the view that shows the row.
+    const QImage* weekdayStrip = nullptr;
     int firstColumn = 0;
     std::vector<CalDay> days;
     std::vector<LinTitle> titles;
@@ -56,6 +59,7 @@ public:
 private:
     DayPhotoStore& store_;
     const Settings& settings_;
+    CalStyle& style_;
 };
 
 }  // namespace veltrin

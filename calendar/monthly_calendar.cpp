@@ -17,7 +17,7 @@ constexpr int kTitleInset = 4;
 }  // namespace
 
 void CalTitle::Draw(DrawContext& dc) {
-    TheCalStyle().fonts[0].Draw(dc);
+    style->fonts[0].Draw(dc);
     const int width = dc.TextWidth(text);
     if (width > rect.Width()) rect.left = rect.right - width;
     dc.SetBkMode(BkMode::Transparent);
@@ -32,11 +32,10 @@ void CalFancy::Draw(DrawContext& dc) {
     dc.FillRect({rect.left, firstCell.bottom, rect.right, lastCell.top}, fill);
     dc.FillRect({rect.left, lastCell.top, lastCell.right, lastCell.bottom}, fill);
 
-    CalStyle& style = TheCalStyle();
     dc.SetBkMode(BkMode::Transparent);
     dc.SetTextAlign(HAlign::Left, VAlign::Baseline);
-    style.fonts[3].Draw(dc);
-    const int oldExtra = dc.SetTextCharacterExtra(style.monthNameSpacing);
+    style->fonts[3].Draw(dc);
+    const int oldExtra = dc.SetTextCharacterExtra(style->monthNameSpacing);
     dc.SetTextColor(ink);
     dc.TextOut(rect.left, rect.top - 3, text);
 
@@ -48,8 +47,8 @@ void CalFancy::Draw(DrawContext& dc) {
     dc.SetTextCharacterExtra(oldExtra);
 }
 
-MonthlyCalendar::MonthlyCalendar(DayPhotoStore& store, const Settings& settings)
-    : store_(store), settings_(settings) {}
+MonthlyCalendar::MonthlyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style)
+    : store_(store), settings_(settings), style_(style) {}
 
 void MonthlyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     children.clear();
@@ -62,7 +61,6 @@ void MonthlyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     rect = {left, 0, left + kColumnWidth, area.bottom};
     Rect r{left + kGridInset, 0, left + kColumnWidth - kGridInset, area.bottom};
 
-    CalStyle& style = TheCalStyle();
     for (int i = 0; r.top < area.bottom - area.top; ++i) {
         CalMonth& block = months.emplace_back();
         BuildMonth(block, y, m, r);
@@ -74,13 +72,13 @@ void MonthlyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
             y += 1;
             m = 1;
         }
-        children.push_back((settings_.month + i) % 2 != 0 ? &style.pens[1] : &style.pens[0]);
+        children.push_back((settings_.month + i) % 2 != 0 ? &style_.pens[1] : &style_.pens[0]);
         children.push_back(&block);
     }
 }
 
 void MonthlyCalendar::BuildMonth(CalMonth& block, int y, int m, Rect& r) {
-    CalStyle& style = TheCalStyle();
+    CalStyle& style = style_;
     block.children.clear();
     block.year = y;
     block.month = m;
@@ -106,6 +104,8 @@ void MonthlyCalendar::BuildMonth(CalMonth& block, int y, int m, Rect& r) {
     const CalDay& last = block.cells[static_cast<std::size_t>(block.length - 1)];
     r.bottom = last.rect.bottom;
 
+    block.title.style = &style_;
+    block.fancy.style = &style_;
     block.title.text = MonthTitle(y, m);
     block.title.rect = {first.rect.left + kTitleInset, bandTop, r.right, bandTop + kTitleBand};
     block.fancy.text = MonthName(m);
@@ -119,7 +119,7 @@ void MonthlyCalendar::BuildMonth(CalMonth& block, int y, int m, Rect& r) {
 void MonthlyCalendar::Draw(DrawContext& dc) {
     if (!months.empty()) store_.SeekMonth(months.front().year, months.front().month);
     CalObj::Draw(dc);
-    dc.SelectPen(*TheCalStyle().pens[3].handle);
+    dc.SelectPen(*style_.pens[3].handle);
     dc.Line({rect.left, 0}, {rect.left, rect.bottom});
     dc.Line({rect.right, 0}, {rect.right, rect.bottom});
     dc.FillRect({0, 0, rect.left, rect.bottom}, kMarginGrey);

@@ -13,12 +13,14 @@
 
 namespace veltrin {
 
+class CalStyle;
 class DayPhotoStore;
 struct Settings;
 
 // Month name and year, on the title band above the month's first day.
 class CalTitle : public CalObj {
 public:
+    CalStyle* style = nullptr;
     // Moves its left edge once so that a title too wide for its band ends at the
     // column's inner right edge.
     void Draw(DrawContext& dc) override;
@@ -31,6 +33,7 @@ class CalFancy : public CalObj {
 public:
     void Draw(DrawContext& dc) override;
 
+    CalStyle* style = nullptr;
     QString text;
     int colorIndex = 0;  // month mod 2, into MonthColors
     Rect firstCell;      // as the first and last day cells store them
@@ -55,12 +58,12 @@ public:
 
 class MonthlyCalendar : public Calendar {
 public:
-    // The layout reads the calendar position from the settings at every rebuild, and
-    // its cells take their thumbnails from the store.
-    MonthlyCalendar(DayPhotoStore& store, const Settings& settings);
+    // The layout reads the calendar position from the settings at every rebuild, its
+    // cells take their thumbnails from the store, and it draws in the style.
+    MonthlyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
 
     // Lays out months from the calendar position until the column fills the area.
-    void Rebuild(const Rect& client, const Rect& area);
+    void Rebuild(const Rect& client, const Rect& area) override;
     // Builds one block in place at the top of r and leaves r's bottom at its bottom.
     void BuildMonth(CalMonth& block, int year, int month, Rect& r);
     void Draw(DrawContext& dc) override;
@@ -76,6 +79,7 @@ public:
 private:
     DayPhotoStore& store_;
     const Settings& settings_;
+    CalStyle& style_;
 };
 
 }  // namespace veltrin

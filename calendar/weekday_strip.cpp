@@ -8,12 +8,12 @@
 
 namespace veltrin {
 
-QImage MakeWeekdayStrip(Color background) {
+QImage MakeWeekdayStrip(CalStyle& style, Color background) {
     QImage strip = MakeBitmap(kWeekdayStripWidth, kWeekdayStripHeight);
     DrawContext dc(strip);
     dc.FillRect({0, 0, kWeekdayStripWidth, kWeekdayStripHeight}, background);
     dc.SetBkColor(background);
-    TheCalStyle().fonts[1].Draw(dc);
+    style.fonts[1].Draw(dc);
     dc.SetTextAlign(HAlign::Left, VAlign::Bottom);
     const LocaleNames& names = Locale();
     for (int i = 0; i < 7; ++i) {

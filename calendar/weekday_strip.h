@@ -7,11 +7,13 @@
 
 namespace veltrin {
 
+class CalStyle;
+
 constexpr int kWeekdayStripWidth = 460;
 constexpr int kWeekdayStripHeight = 21;
 
 // The locale's abbreviated day names from its first day of the week, cut to three
 // letters, one per 64-pixel column in font 1 on the window's background colour.
-QImage MakeWeekdayStrip(Color background = kWhite);
+QImage MakeWeekdayStrip(CalStyle& style, Color background = kWhite);
 
 }  // namespace veltrin

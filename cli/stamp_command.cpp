@@ -1,7 +1,6 @@
 #include "cli/stamp_command.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -41,12 +40,11 @@ constexpr const char* kUsage =
     "Each updated file is named on standard output, each failure on standard error.\n"
     "Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.\n";
 
+// For the build without the window.
 constexpr const char* kProgramUsage =
-    "Usage: veltrin                  open the calendar window\n"
-    "       veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
     "       veltrin --help | --version\n"
-    "Drag JPEG photos onto a day of the calendar to write that day into their Exif date fields.\n"
-    "'veltrin stamp --help' lists the options of the command line, which needs no display.\n";
+    "This build of veltrin has no window; 'veltrin stamp --help' lists the options of the command line.\n";
 
 struct Switch {
     const char* name;
@@ -143,19 +141,6 @@ bool OpenStandardDescriptors() {
         }
     }
     return outputOpen;
-}
-
-// A display for the window: an X or Wayland session, or a Qt platform named
-// explicitly (offscreen, for one).
-bool HasDisplay(int argc, char** argv) {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -281,16 +266,6 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     }
     std::cout.flush();
     return outputOpen && std::cout ? kStampAllUpdated : kStampSomeFailed;
-}
-
-std::optional<int> RunWithoutWindow(int argc, char** argv) {
-    if (const auto status = RunCommandLine(argc, argv)) return status;
-    if (!HasDisplay(argc, argv)) {
-        std::cerr << "veltrin: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                     "'veltrin stamp' dates photos without one.\n";
-        return kStampSomeFailed;
-    }
-    return std::nullopt;
 }
 
 }  // namespace veltrin

@@ -1,5 +1,4 @@
-// `veltrin stamp`: the date-stamping of a drop, for scripts; and what the program
-// does before it opens a window.
+// `veltrin stamp`: the date-stamping of a drop, for scripts.
 #pragma once
 
 #include <iosfwd>
@@ -22,13 +21,8 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
 // stdout/stderr; output that cannot be written makes the status 1.
 int RunStampCommand(int argc, char** argv);
 
-// `veltrin stamp ...`, `veltrin --help` and `veltrin --version`, none of which needs
-// a display; the exit status, or nothing for any other command line.
+// The program built without the window: `veltrin stamp ...`, `veltrin --help` and
+// `veltrin --version`; the exit status, or nothing for any other command line.
 std::optional<int> RunCommandLine(int argc, char** argv);
-
-// RunCommandLine, and for the window's command line without a display one line
-// on stderr and status 1 instead of the toolkit's abort; nothing when the window
-// can open.
-std::optional<int> RunWithoutWindow(int argc, char** argv);
 
 }  // namespace veltrin

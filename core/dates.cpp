@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace veltrin {
@@ -148,6 +149,12 @@ bool StepYearBack(int& year) {
     if (year == kFirstYear) return false;
     year -= 1;
     return true;
+}
+
+void ClampCalendarPosition(int& year, int& month, int& day) {
+    year = std::clamp(year, kFirstYear, kLastYear);
+    month = std::clamp(month, 1, 12);
+    day = std::clamp(day, 1, DaysInMonth(year, month));
 }
 
 std::size_t Utf16Length(const std::string& utf8) {

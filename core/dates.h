@@ -31,6 +31,10 @@ bool StepMonthForward(int& year, int& month);
 bool StepYearBack(int& year);
 bool StepYearForward(int& year);
 
+// Brings a position read from anywhere into 1970..3000, month 1..12 and day 1..the
+// month's length, each part to its nearest end; a position inside is left as it is.
+void ClampCalendarPosition(int& year, int& month, int& day);
+
 struct LocaleNames {
     int firstDayOfWeek = 1;                      // 0 = Sunday .. 6 = Saturday
     std::array<std::string, 7> shortDayNames;    // UTF-8, index 0 = Sunday

@@ -1,7 +1,9 @@
 #include "photos/path_intake.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <optional>
 
@@ -11,14 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
-    if (s.size() < suffix.size()) return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char c = s[s.size() - suffix.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
+}
+
+bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
+    return s.size() >= suffix.size() && EqualNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
 }
 
 bool IsSymlink(const fs::path& p) {
@@ -33,17 +38,31 @@ int HexValue(char c) {
     return -1;
 }
 
-// "file:///a/b%20c.jpg" -> "/a/b c.jpg"; nothing for other schemes, hosts or bad escapes.
-std::optional<fs::path> FileUrlToPath(const std::string& url) {
-    std::string rest;
-    if (url.rfind("file:///", 0) == 0) {
-        rest = url.substr(7);
-    } else if (url.rfind("file://localhost/", 0) == 0) {
-        rest = url.substr(16);
-    } else {
-        return std::nullopt;
+// A file URL's host names this machine when it is empty, "localhost" or the machine's
+// own name; host names do not care for letter case.
+bool IsThisMachine(std::string_view host) {
+    if (host.empty() || EqualNoCase(host, "localhost")) return true;
+    char name[HOST_NAME_MAX + 1] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 && EqualNoCase(host, name);
+}
+
+// "file:///a/b%20c.jpg", "file://localhost/a/b%20c.jpg" or "file:/a/b%20c.jpg" ->
+// "/a/b c.jpg", with each escape turned into the byte it stands for.
+std::optional<fs::path> LocalPathOfFileUrl(std::string_view url) {
+    constexpr std::string_view kScheme = "file:";
+    if (url.size() < kScheme.size() || !EqualNoCase(url.substr(0, kScheme.size()), kScheme)) return std::nullopt;
+    std::string_view rest = url.substr(kScheme.size());
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos || !IsThisMachine(rest.substr(0, slash))) return std::nullopt;
+        rest.remove_prefix(slash);
     }
+    // A relative name has no meaning in a drop; '?' and '#' would start a query or a
+    // fragment, which a file manager escapes when they are part of the name.
+    if (!rest.starts_with('/') || rest.find_first_of("?#") != std::string_view::npos) return std::nullopt;
     std::string out;
+    out.reserve(rest.size());
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] != '%') {
             out += rest[i];
@@ -56,7 +75,7 @@ std::optional<fs::path> FileUrlToPath(const std::string& url) {
         i += 2;
     }
     if (out.find('\0') != std::string::npos) return std::nullopt;
-    return fs::path(out);
+    return fs::path(std::move(out));
 }
 
 // The URL of a freedesktop link file ([Desktop Entry], Type=Link, URL=...).
@@ -102,7 +121,7 @@ bool ResolveShortcut(const fs::path& item, fs::path& target) {
     } else if (IsDesktopFile(item)) {
         const auto url = DesktopLinkUrl(item);
         if (!url) return false;
-        const auto path = FileUrlToPath(*url);
+        const auto path = LocalPathOfFileUrl(*url);
         if (!path || !path->is_absolute()) return false;
         if (IsDesktopFile(*path)) return false;  // a link to a link file
         resolved = *path;
@@ -112,6 +131,23 @@ bool ResolveShortcut(const fs::path& item, fs::path& target) {
     if (fs::is_directory(resolved, ec) || !IsJpegPath(resolved)) return false;
     target = resolved;
     return true;
+}
+
+std::vector<fs::path> PathsFromUriList(std::string_view uriList) {
+    // Some senders end the list with a NUL, as a C string ends.
+    while (!uriList.empty() && uriList.back() == '\0') uriList.remove_suffix(1);
+    std::vector<fs::path> paths;
+    while (!uriList.empty()) {
+        const std::size_t end = uriList.find('\n');
+        std::string_view line = uriList.substr(0, end);
+        uriList.remove_prefix(end == std::string_view::npos ? uriList.size() : end + 1);
+        // The CR of a CRLF line end, and blanks that no URL holds unescaped.
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (auto path = LocalPathOfFileUrl(line)) paths.push_back(std::move(*path));
+    }
+    return paths;
 }
 
 void CollectDroppedFiles(const std::vector<fs::path>& items, std::vector<fs::path>& droppedPaths) {

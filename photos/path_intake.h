@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace veltrin {
@@ -14,6 +15,13 @@ bool IsJpegPath(const std::filesystem::path& path);
 // freedesktop link file (.desktop, Type=Link, file:// URL). False when the item is
 // no shortcut, the chain loops, or the target is a folder, a link file or no JPEG path.
 bool ResolveShortcut(const std::filesystem::path& item, std::filesystem::path& target);
+
+// The local paths of a dropped text/uri-list (RFC 2483: CRLF or LF line ends, '#'
+// comment lines), in list order with duplicates kept. Only file: URLs of this machine
+// count (no host, "localhost" or its own host name); their escapes are decoded to the
+// bytes they name, UTF-8 or not. Other schemes and hosts, bad escapes, a query or
+// fragment, relative paths and paths holding a NUL are skipped.
+std::vector<std::filesystem::path> PathsFromUriList(std::string_view uriList);
 
 // Appends the usable paths of a dropped list in order: JPEG paths as they are,
 // shortcuts by their targets; other items are skipped.

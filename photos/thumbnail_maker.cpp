@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
-#include <QString>
 
 #include "exif/byte_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <limits>
@@ -24,21 +28,73 @@ int ScaledLongSide(int longSide, int shortSide) {
     return scaled > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scaled);
 }
 
+// The path's own bytes name the file: a name that is not UTF-8 opens as well as any.
+// Only a regular file is read, so a pipe named like a photo cannot hold the window
+// waiting for a writer: the open does not wait, and the pipe is then refused.
+bool OpenRegularFile(const std::filesystem::path& path, QFile& file) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// What is read of the photo and where it lands in the square.
+struct DecodePlan {
+    QRect part;    // the photo's pixels to read; null for the whole photo
+    QRect target;  // the read pixels are scaled to this rectangle's size and drawn there
+};
+
+// Scaled whole, a picture far longer than it is wide (a strip of 100000 by 1 pixels
+// takes a few hundred bytes as PNG) would fill gigabytes for a square that shows a
+// sliver of it. Beyond this many scaled pixels only the part the square shows is read.
+constexpr std::int64_t kMostScaledPixels = std::int64_t{1} << 20;
+
+// One side of the photo: its pixels [from, from + length) cover the square's
+// [offset, offset + S) of the scaled side; scaled, they span [at, at + scaledLength)
+// of the square, so each lands where it would in the whole scaled picture.
+struct ShownSpan {
+    int from, length, at, scaledLength;
+};
+ShownSpan SpanShown(int side, int scaled, int offset) {
+    const std::int64_t from = std::int64_t{offset} * side / scaled;
+    const std::int64_t to =
+        std::min<std::int64_t>(side, ((std::int64_t{offset} + kThumbnailSide) * side + scaled - 1) / scaled);
+    const std::int64_t start = from * scaled / side;
+    const std::int64_t end = (to * scaled + side - 1) / side;
+    return {static_cast<int>(from), static_cast<int>(to - from), static_cast<int>(start - offset),
+            static_cast<int>(end - start)};
+}
+
+DecodePlan PlanDecode(QSize photo, const ThumbnailGeometry& g) {
+    if (std::int64_t{g.scaledWidth} * g.scaledHeight <= kMostScaledPixels)
+        return {QRect(), QRect(-g.offsetX, -g.offsetY, g.scaledWidth, g.scaledHeight)};
+    const ShownSpan x = SpanShown(photo.width(), g.scaledWidth, g.offsetX);
+    const ShownSpan y = SpanShown(photo.height(), g.scaledHeight, g.offsetY);
+    return {QRect(x.from, y.from, x.length, y.length), QRect(x.at, y.at, x.scaledLength, y.scaledLength)};
+}
+
 // A reader that does not scale while decoding, or fails to, gets one more chance
 // with a plain full read.
-QImage ReadFullAndScale(const QString& name, const ThumbnailGeometry& g) {
-    QImageReader reader(name);
+QImage ReadFullAndScale(QFile& file, const DecodePlan& plan) {
+    if (!file.seek(0)) return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(false);
-    const QImage full = reader.read();
+    QImage full = reader.read();
     if (full.isNull()) return {};
-    return full.scaled(g.scaledWidth, g.scaledHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!plan.part.isNull()) full = full.copy(plan.part);
+    return full.scaled(plan.target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The TIFF data of the file's Exif segment, or nothing. Only the segments in front of
-// the picture data are read.
-QByteArray ReadExifBlock(const QString& name) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+// the picture data are read, from the start of the file.
+QByteArray ReadExifBlock(QFile& file) {
+    if (!file.seek(0)) return {};
     // 2 bytes FF D8: start of image.
     if (file.read(2) != QByteArray("\xFF\xD8", 2)) return {};
     for (int segment = 0; segment < 32; ++segment) {
@@ -104,8 +160,8 @@ QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
 // Camera files carry a picture of about 160 by 120 pixels; scaling that down costs
 // next to nothing next to decoding the photo. It is only taken when it shows the
 // photo's exact proportions (no letterbox bars) and is big enough for the square.
-QImage ReadScaledEmbeddedThumbnail(const QString& name, QSize photoSize, const ThumbnailGeometry& g) {
-    QByteArray jpeg = EmbeddedThumbnail(ReadExifBlock(name));
+QImage ReadScaledEmbeddedThumbnail(const QByteArray& exifBlock, QSize photoSize, const ThumbnailGeometry& g) {
+    QByteArray jpeg = EmbeddedThumbnail(exifBlock);
     if (jpeg.isEmpty()) return {};
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);
@@ -132,24 +188,30 @@ ThumbnailGeometry ComputeThumbnailGeometry(int width, int height) {
 }
 
 bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
-    const QString name = QFile::decodeName(path.c_str());
+    // One descriptor serves every read below and is closed when the file goes.
+    QFile file;
+    if (!OpenRegularFile(path, file)) return false;
+    // Read before any decoder stands on the file, so that none loses its place.
+    const QByteArray exifBlock = ReadExifBlock(file);
+    if (!file.seek(0)) return false;
     QImage scaled;
-    ThumbnailGeometry g{};
+    DecodePlan plan;
     {
-        // The reader owns the open file and closes it when it goes out of scope.
-        QImageReader reader(name);
+        QImageReader reader(&file);
         reader.setAutoTransform(false);
         const QSize size = reader.size();  // header only, nothing decoded yet
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
-        g = ComputeThumbnailGeometry(size.width(), size.height());
-        if (reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(name, size, g);
+        const ThumbnailGeometry g = ComputeThumbnailGeometry(size.width(), size.height());
+        plan = PlanDecode(size, g);
+        if (plan.part.isNull() && reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(exifBlock, size, g);
         if (scaled.isNull()) {
             // The JPEG decoder scales by eighths while it decodes, which skips most of the work.
-            reader.setScaledSize(QSize(g.scaledWidth, g.scaledHeight));
+            if (!plan.part.isNull()) reader.setClipRect(plan.part);
+            reader.setScaledSize(plan.target.size());
             scaled = reader.read();
         }
     }
-    if (scaled.isNull()) scaled = ReadFullAndScale(name, g);
+    if (scaled.isNull()) scaled = ReadFullAndScale(file, plan);
 
     // Once the size is known the photo counts as readable: the fresh black square
     // stands even when the picture cannot be decoded.
@@ -158,7 +220,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
     if (!scaled.isNull()) {
         QPainter painter(&thumbnail);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(-g.offsetX, -g.offsetY, g.scaledWidth, g.scaledHeight), scaled);
+        painter.drawImage(plan.target, scaled);
     }
     bitmap = std::move(thumbnail);
     return true;

@@ -20,7 +20,8 @@ struct ThumbnailGeometry {
 ThumbnailGeometry ComputeThumbnailGeometry(int width, int height);
 
 // True when bitmap now holds the photo's thumbnail; false, bitmap untouched, when the
-// photo's size cannot be read or has a zero side. The picture comes from the file's
+// photo is no regular file, or its size cannot be read or has a zero side. The path is
+// opened by its bytes, whatever their encoding. The picture comes from the file's
 // embedded Exif thumbnail when that has exactly the photo's proportions and enough
 // pixels, else from the photo decoded at the scaled size. A photo whose size is known
 // but whose pixels cannot be decoded gives a black square, and still true. The file

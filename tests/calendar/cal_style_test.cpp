@@ -7,6 +7,8 @@
 #include "calendar/cal_day.h"
 #include "core/dates.h"
 #include "pixels.h"
+#include "qt_environment.h"
+#include "support/temp_dir.h"
 
 namespace veltrin {
 namespace {
@@ -22,7 +24,7 @@ TEST(ACalObjTree, answersHitTestsWithTheFirstLeafInsideItsParent) {
     outside.Set({0, 0, 9, 9}, 2007, 3, 3);
     CalObj empty;  // all zero: never asked, even for (0, 0)
     empty.children.push_back(&outside);
-    parent.children = {&TheCalStyle().pens[0], &empty, &first, &second, &outside};
+    parent.children = {&testing::TestStyle().pens[0], &empty, &first, &second, &outside};
 
     struct Case {
         const char* name;
@@ -49,7 +51,7 @@ public:
 };
 
 TEST(ACalObjTree, drawsEachChildWithTheStateItsEarlierSiblingsLeft) {
-    CalStyle& style = TheCalStyle();
+    CalStyle& style = testing::TestStyle();
     PenProbe probe;
     CalObj tree;
     tree.children = {&style.pens[3], &probe, &style.pens[2]};
@@ -94,7 +96,7 @@ TEST(ACalStyle, fitsTheLargeNameFontToItsTargetAscentAndAlwaysStops) {
     EXPECT_EQ(FitLargeNameFont(dc, 500), -127);
     EXPECT_EQ(FitLargeNameFont(dc, -50), -1);
 
-    dc.Select(*TheCalStyle().fonts[3].handle);
+    dc.Select(*testing::TestStyle().fonts[3].handle);
     EXPECT_LE(std::abs(dc.Ascent() - 58), 1) << "font 3 as CreateFonts made it";
 }
 
@@ -122,10 +124,11 @@ TEST(ACalStyle, createsFontsForAnEmptyLongestMonthName) {
     CalStyle style;
     QImage image = MakeBitmap(1, 1);
     DrawContext dc(image);
-    const std::string saved = Locale().longestMonthName;
-    Locale().longestMonthName.clear();
-    style.CreateFonts(dc);
-    Locale().longestMonthName = saved;
+    {
+        const testing::RestoreOnExit<std::string> keepName(Locale().longestMonthName);
+        Locale().longestMonthName.clear();
+        style.CreateFonts(dc);
+    }
     const SideBearings b = dc.CharBearings(QChar(0));
     EXPECT_EQ(style.monthNameSpacing, (b.left + b.right) / -3);
     for (const auto& font : style.fonts) EXPECT_TRUE(font.handle.has_value());

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
+#include "qt_environment.h"
 
 namespace veltrin {
 namespace {
@@ -29,16 +30,19 @@ struct Linear {
         settings.day = day;
         calendar.Rebuild({0, 0, clientWidth, clientHeight}, {0, 0, areaWidth, clientHeight});
     }
+    // Through the layouts' common operation, as a view draws whichever it shows.
     QImage Render(const QImage& strip) {
         QImage image = MakeBitmap(calendar.area.right, calendar.area.bottom);
         DrawContext dc(image);
-        calendar.Render(strip, dc);
+        calendar.weekdayStrip = &strip;
+        Calendar& layout = calendar;
+        layout.Draw(dc);
         return image;
     }
 
     Settings settings;
     DayPhotoStore store;
-    DailyCalendar calendar{store, settings};
+    DailyCalendar calendar{store, settings, testing::TestStyle()};
 };
 
 struct Title {
@@ -50,7 +54,7 @@ struct Title {
 TEST(ADailyCalendar, laysOutTheRowFrom28February2007AsTheWorkedExample) {
     Linear l(2007, 2, 28, 600, 200, 1200);
     const DailyCalendar& cal = l.calendar;
-    CalStyle& style = TheCalStyle();
+    CalStyle& style = testing::TestStyle();
     EXPECT_EQ(cal.area, (Rect{0, 0, 1200, 200}));
     EXPECT_EQ(cal.rect, (Rect{0, 41, 1200, 159}));
     EXPECT_EQ(cal.firstColumn, 2);
@@ -96,7 +100,7 @@ TEST(ADailyCalendar, rendersStripCopiesBandsLinesMarginsCellsAndThumbnails) {
     Linear l(2007, 2, 28, 600, 200, 1200);
     // 20 February lies before the row: the drawing pass must pass over it.
     testing::PutPhotos(l.store, dir, {{2007, 2, 20, "canon-ixus.jpg"}, {2007, 3, 2, "nikon-e950.jpg"}});
-    const QImage strip = MakeWeekdayStrip();
+    const QImage strip = MakeWeekdayStrip(testing::TestStyle());
     const QImage image = l.Render(strip);
 
     // The strip's columns line up with the cells: copies at -128, 320 and 768. Rows
@@ -197,7 +201,7 @@ TEST(ADailyCalendar, keepsTheLastDayOf3000InEveryCell) {
         EXPECT_EQ(cell.day, 31);
     }
     EXPECT_EQ(l.calendar.bands[0].rect, (Rect{0, 83, 64, 148}));
-    const QImage image = l.Render(MakeWeekdayStrip());
+    const QImage image = l.Render(MakeWeekdayStrip(testing::TestStyle()));
     testing::ExpectPlainCell(image, l.calendar.days[5]);
 }
 
@@ -215,16 +219,16 @@ TEST(AWeekdayStrip, namesTheDaysFromTheFirstWeekdayCutToThreeLetters) {
         {"a short name is whole", 6, "Mo", {"Sat", "Sun", "Mo", "Tue", "Wed", "Thu", "Fri"}},
     };
     LocaleNames& names = Locale();
-    const LocaleNames saved = names;
+    const testing::RestoreOnExit<LocaleNames> keepNames(names);
     for (const Case& c : cases) {
         names.firstDayOfWeek = c.firstDayOfWeek;
         names.shortDayNames[1] = c.monday;
-        const QImage strip = MakeWeekdayStrip();
+        const QImage strip = MakeWeekdayStrip(testing::TestStyle());
         ASSERT_EQ(strip.size(), QSize(460, 21));
         QImage expected = MakeBitmap(460, 21);
         {
             DrawContext dc(expected);
-            dc.Select(*TheCalStyle().fonts[1].handle);
+            dc.Select(*testing::TestStyle().fonts[1].handle);
             dc.SetTextAlign(HAlign::Left, VAlign::Bottom);
             for (int i = 0; i < 7; ++i) dc.TextOut(10 + 64 * i, 19, QString::fromLatin1(c.shown[static_cast<std::size_t>(i)]));
         }
@@ -233,7 +237,6 @@ TEST(AWeekdayStrip, namesTheDaysFromTheFirstWeekdayCutToThreeLetters) {
         EXPECT_GE(ink.left, 10) << c.name;
         EXPECT_LE(ink.bottom, 19) << c.name;
     }
-    names = saved;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "calendar/cal_style.h"
 #include "pixels.h"
+#include "qt_environment.h"
 
 namespace veltrin {
 namespace {
@@ -116,7 +117,7 @@ TEST(ADrawContext, copiesBlocksPixelForPixel) {
 QImage Text(const QString& text, int x, int y, HAlign h, VAlign v, BkMode mode = BkMode::Transparent) {
     QImage image = MakeBitmap(120, 60);
     DrawContext dc(image);
-    dc.SelectFont(*TheCalStyle().fonts[0].handle);
+    dc.SelectFont(*testing::TestStyle().fonts[0].handle);
     dc.SetBkMode(mode);
     dc.SetBkColor(kBlue);
     dc.SetTextAlign(h, v);
@@ -127,7 +128,7 @@ QImage Text(const QString& text, int x, int y, HAlign h, VAlign v, BkMode mode =
 TEST(ADrawContext, anchorsTextAtItsAlignmentPoint) {
     QImage probe = MakeBitmap(1, 1);
     DrawContext dc(probe);
-    dc.SelectFont(*TheCalStyle().fonts[0].handle);
+    dc.SelectFont(*testing::TestStyle().fonts[0].handle);
     const QString text = QStringLiteral("HEH");
     const int width = dc.TextWidth(text);
     const int ascent = dc.Ascent();
@@ -143,7 +144,7 @@ TEST(ADrawContext, anchorsTextAtItsAlignmentPoint) {
     EXPECT_EQ(Text(text, 10 + width, 40, HAlign::Right, VAlign::Baseline), baseline) << "right ends at the anchor";
     EXPECT_EQ(Text(text, 10, 40 - ascent, HAlign::Left, VAlign::Top), baseline) << "top is one ascent above";
     const QImage bottom = Text(text, 10, 50, HAlign::Left, VAlign::Bottom);
-    EXPECT_EQ(InkBox(bottom, {0, 0, 120, 60}, kBlack).bottom, 50 - QFontMetrics(TheCalStyle().fonts[0].handle->qfont()).descent());
+    EXPECT_EQ(InkBox(bottom, {0, 0, 120, 60}, kBlack).bottom, 50 - QFontMetrics(testing::TestStyle().fonts[0].handle->qfont()).descent());
 
     // An opaque background fills the text's box, ascent plus descent high.
     const QImage opaque = Text(text, 10, 40, HAlign::Left, VAlign::Baseline, BkMode::Opaque);
@@ -156,7 +157,7 @@ TEST(ADrawContext, anchorsTextAtItsAlignmentPoint) {
 TEST(ADrawContext, measuresLetterSpacingAfterEveryLetterAndReadsSideBearings) {
     QImage probe = MakeBitmap(1, 1);
     DrawContext dc(probe);
-    dc.SelectFont(*TheCalStyle().fonts[3].handle);
+    dc.SelectFont(*testing::TestStyle().fonts[3].handle);
     const QString text = QStringLiteral("March");
     const int plain = dc.TextWidth(text);
     EXPECT_EQ(dc.SetTextCharacterExtra(-7), 0);

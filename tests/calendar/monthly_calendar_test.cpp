@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
+#include "qt_environment.h"
 
 namespace veltrin {
 namespace {
@@ -35,13 +36,13 @@ struct Monthly {
 
     Settings settings;
     DayPhotoStore store;
-    MonthlyCalendar calendar{store, settings};
+    MonthlyCalendar calendar{store, settings, testing::TestStyle()};
 };
 
 TEST(AMonthlyCalendar, laysOutMarch2007AsTheWorkedExample) {
     Monthly m(2007, 3, 600, 400);
     const MonthlyCalendar& cal = m.calendar;
-    CalStyle& style = TheCalStyle();
+    CalStyle& style = testing::TestStyle();
     EXPECT_EQ(cal.area, (Rect{0, 0, 600, 800}));
     EXPECT_EQ(cal.rect, (Rect{70, 0, 530, 800}));
     ASSERT_EQ(cal.months.size(), 3u) << "March 342, April 406, May from 748";

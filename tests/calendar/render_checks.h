@@ -14,6 +14,7 @@
 #include "photos/day_photo_store.h"
 #include "pixels.h"
 #include "support/temp_dir.h"
+#include "qt_environment.h"
 
 namespace veltrin::testing {
 
@@ -23,7 +24,7 @@ inline QImage LabelMask(const CalDay& cell, QSize size) {
     QImage mask(size, QImage::Format_RGB32);
     mask.fill(Qt::black);
     DrawContext dc(mask);
-    dc.SelectFont(*TheCalStyle().fonts[2].handle);
+    dc.SelectFont(*TestStyle().fonts[2].handle);
     dc.SetBkMode(BkMode::Transparent);
     dc.SetTextColor(kWhite);
     dc.SetTextAlign(HAlign::Left, VAlign::Top);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 namespace veltrin {
 namespace {
@@ -66,6 +69,34 @@ TEST(CalendarSteps, moveInsideTheRangeAndStopAtItsEnds) {
     }
 }
 
+TEST(ACalendarPosition, isBroughtIntoTheSupportedRangePartByPart) {
+    const struct {
+        const char* name;
+        Date from, to;
+    } cases[] = {
+        {"a valid position stays", {2007, 3, 15}, {2007, 3, 15}},
+        {"the first and last days stay", {1970, 1, 1}, {1970, 1, 1}},
+        {"the last day stays", {3000, 12, 31}, {3000, 12, 31}},
+        {"month 13 becomes December", {2007, 13, 15}, {2007, 12, 15}},
+        {"month 0 becomes January", {2007, 0, 15}, {2007, 1, 15}},
+        {"day 0 becomes the 1st", {2007, 3, 0}, {2007, 3, 1}},
+        {"a day past the month's end becomes its last day", {2007, 4, 31}, {2007, 4, 30}},
+        {"31 February of a common year", {2007, 2, 31}, {2007, 2, 28}},
+        {"31 February of a leap year", {2008, 2, 31}, {2008, 2, 29}},
+        {"a year before 1970", {-12, 6, 1}, {1970, 6, 1}},
+        {"a year after 3000", {5000, 6, 1}, {3000, 6, 1}},
+        {"the day fits the month and year it was brought to", {5000, 2, 29}, {3000, 2, 28}},
+        {"the day fits the month it was brought to", {2007, 14, 31}, {2007, 12, 31}},
+        {"the smallest numbers", {INT_MIN, INT_MIN, INT_MIN}, {1970, 1, 1}},
+        {"the largest numbers", {INT_MAX, INT_MAX, INT_MAX}, {3000, 12, 31}},
+    };
+    for (const auto& c : cases) {
+        Date d = c.from;
+        ClampCalendarPosition(d.year, d.month, d.day);
+        EXPECT_EQ(d, c.to) << c.name;
+    }
+}
+
 TEST(CalendarDates, knowTheGregorianMonthLengths) {
     const struct {
         int year, month, days;
@@ -83,13 +114,8 @@ TEST(CalendarDates, keysCompareInDateOrder) {
     EXPECT_LT(MakeDayKey(2007, 2, 28), MakeDayKey(2007, 3, 1));
 }
 
-class WeekdayColumnTest : public ::testing::Test {
-protected:
-    void TearDown() override { Locale().firstDayOfWeek = saved_; }
-    int saved_ = Locale().firstDayOfWeek;
-};
-
-TEST_F(WeekdayColumnTest, followsTheLocalesFirstDay) {
+TEST(WeekdayColumnTest, followsTheLocalesFirstDay) {
+    const testing::RestoreOnExit<LocaleNames> keepNames(Locale());
     Locale().firstDayOfWeek = 1;  // Monday
     EXPECT_EQ(WeekdayColumn(2007, 1, 1), 0);    // a Monday
     EXPECT_EQ(WeekdayColumn(2007, 3, 1), 3);    // a Thursday
@@ -105,6 +131,10 @@ TEST_F(WeekdayColumnTest, followsTheLocalesFirstDay) {
 }
 
 TEST(LocaleNamesTest, readsFirstWeekdayAndNamesFromTheSystemLocale) {
+    for (const char* name : {"en_US.UTF-8", "de_DE.UTF-8"}) {
+        if (!testing::LocaleInstalled(name))
+            GTEST_SKIP() << "the locale " << name << " is not installed here; './build.sh test' generates it";
+    }
     const LocaleNames us = ReadLocaleNames("en_US.UTF-8");
     EXPECT_EQ(us.firstDayOfWeek, 0);
     EXPECT_EQ(us.shortDayNames[0], "Sun");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <ostream>
 
 #include "core/ini_file.h"
 #include "support/temp_dir.h"
@@ -34,6 +35,20 @@ constexpr const char* kDefaultFile =
     "height=472\n"
     "offset=0\n";
 
+struct Date {
+    int year, month, day;
+    bool operator==(const Date&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Date& d) { return os << d.year << '-' << d.month << '-' << d.day; }
+
+Date Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 std::string Expand(std::string text, const Settings& s) {
     auto put = [&](const std::string& key, int v) { text.replace(text.find(key), key.size(), std::to_string(v)); };
     put("%Y", s.year);
@@ -45,14 +60,12 @@ std::string Expand(std::string text, const Settings& s) {
 TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
     TempDir dir;
     const auto ini = dir / "sub" / "veltrin.ini";
+    // Around midnight the date may change while the file is read: either day is right.
+    const Date before = Today();
     const Settings s = LoadSettings(ini);
-
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    EXPECT_EQ(s.year, local.tm_year + 1900);
-    EXPECT_EQ(s.month, local.tm_mon + 1);
-    EXPECT_EQ(s.day, local.tm_mday);
+    const Date after = Today();
+    const Date position{s.year, s.month, s.day};
+    EXPECT_TRUE(position == before || position == after) << position << " is neither " << before << " nor " << after;
     EXPECT_TRUE(s.update_datetime && s.update_datetime_original && s.update_file_timestamp && s.backup);
     EXPECT_FALSE(s.insert_datetime_original || s.update_datetime_digitized || s.on_top || s.retain_time ||
                  s.noon_for_unknown_time);
@@ -192,16 +205,15 @@ TEST(ASettingsFile, aFailedSaveLeavesTheOldFileIntact) {
 }
 
 TEST(ASettingsFile, livesUnderXdgConfigHome) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("XDG_CONFIG_HOME", "/tmp/xdg-test", 1);
+    const testing::EnvVarGuard xdg("XDG_CONFIG_HOME");
+    const testing::EnvVarGuard home("HOME");
+    xdg.Set("/tmp/xdg-test");
     EXPECT_EQ(DefaultSettingsPath(), std::filesystem::path("/tmp/xdg-test/veltrin/veltrin.ini"));
-    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
-    setenv("HOME", "/home/someone", 1);
+    xdg.Set("relative");  // not absolute: ignored
+    home.Set("/home/someone");
     EXPECT_EQ(DefaultSettingsPath(), std::filesystem::path("/home/someone/.config/veltrin/veltrin.ini"));
-    if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    setenv("HOME", savedHome.c_str(), 1);
+    xdg.Unset();
+    EXPECT_EQ(DefaultSettingsPath(), std::filesystem::path("/home/someone/.config/veltrin/veltrin.ini"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "exif/jpeg_exif_file.h"
 #include "jpeg_fixture.h"
 #include "support/process.h"
-#include "support/scoped_env.h"
+#include "support/time_zone.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {

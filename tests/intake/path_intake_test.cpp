@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -22,6 +27,48 @@ TEST(IsJpegPathTest, acceptsJpgAndJpegInAnyLetterCaseOnly) {
         {"a.jpg ", false},     {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsJpegPath(c.path), c.jpeg) << c.path;
+}
+
+std::string ThisMachine() {
+    char name[HOST_NAME_MAX + 1] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+}
+
+TEST(AUriList, givesTheLocalPathsOfItsFileUrlsAsBytesInOrder) {
+    using namespace std::string_literals;
+    const std::string host = ThisMachine();
+    struct Case {
+        const char* name;
+        std::string list;
+        std::vector<fs::path> paths;
+    };
+    const Case cases[] = {
+        {"lines end in CRLF", "file:///home/a/one.jpg\r\nfile:///home/a/two.jpg\r\n", {"/home/a/one.jpg", "/home/a/two.jpg"}},
+        {"lines end in LF, the last in nothing", "file:///one.jpg\nfile:///two.jpg", {"/one.jpg", "/two.jpg"}},
+        {"comments and empty lines are passed over", "# dragged\r\n\r\nfile:///a.jpg\r\n#file:///b.jpg\r\n", {"/a.jpg"}},
+        {"escapes become the bytes they name, UTF-8 or not",
+         "file:///photos/caf%E9.jpg\r\nfile:///photos/caf%c3%a9%20x.jpg\r\nfile:///100%25.jpg\r\n",
+         {"/photos/caf\xE9.jpg", "/photos/caf\xC3\xA9 x.jpg", "/100%.jpg"}},
+        {"unescaped bytes are kept as they are", "file:///caf\xE9.jpg\r\n", {"/caf\xE9.jpg"}},
+        {"this machine by any of its names",
+         "file://localhost/a.jpg\r\nfile://LocalHost/b.jpg\r\nfile://" + host + "/c.jpg\r\nfile:/d.jpg\r\nFILE:///e.jpg\r\n",
+         {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg", "/e.jpg"}},
+        {"other schemes and other machines are skipped",
+         "http://example.invalid/a.jpg\r\nfile:///kept.jpg\r\nsmb://server/share/b.jpg\r\n"
+         "file://other.invalid/c.jpg\r\nfilex:///d.jpg\r\n/plain/path.jpg\r\n",
+         {"/kept.jpg"}},
+        {"bad escapes are skipped", "file:///a%2.jpg\r\nfile:///b%G1.jpg\r\nfile:///c%\r\nfile:///d%4", {}},
+        {"relative paths and a missing path are skipped", "file:a.jpg\r\nfile://a.jpg\r\nfile://\r\nfile:\r\n", {}},
+        {"a NUL, escaped or not, is skipped", "file:///a%00b.jpg\r\nfile:///c\0d.jpg\r\nfile:///e.jpg\r\n"s, {"/e.jpg"}},
+        {"a query or fragment is skipped", "file:///a.jpg?size=1\r\nfile:///b.jpg#top\r\nfile:///c%23d%3F.jpg\r\n",
+         {"/c#d?.jpg"}},
+        {"duplicates stay in list order", "file:///b.jpg\r\nfile:///a.jpg\r\nfile:///b.jpg\r\n",
+         {"/b.jpg", "/a.jpg", "/b.jpg"}},
+        {"a NUL ending the list ends it", "file:///a.jpg\r\nfile:///b.jpg\0"s, {"/a.jpg", "/b.jpg"}},
+        {"blanks around a line are no part of it", "  file:///a.jpg \t\r\n", {"/a.jpg"}},
+        {"an empty list", "", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PathsFromUriList(c.list), c.paths) << c.name;
 }
 
 class ShortcutTest : public ::testing::Test {

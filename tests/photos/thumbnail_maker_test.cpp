@@ -5,14 +5,22 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "photos/photo_files.h"
 #include "support/temp_dir.h"
@@ -135,6 +143,78 @@ TEST(APhotoFile, showsTheCentreOfItsScaledPictureInTheSquare) {
     }
 }
 
+// Thirds along the long side: red, green, blue. The square shows the middle of it.
+QImage ThreeThirds(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QPainter painter(&image);
+    if (width > height) {
+        painter.fillRect(0, 0, width / 3, height, Qt::red);
+        painter.fillRect(width - width / 3, 0, width / 3, height, Qt::blue);
+    } else {
+        painter.fillRect(0, 0, width, height / 3, Qt::red);
+        painter.fillRect(0, height - height / 3, width, height / 3, Qt::blue);
+    }
+    return image;
+}
+
+// The same, one row high, as an 8-bit BMP with run-length coding: a few kilobytes for any width.
+std::vector<std::uint8_t> ThreeThirdsRle8Bmp(std::uint32_t width) {
+    std::vector<std::uint8_t> runs;
+    // Run: 1 byte count (1..255), 1 byte palette index. 0 0 ends the row, 0 1 the picture.
+    const auto addRuns = [&](std::uint32_t count, std::uint8_t index) {
+        for (; count > 0; count -= runs[runs.size() - 2]) runs.insert(runs.end(), {std::uint8_t(std::min(count, 255u)), index});
+    };
+    addRuns(width / 3, 0);
+    addRuns(width - 2 * (width / 3), 1);
+    addRuns(width / 3, 2);
+    runs.insert(runs.end(), {0, 0, 0, 1});
+    std::vector<std::uint8_t> bmp;
+    const auto u16 = [&](std::uint32_t v) { bmp.insert(bmp.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    const std::uint32_t dataAt = 14 + 40 + 12;
+    // File header, 14 bytes: "BM", 4 bytes file size, 4 reserved, 4 bytes offset of the pixel data.
+    bmp.insert(bmp.end(), {'B', 'M'}); u32(dataAt + static_cast<std::uint32_t>(runs.size())); u32(0); u32(dataAt);
+    // Info header, 40 bytes: size, width, height 1, 1 plane, 8 bits, compression 1 (RLE8),
+    // data size, 2 x resolution, 3 colours used, 3 important.
+    u32(40); u32(width); u32(1); u16(1); u16(8); u32(1); u32(static_cast<std::uint32_t>(runs.size()));
+    u32(2835); u32(2835); u32(3); u32(3);
+    // Palette, 4 bytes per colour in the order blue, green, red, 0.
+    bmp.insert(bmp.end(), {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});
+    bmp.insert(bmp.end(), runs.begin(), runs.end());
+    return bmp;
+}
+
+TEST(APictureFarLongerThanWide, showsTheMiddleOfItsLongSideWithoutScalingItWhole) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;  // empty: ThreeThirds saved under the name
+        int width, height;
+    };
+    const Case cases[] = {
+        {"strip-100000x1.png", {}, 100000, 1},
+        {"strip-1x100000.png", {}, 1, 100000},
+        // Scaled whole it would be 100 million pixels wide: no picture can be that big.
+        {"strip-2000000x1.bmp", ThreeThirdsRle8Bmp(2000000), 0, 0},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        if (c.bytes.empty()) {
+            SaveImage(ThreeThirds(c.width, c.height), path);
+        } else {
+            testing::WriteBytes(path, c.bytes);
+        }
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        int green = 0;
+        for (int y = 0; y < kThumbnailSide; ++y)
+            for (int x = 0; x < kThumbnailSide; ++x) green += NearColour(thumbnail.pixel(x, y), Qt::green, 8);
+        EXPECT_EQ(green, kThumbnailSide * kThumbnailSide) << "the centre is " << thumbnail.pixelColor(25, 25).name().toStdString();
+    }
+}
+
 TEST(AnUnreadableFile, givesFalseAndLeavesTheBitmapAsItWas) {
     TempDir dir;
     QByteArray jpeg;
@@ -171,6 +251,30 @@ TEST(AnUnreadableFile, givesFalseAndLeavesTheBitmapAsItWas) {
         EXPECT_EQ(bitmap, before);
         EXPECT_FALSE(IsOpenInThisProcess(path));
     }
+}
+
+// A pipe named like a photo has no writer: waiting for one would hold the window.
+TEST(APipeNamedLikeAPhoto, isRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    const auto pipe = dir / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::promise<bool> made;
+    std::future<bool> result = made.get_future();
+    std::thread maker([&] {
+        QImage bitmap;
+        made.set_value(MakeThumbnail(pipe, bitmap));
+    });
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "MakeThumbnail waits for a writer";
+        // A writer that comes and goes lets the waiting open and read return.
+        for (int attempt = 0; attempt < 100 && result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready;
+             ++attempt) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    maker.join();
+    EXPECT_FALSE(result.get());
 }
 
 TEST(APhotoWhosePictureCannotBeDecoded, stillCountsOnceItsSizeIsKnown) {
@@ -295,6 +399,33 @@ TEST(AnEmbeddedThumbnail, isPassedOverWhenItsBlockIsDamaged) {
         QImage thumbnail;
         ASSERT_TRUE(MakeThumbnail(path, thumbnail));
         EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+    }
+}
+
+// Old archives and disks from other systems hold names that are not UTF-8: the file
+// must be opened by its bytes, for the picture and for its Exif block alike.
+TEST(APhotoWhoseNameIsNotUtf8, getsItsThumbnail) {
+    const QByteArray picture = JpegOf(Solid(640, 480, Qt::red));
+    const QByteArray withExif = picture.left(2) + ExifSegment(JpegOf(Solid(160, 120, Qt::green)), {}) + picture.mid(2);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QColor shows;
+    };
+    const Case cases[] = {
+        {"caf\xE9.jpg", withExif, Qt::green},         // Latin-1 e acute: the embedded thumbnail
+        {"\xFF\xFE-plain.jpg", picture, Qt::red},      // no Exif block: the decoded picture
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        testing::WriteBytes(path, {c.bytes.begin(), c.bytes.end()});
+        ASSERT_TRUE(std::filesystem::exists(path));
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+        EXPECT_FALSE(IsOpenInThisProcess(path));
     }
 }
 

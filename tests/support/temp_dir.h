@@ -1,4 +1,5 @@
-// A fresh folder per test, removed afterwards, and access to the sample camera files.
+// A fresh folder per test, removed afterwards, access to the sample camera files, and
+// guards that put process state back however the test ends.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <locale.h>
 #include <unistd.h>
 
 namespace veltrin::testing {
@@ -74,6 +78,55 @@ inline std::filesystem::path ArtifactDir() {
     std::filesystem::path p = dir ? dir : "artifacts";
     std::filesystem::create_directories(p);
     return p;
+}
+
+// An environment variable as it was when the guard was made, set or unset, comes
+// back when the guard goes, even after a failed assertion has left the test.
+class EnvVarGuard {
+public:
+    explicit EnvVarGuard(std::string name) : name_(std::move(name)) {
+        if (const char* value = std::getenv(name_.c_str())) saved_ = value;
+    }
+    ~EnvVarGuard() {
+        if (saved_) {
+            ::setenv(name_.c_str(), saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_.c_str());
+        }
+    }
+    EnvVarGuard(const EnvVarGuard&) = delete;
+    EnvVarGuard& operator=(const EnvVarGuard&) = delete;
+
+    void Set(const std::string& value) const { ::setenv(name_.c_str(), value.c_str(), 1); }
+    void Unset() const { ::unsetenv(name_.c_str()); }
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Any process-wide value (the locale names, a global switch) gets back the value it
+// had when the guard was made.
+template <class T>
+class RestoreOnExit {
+public:
+    explicit RestoreOnExit(T& target) : target_(target), saved_(target) {}
+    ~RestoreOnExit() { target_ = std::move(saved_); }
+    RestoreOnExit(const RestoreOnExit&) = delete;
+    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
+
+private:
+    T& target_;
+    T saved_;
+};
+
+// Whether the system has a locale ("de_DE.UTF-8"): a hand-made machine may lack one
+// that the build script generates.
+inline bool LocaleInstalled(const char* name) {
+    const locale_t locale = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return false;
+    ::freelocale(locale);
+    return true;
 }
 
 }  // namespace veltrin::testing

@@ -1,0 +1,113 @@
+#include "app/hint_bar.h"
+
+#include <QLabel>
+#include <QSizePolicy>
+
+#include <chrono>
+#include <utility>
+
+#include "core/messages.h"
+
+namespace veltrin {
+
+namespace {
+
+// Taken while the program's static objects are made, so the clock counts from the start.
+const auto kProgramStart = std::chrono::steady_clock::now();
+
+// The hints of each context in the order they are taught.
+constexpr std::pair<int, int> kHints[] = {
+    {kHintContextNoPhoto, kHintScroll},
+    {kHintContextNoPhoto, kHintDrop},
+    {kHintContextNoPhoto, kHintSettings},
+    {kHintContextNoPhoto, kHintResize},
+    {kHintContextOnePhoto, kHintExactTime},
+    {kHintContextOnePhoto, kHintDragPhoto},
+    {kHintContextSeveralPhotos, kHintCycle},
+};
+
+// now - then on a clock that wraps after 2^32 milliseconds: the difference stays right
+// across the wrap, about 25 days into a run.
+std::int32_t Elapsed(std::int32_t now, std::int32_t then) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(then));
+}
+
+}  // namespace
+
+std::int32_t ProgramClock() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                          kProgramStart);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms.count()));
+}
+
+HintRotation::HintRotation(Clock clock) : clock_(clock ? std::move(clock) : Clock(ProgramClock)) {
+    // A multimap keeps equal keys in insertion order.
+    for (const auto& [context, hint] : kHints) remainingHints_.emplace(context, hint);
+}
+
+bool HintRotation::ShowContextHint(int context) {
+    const std::int32_t now = clock_();
+    if (lastShownClock_ && Elapsed(now, *lastShownClock_) <= kHoldMs) return false;
+    lastShownClock_ = now;
+    const auto it = remainingHints_.find(context);
+    text_ = it == remainingHints_.end() ? QString() : QString::fromStdString(MessageText(it->second));
+    return true;
+}
+
+bool HintRotation::RetireHint(int hint) {
+    for (auto it = remainingHints_.begin(); it != remainingHints_.end(); ++it) {
+        if (it->second != hint) continue;
+        const int context = it->first;
+        remainingHints_.erase(it);
+        ShowContextHint(context);
+        return true;
+    }
+    return false;
+}
+
+void HintRotation::ShowMessage(const QString& text) {
+    lastShownClock_ = clock_();
+    text_ = text;
+}
+
+void HintRotation::ShowPrompt(const QString& text) { text_ = text; }
+
+HintBar::HintBar(QWidget* parent, Clock clock)
+    : QStatusBar(parent), rotation_(std::move(clock)), pane_(new QLabel(this)) {
+    setSizeGripEnabled(false);
+    // Long texts are cut at the edge: the pane must never make the window wider.
+    pane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pane_->setMinimumWidth(1);
+    pane_->setTextFormat(Qt::PlainText);
+    pane_->setContentsMargins(3, 0, 3, 0);
+    addWidget(pane_, 1);
+}
+
+bool HintBar::ShowContextHint(int context) {
+    if (!rotation_.ShowContextHint(context)) return false;
+    ShowText();
+    return true;
+}
+
+bool HintBar::RetireHint(int hint) {
+    if (!rotation_.RetireHint(hint)) return false;
+    ShowText();
+    return true;
+}
+
+void HintBar::ShowMessage(const QString& text) {
+    rotation_.ShowMessage(text);
+    pane_->setText(rotation_.Text());
+    pane_->repaint();
+}
+
+void HintBar::ShowPrompt(const QString& text) {
+    rotation_.ShowPrompt(text);
+    ShowText();
+}
+
+QString HintBar::Text() const { return pane_->text(); }
+
+void HintBar::ShowText() { pane_->setText(rotation_.Text()); }
+
+}  // namespace veltrin

@@ -1,0 +1,104 @@
+// The line at the bottom of the main window: progress and results of a batch, and hints
+// that teach the program, each retired for good once the user has done what it teaches.
+#pragma once
+
+#include <QStatusBar>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+
+class QLabel;
+
+namespace veltrin {
+
+// What the mouse is over; each context has its own hints.
+enum HintContext : int {
+    kHintContextNoPhoto = 1,         // no day, or a day without photos
+    kHintContextOnePhoto = 2,        // a day with exactly one photo
+    kHintContextSeveralPhotos = 3,   // a day with any other number of photos
+};
+
+// The hints (message numbers), with what retires each.
+enum HintId : int {
+    kHintDrop = 137,          // the end of a batch that ran
+    kHintScroll = 138,        // any scroll step of either view
+    kHintExactTime = 139,     // the exact-time dialog was used
+    kHintCycle = 140,         // a day's photos were cycled
+    kHintDragPhoto = 141,     // a thumbnail was dropped on another day
+    kHintSettings = 142,      // the options menu closed
+    kHintResize = 143,        // the view switched
+};
+
+// Milliseconds since the program started, wrapping around as a signed 32-bit count.
+std::int32_t ProgramClock();
+
+// The hint bar without its widget: the text of its one pane and the hints not yet retired.
+class HintRotation {
+public:
+    using Clock = std::function<std::int32_t()>;
+
+    // A status message holds the pane this long before a hint may replace it.
+    static constexpr std::int32_t kHoldMs = 500;
+
+    // Without a clock, ProgramClock() is used.
+    explicit HintRotation(Clock clock = {});
+
+    // Shows the first remaining hint of the context (an empty pane when none remains),
+    // unless a text was put into the pane within the hold. True when the pane was written.
+    bool ShowContextHint(int context);
+
+    // The user has done what the hint teaches: it never shows again, and the next hint of
+    // its context is shown (within the hold the pane keeps its text). False, with the pane
+    // untouched, when the hint was already retired.
+    bool RetireHint(int hint);
+
+    // Shown at once, and holds the pane.
+    void ShowMessage(const QString& text);
+
+    // A menu item's prompt: written into the pane without starting a hold.
+    void ShowPrompt(const QString& text);
+
+    const QString& Text() const { return text_; }
+
+private:
+    Clock clock_;
+    std::optional<std::int32_t> lastShownClock_;   // none until the first text
+    std::multimap<int, int> remainingHints_;        // context -> hint, in teaching order
+    QString text_;
+};
+
+// The main window's status bar: one pane over the whole bar, driven by a HintRotation.
+class HintBar : public QStatusBar {
+    Q_OBJECT
+
+public:
+    using Clock = HintRotation::Clock;
+
+    // Tests inject their own clock; the program uses ProgramClock().
+    explicit HintBar(QWidget* parent = nullptr, Clock clock = {});
+
+    bool ShowContextHint(int context);
+    bool RetireHint(int hint);
+
+    // Repaints the pane synchronously, so progress shows during a long batch that
+    // processes no events.
+    void ShowMessage(const QString& text);
+
+    // The prompt of a highlighted menu item, or "" when the menu closes; neither the clock
+    // nor the hints are touched. Menu prompts do not reach the bar by themselves: the
+    // window routes them here (a QMainWindow would show them as a temporary message).
+    void ShowPrompt(const QString& text);
+
+    QString Text() const;
+
+private:
+    void ShowText();
+
+    HintRotation rotation_;
+    QLabel* pane_;
+};
+
+}  // namespace veltrin

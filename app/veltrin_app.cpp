@@ -1,0 +1,54 @@
+#include "app/veltrin_app.h"
+
+#include <algorithm>
+
+#include "app/main_frame.h"
+#include "calendar/cal_style.h"
+#include "core/dates.h"
+#include "platform/idle_hook.h"
+
+namespace veltrin {
+
+namespace {
+
+// Larger than any screen; a window this size still opens.
+constexpr int kLargestSide = 16384;
+
+}  // namespace
+
+void BringIntoRange(Settings& s) {
+    ClampCalendarPosition(s.year, s.month, s.day);
+    s.width = std::clamp(s.width, 0, kLargestSide);
+    s.height = std::clamp(s.height, 0, kLargestSide);
+    // A view never leaves its window further from the calendar position than its own
+    // size; anything more would show empty surface, or scroll back through decades.
+    s.offset = std::clamp(s.offset, 0, std::max(s.width, s.height));
+}
+
+CVeltrinApp::CVeltrinApp(std::filesystem::path iniPath) : settings_(LoadSettings(iniPath)) {
+    BringIntoRange(settings_);
+}
+
+CVeltrinApp::~CVeltrinApp() {
+    idle_.reset();
+    frame_.reset();
+    style_.reset();
+    SaveSettings(settings_);
+}
+
+bool CVeltrinApp::InitInstance() {
+    style_ = std::make_unique<CalStyle>();
+    frame_ = std::make_unique<CMainFrame>(
+        CMainFrame::Context{settings_, store_, *style_, report_, lastMousePoint_});
+    frame_->show();
+    frame_->activateWindow();
+    frame_->raise();
+    idle_ = std::make_unique<IdleHook>([this] { OnIdle(); });
+    return true;
+}
+
+void CVeltrinApp::OnIdle() {
+    if (frame_) frame_->UpdateHintContext(lastMousePoint_);
+}
+
+}  // namespace veltrin

@@ -1,0 +1,53 @@
+// The application object: the settings, the day photo store, the drawing style and
+// the main window, made and released in their order, and the idle-time hint choice.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "photos/day_photo_store.h"
+#include "platform/draw_types.h"
+
+namespace veltrin {
+
+class CalStyle;
+class CMainFrame;
+class IdleHook;
+
+class CVeltrinApp {
+public:
+    // Loads the settings and brings what the window takes from them into range.
+    explicit CVeltrinApp(std::filesystem::path iniPath);
+    // Releases the window and the style, then writes the settings.
+    ~CVeltrinApp();
+    CVeltrinApp(const CVeltrinApp&) = delete;
+    CVeltrinApp& operator=(const CVeltrinApp&) = delete;
+
+    // Needs the running Qt application: makes the style and the window and shows it.
+    bool InitInstance();
+    // Each time the event queue has run empty.
+    void OnIdle();
+
+    Settings& settings() { return settings_; }
+    DayPhotoStore& store() { return store_; }
+    ErrorReport& report() { return report_; }
+    Point& lastMousePoint() { return lastMousePoint_; }
+    CMainFrame* mainFrame() { return frame_.get(); }
+
+private:
+    Settings settings_;
+    DayPhotoStore store_;
+    ErrorReport report_;
+    Point lastMousePoint_;
+    std::unique_ptr<CalStyle> style_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<IdleHook> idle_;
+};
+
+// Brings a loaded calendar position, window size and scroll offset into the ranges
+// the window can show, so that no settings file can stop the program from starting.
+void BringIntoRange(Settings& settings);
+
+}  // namespace veltrin

@@ -1,0 +1,263 @@
+#include "app/hint_bar.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/qt_printers.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "core/messages.h"
+
+namespace veltrin {
+namespace {
+
+QString Text(int id) { return QString::fromStdString(MessageText(id)); }
+
+// A clock the test moves by hand.
+class ManualClock {
+public:
+    explicit ManualClock(std::int32_t start = 10'000) : now_(start) {}
+    HintRotation::Clock Fn() {
+        return [this] { return now_; };
+    }
+    // Wraps like the program's clock does after 2^31 milliseconds.
+    void Advance(std::uint32_t ms) { now_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(now_) + ms); }
+    std::int32_t Now() const { return now_; }
+
+private:
+    std::int32_t now_;
+};
+
+constexpr std::uint32_t kPastHold = HintRotation::kHoldMs + 1;
+
+TEST(AHintRotation, teachesTheHintsOfEachContextInOrderThenFallsSilent) {
+    struct Case {
+        int context;
+        std::vector<int> hints;   // in the order they are shown
+    };
+    const Case cases[] = {
+        {kHintContextNoPhoto, {kHintScroll, kHintDrop, kHintSettings, kHintResize}},
+        {kHintContextOnePhoto, {kHintExactTime, kHintDragPhoto}},
+        {kHintContextSeveralPhotos, {kHintCycle}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.context);
+        ManualClock clock;
+        HintRotation hints(clock.Fn());
+        ASSERT_TRUE(hints.ShowContextHint(c.context));
+        EXPECT_EQ(hints.Text(), Text(c.hints.front()));
+        for (std::size_t i = 0; i < c.hints.size(); ++i) {
+            clock.Advance(kPastHold);
+            ASSERT_TRUE(hints.RetireHint(c.hints[i]));
+            // Retiring shows the next hint of the context at once; after the last, nothing.
+            EXPECT_EQ(hints.Text(), i + 1 < c.hints.size() ? Text(c.hints[i + 1]) : QString());
+        }
+        clock.Advance(kPastHold);
+        ASSERT_TRUE(hints.ShowContextHint(c.context));
+        EXPECT_EQ(hints.Text(), QString());
+        // The other contexts still begin with their first hint.
+        for (const Case& other : cases) {
+            if (other.context == c.context) continue;
+            clock.Advance(kPastHold);
+            ASSERT_TRUE(hints.ShowContextHint(other.context));
+            EXPECT_EQ(hints.Text(), Text(other.hints.front()));
+        }
+    }
+}
+
+TEST(AHintRotation, holdsAnyTextFor500MillisecondsBeforeTheNextHint) {
+    struct Case {
+        const char* name;
+        std::int32_t start;   // clock reading when the first text is shown
+        bool firstIsMessage;  // else a hint
+        std::uint32_t delay;
+        bool nextHintShown;
+    };
+    const Case cases[] = {
+        {"message, 500 ms later", 10'000, true, 500, false},
+        {"message, 501 ms later", 10'000, true, 501, true},
+        {"hint, 500 ms later", 10'000, false, 500, false},
+        {"hint, 501 ms later", 10'000, false, 501, true},
+        {"message at clock 0, 100 ms later", 0, true, 100, false},
+        {"message just before the clock wraps, 500 ms later", INT32_MAX - 100, true, 500, false},
+        {"message just before the clock wraps, 501 ms later", INT32_MAX - 100, true, 501, true},
+        {"hint at clock -1, 501 ms later", -1, false, 501, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock(c.start);
+        HintRotation hints(clock.Fn());
+        if (c.firstIsMessage)
+            hints.ShowMessage("3 file(s) updated.");
+        else
+            ASSERT_TRUE(hints.ShowContextHint(kHintContextOnePhoto));
+        const QString first = hints.Text();
+        clock.Advance(c.delay);
+        EXPECT_EQ(hints.ShowContextHint(kHintContextNoPhoto), c.nextHintShown);
+        EXPECT_EQ(hints.Text(), c.nextHintShown ? Text(kHintScroll) : first);
+    }
+}
+
+TEST(AHintRotation, showsEveryMessageAtOnce) {
+    ManualClock clock;
+    HintRotation hints(clock.Fn());
+    ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+    // A batch of three: progress 0, 1 and 2, then the count, all within the hold.
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(1);
+        hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgProcessingFile, i)));
+        EXPECT_EQ(hints.Text(), QStringLiteral("Processing file No. %1.").arg(i));
+    }
+    hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgFilesUpdated, 3)));
+    EXPECT_EQ(hints.Text(), "3 file(s) updated.");
+}
+
+TEST(AHintRotation, retiresEachHintOnlyOnceAndNeverTouchesTheLineForAnother) {
+    ManualClock clock;
+    HintRotation hints(clock.Fn());
+    ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+    clock.Advance(kPastHold);
+    ASSERT_TRUE(hints.RetireHint(kHintScroll));
+    ASSERT_EQ(hints.Text(), Text(kHintDrop));
+
+    clock.Advance(kPastHold);
+    hints.ShowMessage("Error: Not a jpg file..");
+    clock.Advance(kPastHold);
+    EXPECT_FALSE(hints.RetireHint(kHintScroll));
+    EXPECT_FALSE(hints.RetireHint(kMsgNotJpeg));   // a message number that is no hint
+    EXPECT_EQ(hints.Text(), "Error: Not a jpg file..");
+}
+
+TEST(AHintRotation, keepsAMessageWhenAHintIsRetiredWithinItsHold) {
+    ManualClock clock;
+    HintRotation hints(clock.Fn());
+    hints.ShowMessage("1 file(s) updated.");
+    clock.Advance(100);
+    EXPECT_TRUE(hints.RetireHint(kHintDrop));
+    EXPECT_EQ(hints.Text(), "1 file(s) updated.");
+    // The retired hint is gone for good: the next change of context skips it.
+    clock.Advance(kPastHold);
+    ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+    EXPECT_EQ(hints.Text(), Text(kHintScroll));
+    clock.Advance(kPastHold);
+    ASSERT_TRUE(hints.RetireHint(kHintScroll));
+    EXPECT_EQ(hints.Text(), Text(kHintSettings));
+}
+
+TEST(AHintRotation, writesMenuPromptsWithoutStartingAHoldOrRetiringAnything) {
+    ManualClock clock;
+    HintRotation hints(clock.Fn());
+    ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+    clock.Advance(400);
+    hints.ShowPrompt(QString::fromStdString(MessagePrompt(57670)));
+    EXPECT_EQ(hints.Text(), "Open program help.");
+    clock.Advance(101);   // 501 ms after the hint, 101 ms after the prompt
+    hints.ShowPrompt("");
+    EXPECT_EQ(hints.Text(), "");
+    ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+    EXPECT_EQ(hints.Text(), Text(kHintScroll));
+
+    // Nor do prompts end the hold of a message.
+    clock.Advance(kPastHold);
+    hints.ShowMessage("2 file(s) updated.");
+    clock.Advance(100);
+    hints.ShowPrompt("Make backup copies of original images.");
+    hints.ShowPrompt("");
+    clock.Advance(100);
+    EXPECT_FALSE(hints.ShowContextHint(kHintContextOnePhoto));
+    EXPECT_EQ(hints.Text(), "");
+}
+
+// A shown main window with the bar at its bottom, as the frame will hold it.
+struct WindowWithBar {
+    explicit WindowWithBar(HintBar::Clock clock) : bar(new HintBar(&window, std::move(clock))) {
+        window.setStatusBar(bar);
+        window.setCentralWidget(new QWidget);
+        window.resize(468, 472);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    QLabel* Pane() const { return bar->findChild<QLabel*>(); }
+
+    QMainWindow window;
+    HintBar* bar;
+};
+
+TEST(AHintBar, showsInItsOnePaneWhatItsRotationSays) {
+    ManualClock clock;
+    HintRotation expected(clock.Fn());
+    WindowWithBar w(clock.Fn());
+    ASSERT_EQ(w.bar->findChildren<QLabel*>().size(), 1);
+
+    // The same steps on both, with the bar's results and text following the rotation's.
+    const std::vector<std::function<bool(HintRotation&, HintBar&)>> steps = {
+        [](auto& r, auto& b) { return r.ShowContextHint(1) == b.ShowContextHint(1); },
+        [](auto& r, auto& b) { return r.ShowContextHint(2) == b.ShowContextHint(2); },
+        [](auto& r, auto& b) { return r.RetireHint(kHintScroll) == b.RetireHint(kHintScroll); },
+        [](auto& r, auto& b) { return r.RetireHint(kHintScroll) == b.RetireHint(kHintScroll); },
+        [](auto& r, auto& b) { return r.ShowContextHint(3) == b.ShowContextHint(3); },
+        [](auto& r, auto& b) { r.ShowMessage("Processing file No. 0."), b.ShowMessage("Processing file No. 0."); return true; },
+        [](auto& r, auto& b) { return r.ShowContextHint(1) == b.ShowContextHint(1); },
+        [](auto& r, auto& b) { r.ShowPrompt("Open program help."), b.ShowPrompt("Open program help."); return true; },
+        [](auto& r, auto& b) { return r.RetireHint(kHintCycle) == b.RetireHint(kHintCycle); },
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        clock.Advance(i % 2 ? 200 : 400);
+        EXPECT_TRUE(steps[i](expected, *w.bar));
+        EXPECT_EQ(w.bar->Text(), expected.Text());
+        EXPECT_EQ(w.Pane()->text(), expected.Text());
+    }
+}
+
+TEST(AHintBar, stretchesItsPaneAcrossTheBarAndNeverWidensTheWindow) {
+    ManualClock clock;
+    WindowWithBar w(clock.Fn());
+    QLabel* pane = w.Pane();
+    const int paneWidth = pane->width();
+    w.window.resize(868, 472);
+    QTest::qWait(20);
+    EXPECT_EQ(pane->width(), paneWidth + 400);
+
+    w.window.resize(468, 472);
+    QTest::qWait(20);
+    w.bar->ShowMessage(QString::fromStdString(FormatMessage(kMsgErrorSummary, std::string(40, 'x') + MessageText(kMsgNothingToDo))));
+    QTest::qWait(20);
+    EXPECT_EQ(w.window.width(), 468);
+    EXPECT_LT(w.window.minimumSizeHint().width(), 468);
+}
+
+TEST(AHintBar, paintsAMessageAtOnceWithoutTheEventLoop) {
+    ManualClock clock;
+    WindowWithBar w(clock.Fn());
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    w.Pane()->installEventFilter(&counter);
+    for (int i = 0; i < 3; ++i) {
+        w.bar->ShowMessage(QString::fromStdString(FormatMessage(kMsgProcessingFile, i)));
+        EXPECT_EQ(counter.paints, i + 1);
+    }
+}
+
+TEST(AHintBar, runsOnTheProgramsClockWhenGivenNone) {
+    HintBar bar;
+    bar.ShowMessage("1 file(s) updated.");
+    EXPECT_FALSE(bar.ShowContextHint(kHintContextNoPhoto));
+    QTest::qWait(HintRotation::kHoldMs + 100);
+    EXPECT_TRUE(bar.ShowContextHint(kHintContextNoPhoto));
+    EXPECT_EQ(bar.Text(), Text(kHintScroll));
+}
+
+}  // namespace
+}  // namespace veltrin

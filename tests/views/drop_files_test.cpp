@@ -1,0 +1,77 @@
+// Dragged file lists in the form file managers exchange: what a thumbnail drag
+// offers, and what a drop of files keeps.
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "photos/path_intake.h"
+#include "support/temp_dir.h"
+#include "view_events.h"
+#include "view_world.h"
+#include "views/calendar_view.h"
+#include "views/drop_files.h"
+
+namespace veltrin {
+namespace {
+
+using testing::TempDir;
+using testing::ViewWorld;
+using Paths = std::vector<std::filesystem::path>;
+
+TEST(AFileUriList, percentEncodesEachPathsBytesSoTheyComeBackExactly) {
+    EXPECT_EQ(FileUriList({"/tmp/a b.jpg", "/x/~y_z-1.JPG"}), "file:///tmp/a%20b.jpg\r\nfile:///x/~y_z-1.JPG\r\n");
+    const Paths awkward = {"/tmp/caf\xE9.jpg",                 // Latin-1 bytes, not valid UTF-8
+                           "/tmp/\xC3\xBCnicode photo.jpeg",   // UTF-8
+                           "/tmp/100%/a#b?c;d&e=f+g.jpg",      // characters a URL gives meaning to
+                           "/tmp/line\nbreak.jpg"};
+    EXPECT_EQ(PathsFromUriList(FileUriList(awkward)), awkward);
+}
+
+TEST(AThumbnailDragsOffer, isTheUriListAndThePathAsText) {
+    const auto data = BuildDropFiles({"/tmp/caf\xE9.jpg"});
+    EXPECT_EQ(data->data(kUriListMime).toStdString(), "file:///tmp/caf%E9.jpg\r\n");
+    EXPECT_TRUE(data->hasText());
+    EXPECT_EQ(DroppedJpegPaths(*data), Paths{"/tmp/caf\xE9.jpg"});
+}
+
+TEST(ADroppedList, keepsTheJpegFilesInOrderWithRepeatsAndSkipsTheRest) {
+    TempDir dir;
+    QMimeData data;
+    data.setData(kUriListMime, QByteArray("# a comment line\r\n"
+                                          "file:///photos/b.JPG\r\n"
+                                          "file:///photos/notes.txt\r\n"
+                                          "http://example.com/c.jpg\r\n"
+                                          "file://localhost/photos/a.jpeg\r\n"
+                                          "file:///photos/b.JPG\r\n"));
+    EXPECT_EQ(DroppedJpegPaths(data), (Paths{"/photos/b.JPG", "/photos/a.jpeg", "/photos/b.JPG"}));
+
+    QMimeData text;
+    text.setText("/photos/b.jpg");
+    EXPECT_TRUE(DroppedJpegPaths(text).empty());
+}
+
+TEST(ADropOfAFileWhoseNameIsNotUtf8, datesItAndPutsItOnTheDay) {
+    TempDir dir;
+    ViewWorld world{2007, 3};
+    testing::TestFrame frame;
+    auto* view = new CCalendarView(world.context, &frame.widget);
+    frame.Show(*view, 460, 500);
+    const std::filesystem::path photo = dir.path() / "caf\xE9.jpg";
+    std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
+
+    // Written as a file manager writes it: the name's bytes percent-encoded.
+    QMimeData data;
+    data.setData(kUriListMime, QByteArray("file://") + dir.path().c_str() + "/caf%E9.jpg\r\n");
+    EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
+    EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
+    const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->photos.front(), photo);
+}
+
+}  // namespace
+}  // namespace veltrin

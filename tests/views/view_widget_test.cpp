@@ -1,0 +1,274 @@
+// The real view widgets on the offscreen platform, driven by real events: the keys'
+// commands, the wheel, scroll-drags, resizes, and what a paint puts on the window.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "calendar/cal_day.h"
+#include "res/commands.h"
+#include "view_events.h"
+#include "view_world.h"
+#include "views/calendar_view.h"
+#include "views/linear_view.h"
+
+namespace veltrin {
+namespace {
+
+using testing::Grab;
+using testing::TestFrame;
+using testing::ViewWorld;
+
+constexpr int kHintScroll = 138;
+
+Color PixelAt(const QImage& image, int x, int y) {
+    const QRgb p = image.pixel(x, y);
+    return Rgb(qRed(p), qGreen(p), qBlue(p));
+}
+
+void SendWheel(QWidget& view, QPoint at, QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWheelEvent event(at, view.mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, modifiers, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(&view, &event);
+}
+
+void SendHover(QWidget& view, QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &event);
+}
+
+// A monthly view of 460 x 400 in a shown frame, painted once: its limit is 400.
+class AMonthlyView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame.Show(*view, 460, 400);
+        Grab(*view);
+    }
+
+    ViewWorld world{2007, 3};
+    TestFrame frame;
+    CCalendarView* view = new CCalendarView(world.context, &frame.widget);
+};
+
+// A linear view of 600 x 200 in a shown frame, painted once: its limit is 600.
+class ALinearView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        frame.Show(*view, 600, 200);
+        Grab(*view);
+    }
+
+    ViewWorld world{2007, 3, 1};
+    TestFrame frame;
+    CLinearView* view = new CLinearView(world.context, &frame.widget);
+};
+
+TEST(TheViews, takeOnlyTheirOwnDirectionCommands) {
+    ViewWorld world;
+    CCalendarView monthly(world.context);
+    CLinearView linear(world.context);
+    const int monthlyCommands[] = {kCmdWeekBack,  kCmdWeekForward, kCmdMonthBack,
+                                   kCmdMonthForward, kCmdYearBack, kCmdYearForward};
+    const int linearCommands[] = {kCmdDayBack,         kCmdDayForward,       kCmdLinearWeekBack,
+                                  kCmdLinearWeekForward, kCmdLinearMonthBack, kCmdLinearMonthForward};
+    for (const int command : monthlyCommands) {
+        EXPECT_TRUE(monthly.OnCommand(command)) << command;
+        EXPECT_FALSE(linear.OnCommand(command)) << command;
+    }
+    for (const int command : linearCommands) {
+        EXPECT_FALSE(monthly.OnCommand(command)) << command;
+        EXPECT_TRUE(linear.OnCommand(command)) << command;
+    }
+    for (const int command : {int{kCmdHelpKey}, int{kCmdAbout}, int{kCmdBackup}}) {
+        EXPECT_FALSE(monthly.OnCommand(command)) << command;
+        EXPECT_FALSE(linear.OnCommand(command)) << command;
+    }
+    EXPECT_EQ(world.host.retired.size(), 12u);  // hint 138 for each command taken
+}
+
+TEST_F(AMonthlyView, stepsByWeeksMonthsAndYearsWithTheKeysCommands) {
+    const struct {
+        int command;
+        int wantYear, wantMonth, wantOffset;
+    } steps[] = {
+        {kCmdWeekForward, 2007, 3, 65},  {kCmdWeekForward, 2007, 3, 130}, {kCmdWeekBack, 2007, 3, 65},
+        {kCmdMonthForward, 2007, 4, 65}, {kCmdYearForward, 2008, 4, 65},  {kCmdYearBack, 2007, 4, 65},
+        {kCmdMonthBack, 2007, 3, 65},
+    };
+    for (const auto& step : steps) {
+        world.host.retired.clear();
+        ASSERT_TRUE(view->OnCommand(step.command));
+        Grab(*view);
+        EXPECT_EQ(world.settings.year, step.wantYear) << step.command;
+        EXPECT_EQ(world.settings.month, step.wantMonth) << step.command;
+        EXPECT_EQ(view->scrollOffset(), step.wantOffset) << step.command;
+        EXPECT_EQ(world.host.retired, std::vector<int>{kHintScroll}) << step.command;
+    }
+}
+
+TEST_F(AMonthlyView, turnsTheWheelByAWeekOrWithKeysByAMonthOrYear) {
+    const struct {
+        int delta;
+        Qt::KeyboardModifiers modifiers;
+        int wantYear, wantMonth, wantOffset;
+    } turns[] = {
+        {-120, Qt::NoModifier, 2007, 3, 65},      {-120, Qt::NoModifier, 2007, 3, 130},
+        {120, Qt::NoModifier, 2007, 3, 65},       {-120, Qt::ControlModifier, 2007, 4, 65},
+        {-120, Qt::ShiftModifier, 2008, 4, 65},   {-120, Qt::ShiftModifier | Qt::ControlModifier, 2009, 4, 65},
+        {120, Qt::ControlModifier, 2009, 3, 65},
+    };
+    for (const auto& turn : turns) {
+        SendWheel(*view, {100, 100}, {0, turn.delta}, turn.modifiers);
+        EXPECT_EQ(world.settings.year, turn.wantYear);
+        EXPECT_EQ(world.settings.month, turn.wantMonth);
+        EXPECT_EQ(view->scrollOffset(), turn.wantOffset);
+    }
+    EXPECT_EQ(world.host.retired, std::vector<int>(std::size(turns), kHintScroll));
+}
+
+TEST_F(AMonthlyView, takesAWheelEventWithoutATurnAsNoStep) {
+    SendWheel(*view, {100, 100}, {0, 0});
+    EXPECT_EQ(view->scrollOffset(), 0);
+    EXPECT_TRUE(world.host.retired.empty());
+}
+
+TEST_F(AMonthlyView, scrollsWithAMouseDragAndShowsTheResizeCursorWhileItRuns) {
+    // Days of March 2007 hold no photos: a press anywhere starts a scroll-drag.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, {200, 300});
+    EXPECT_EQ(view->cursor, Qt::SizeVerCursor);
+    QTest::mouseMove(view, {200, 250});
+    EXPECT_EQ(view->scrollOffset(), 50);
+    QTest::mouseMove(view, {200, 400});  // 50 - 150: back into February at the paint
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {200, 400});
+    EXPECT_EQ(view->cursor, Qt::ArrowCursor);
+    Grab(*view);
+    EXPECT_EQ(world.settings.month, 2);
+    EXPECT_EQ(view->scrollOffset(), -100 + 342);
+    EXPECT_EQ(world.host.retired, (std::vector<int>{kHintScroll, kHintScroll}));
+
+    SendHover(*view, {30, 40});  // no button: only the hint choice's point moves
+    EXPECT_EQ(world.host.lastMousePoint, (Point{30, 40}));
+    EXPECT_EQ(view->scrollOffset(), 242);
+}
+
+TEST_F(AMonthlyView, paintsTheBufferBelowTheHeaderRowAndRedrawsItOnlyWhenStale) {
+    view->OnCommand(kCmdWeekForward);
+    const QImage window = Grab(*view);
+    const CalendarScroll& scroll = view->Scroll();
+    EXPECT_EQ(scroll.layoutDraws, 1);  // a step within the image copies another part
+    EXPECT_EQ(window.copy(0, 21, 460, 379), scroll.buffer.copy(0, 65, 460, 379).convertToFormat(QImage::Format_RGB32));
+    // The weekday names over the column, the line of pen 2 beneath them.
+    EXPECT_EQ(window.copy(0, 0, 460, 20), view->weekdayHeader.copy(0, 0, 460, 20).convertToFormat(QImage::Format_RGB32));
+    for (const int x : {0, 230, 459}) EXPECT_EQ(PixelAt(window, x, 20), Rgb(126, 114, 98)) << x;
+
+    view->InvalidateBuffer();
+    Grab(*view);
+    EXPECT_EQ(scroll.layoutDraws, 2);
+}
+
+TEST_F(AMonthlyView, asksForTheLinearViewBelow236RowsOnlyAfterItsFirstPaint) {
+    ViewWorld fresh;
+    TestFrame unpainted;
+    auto* other = new CCalendarView(fresh.context, &unpainted.widget);
+    other->setGeometry(0, 0, 460, 400);
+    unpainted.widget.show();  // resized, not yet painted
+    ASSERT_EQ(other->Scroll().scrollLimit, 0);
+    other->resize(460, 235);
+    EXPECT_TRUE(fresh.host.switches.empty());
+
+    view->resize(460, 236);
+    EXPECT_TRUE(world.host.switches.empty());
+    view->resize(460, 235);
+    EXPECT_EQ(world.host.switches, (std::vector<std::pair<int, int>>{{460, 235}}));
+}
+
+TEST_F(AMonthlyView, keepsThePositionThatShowAtSetWhenQtDeliversTheSameSize) {
+    world.settings.month = 6;
+    view->ShowAt({0, 0, 460, 700}, 450);  // beyond the limit of the last paint
+    view->resize(460, 700);
+    EXPECT_EQ(world.settings.month, 6);
+    EXPECT_EQ(view->scrollOffset(), 450);
+}
+
+TEST_F(ALinearView, stepsByDaysWeeksAndMonthsWithTheKeysCommands) {
+    const struct {
+        int command;
+        int wantMonth, wantDay, wantOffset;
+    } steps[] = {
+        {kCmdDayForward, 3, 1, 64},         {kCmdDayBack, 3, 1, 0},
+        {kCmdLinearWeekForward, 3, 8, 0},   {kCmdLinearMonthForward, 4, 8, 0},
+        {kCmdLinearMonthBack, 3, 8, 0},     {kCmdLinearWeekBack, 3, 1, 0},
+        {kCmdDayBack, 2, 22, -64 + 448},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(view->OnCommand(step.command));
+        Grab(*view);
+        EXPECT_EQ(world.settings.month, step.wantMonth) << step.command;
+        EXPECT_EQ(world.settings.day, step.wantDay) << step.command;
+        EXPECT_EQ(view->scrollOffset(), step.wantOffset) << step.command;
+    }
+    EXPECT_EQ(world.host.retired, std::vector<int>(std::size(steps), kHintScroll));
+}
+
+TEST_F(ALinearView, turnsTheWheelByADayOrWithKeysByAWeekOrMonth) {
+    SendWheel(*view, {100, 100}, {0, -120});
+    EXPECT_EQ(view->scrollOffset(), 64);
+    SendWheel(*view, {100, 100}, {0, -120}, Qt::ControlModifier);
+    EXPECT_EQ(world.settings.day, 8);
+    SendWheel(*view, {100, 100}, {0, -120}, Qt::ShiftModifier);
+    EXPECT_EQ(world.settings.month, 4);
+    SendWheel(*view, {100, 100}, {-120, 0});  // a horizontal wheel turns the same way
+    EXPECT_EQ(view->scrollOffset(), 128);
+}
+
+TEST_F(ALinearView, scrollsWithAMouseDragAndPaintsTheBufferAtItsOffset) {
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, {300, 10});
+    EXPECT_EQ(view->cursor, Qt::SizeHorCursor);
+    QTest::mouseMove(view, {200, 10});
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {200, 10});
+    EXPECT_EQ(view->scrollOffset(), 100);
+    const QImage window = Grab(*view);
+    EXPECT_EQ(view->Scroll().layoutDraws, 1);
+    EXPECT_EQ(window, view->Scroll().buffer.copy(100, 0, 600, 200).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(ALinearView, asksForTheMonthlyViewAbove295RowsOnlyAfterItsFirstPaint) {
+    ViewWorld fresh;
+    TestFrame unpainted;
+    auto* other = new CLinearView(fresh.context, &unpainted.widget);
+    other->setGeometry(0, 0, 600, 200);
+    unpainted.widget.show();
+    ASSERT_EQ(other->Scroll().scrollLimit, 0);
+    other->resize(600, 296);
+    EXPECT_TRUE(fresh.host.switches.empty());
+
+    view->resize(600, 295);
+    EXPECT_TRUE(world.host.switches.empty());
+    view->resize(600, 296);
+    EXPECT_EQ(world.host.switches, (std::vector<std::pair<int, int>>{{600, 296}}));
+}
+
+TEST(AView, staysUsableAfterAHandlerFails) {
+    ViewWorld world;
+    TestFrame frame;
+    auto* view = new CLinearView(world.context, &frame.widget);
+    frame.Show(*view, 600, 200);
+    world.settings.year = 1800;  // outside every date operation's range
+    view->OnCommand(kCmdLinearWeekForward);
+    Grab(*view);
+    world.settings.year = 2007;
+    world.settings.day = 1;
+    view->ShowAt({0, 0, 600, 200});
+    view->OnCommand(kCmdLinearWeekForward);
+    Grab(*view);
+    EXPECT_EQ(world.settings.day, 8);
+    EXPECT_NE(view->DayAt({10, 120}), nullptr);
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,416 @@
+// The window as a whole: the application object and the main frame with their real
+// views, hint bar and menu, driven by real key and mouse events on the offscreen platform.
+#include <QApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/hint_bar.h"
+#include "app/main_frame.h"
+#include "app/veltrin_app.h"
+#include "calendar/cal_day.h"
+#include "calendar/cal_style.h"
+#include "core/dates.h"
+#include "core/ini_file.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "res/commands.h"
+#include "support/temp_dir.h"
+#include "views/calendar_view.h"
+#include "views/linear_view.h"
+
+namespace veltrin {
+namespace {
+
+using testing::EnvVarGuard;
+using testing::TempDir;
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "window_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+std::string Hint(int id) { return MessageText(id); }
+
+// Whether some point of the view's window lies on a day cell.
+bool ShowsADay(CXView& view) {
+    for (int y = 0; y < view.height(); y += 16) {
+        for (int x = 0; x < view.width(); x += 16) {
+            if (view.DayAt({x, y})) return true;
+        }
+    }
+    return false;
+}
+
+// A settings folder of its own, so that the program's settings file is the test's.
+class AProgram : public ::testing::Test {
+protected:
+    AProgram() { config_.Set(dir_.path().string()); }
+    std::filesystem::path Ini() const { return dir_ / "veltrin" / "veltrin.ini"; }
+    void WriteIni(const std::string& text) const {
+        std::filesystem::create_directories(Ini().parent_path());
+        testing::WriteText(Ini(), text);
+    }
+    // Lets the event loop run dry, so that the idle hook's moment comes.
+    static void Idle() {
+        for (int i = 0; i < 5; ++i) QTest::qWait(10);
+    }
+
+    TempDir dir_;
+    EnvVarGuard config_{"XDG_CONFIG_HOME"};
+};
+
+TEST_F(AProgram, opensForANewUserAtTheTopLeftWithTodaysMonthAndItsFirstHintAtTheFirstIdleMoment) {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    {
+        CVeltrinApp app(DefaultSettingsPath());
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.mainFrame();
+        EXPECT_EQ(frame.frameGeometry(), QRect(0, 0, 468, 472));
+        EXPECT_EQ(frame.windowTitle(), QStringLiteral("Veltrin"));
+        EXPECT_EQ(&frame.ActiveView(), static_cast<CXView*>(&frame.MonthlyView()));
+        EXPECT_TRUE(frame.MonthlyView().isVisible());
+        EXPECT_FALSE(frame.LinearView().isVisible());
+        EXPECT_EQ(app.settings().month, today.tm_mon + 1);
+        EXPECT_EQ(app.settings().year, today.tm_year + 1900);
+        EXPECT_EQ(frame.Hints().Text(), QString()) << "nothing before the first idle moment";
+        Idle();
+        EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
+        frame.close();
+    }
+    const IniFile ini = IniFile::Load(Ini());
+    for (const char* key : {"update_datetime", "update_datetime_original", "insert_datetime_original",
+                            "update_datetime_digitized", "update_file_timestamp", "on_top", "backup",
+                            "retain_time", "noon_for_unknown_time"}) {
+        EXPECT_TRUE(ini.Get("config", key).has_value()) << key;
+    }
+    EXPECT_EQ(ini.Get("interface", "width"), "468");
+    EXPECT_EQ(ini.Get("interface", "height"), "472");
+    EXPECT_EQ(ini.Get("interface", "offset"), "0");
+    EXPECT_EQ(ini.Get("interface", "month"), std::to_string(today.tm_mon + 1));
+}
+
+TEST_F(AProgram, choosesItsFirstViewByTheStoredHeight) {
+    struct Case {
+        int height;
+        bool monthly;
+    };
+    for (const Case c : {Case{295, false}, Case{296, true}}) {
+        WriteIni("[interface]\nheight=" + std::to_string(c.height) + "\n");
+        CVeltrinApp app(DefaultSettingsPath());
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.mainFrame();
+        EXPECT_EQ(&frame.ActiveView() == static_cast<CXView*>(&frame.MonthlyView()), c.monthly) << c.height;
+        EXPECT_EQ(frame.MonthlyView().isVisible(), c.monthly) << c.height;
+        EXPECT_EQ(frame.LinearView().isVisible(), !c.monthly) << c.height;
+    }
+}
+
+TEST_F(AProgram, storesItsSizeAndTheVisibleViewsOffsetWhenClosedAndStartsThereAgain) {
+    WriteIni("[interface]\nyear=2007\nmonth=3\nday=1\n");
+    {
+        CVeltrinApp app(DefaultSettingsPath());
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.mainFrame();
+        // The outer size is what is stored: the frame around the inside counts.
+        frame.resize(QSize(520, 560) - (frame.frameGeometry().size() - frame.size()));
+        QApplication::processEvents();
+        QTest::keyClick(&frame, Qt::Key_Down);
+        QTest::keyClick(&frame, Qt::Key_Down);
+        EXPECT_EQ(frame.ActiveView().scrollOffset(), 130);
+        frame.close();
+        EXPECT_EQ(app.settings().width, 520);
+        EXPECT_EQ(app.settings().height, 560);
+        EXPECT_EQ(app.settings().offset, 130);
+    }
+    CVeltrinApp again(DefaultSettingsPath());
+    EXPECT_EQ(again.settings().width, 520);
+    EXPECT_EQ(again.settings().height, 560);
+    EXPECT_EQ(again.settings().offset, 130);
+    EXPECT_EQ(again.settings().year, 2007);
+    EXPECT_EQ(again.settings().month, 3);
+}
+
+TEST_F(AProgram, opensOnARealDayWhateverItsSettingsFileHolds) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        int year, month, day;
+    };
+    const Case cases[] = {
+        {"month 13", "[interface]\nyear=2007\nmonth=13\nday=5\n", 2007, 12, 5},
+        {"year 0 and day 0", "[interface]\nyear=0\nmonth=2\nday=0\n", 1970, 2, 1},
+        {"year past the end, day past the month", "[interface]\nyear=99999\nmonth=2\nday=31\n", 3000, 2, 28},
+        {"negative everything", "[interface]\nyear=-5\nmonth=-5\nday=-5\nwidth=-5\nheight=-5\noffset=-77777\n",
+         1970, 1, 1},
+        {"huge size and offset", "[interface]\nyear=2007\nmonth=3\nday=1\nwidth=99999\nheight=99999\noffset=2147483647\n",
+         2007, 3, 1},
+    };
+    for (const Case& c : cases) {
+        WriteIni(c.ini);
+        CVeltrinApp app(DefaultSettingsPath());
+        ASSERT_TRUE(app.InitInstance()) << c.name;
+        CMainFrame& frame = *app.mainFrame();
+        QApplication::processEvents();
+        frame.ActiveView().repaint();
+        EXPECT_EQ(app.settings().year, c.year) << c.name;
+        EXPECT_EQ(app.settings().month, c.month) << c.name;
+        EXPECT_EQ(app.settings().day, c.day) << c.name;
+        EXPECT_GE(frame.width(), frame.minimumWidth()) << c.name;
+        EXPECT_GE(frame.height(), frame.minimumHeight()) << c.name;
+        EXPECT_TRUE(frame.screen()->availableGeometry().contains(frame.frameGeometry())) << c.name;
+        EXPECT_TRUE(ShowsADay(frame.ActiveView())) << c.name;
+    }
+}
+
+// The frame with its views over objects of the test's own, and a clock the test moves.
+class AFrame : public ::testing::Test {
+protected:
+    AFrame() {
+        settings_.year = 2007;
+        settings_.month = 3;
+        settings_.day = 14;
+    }
+    CMainFrame& Open(int viewHeightHint = 0) {
+        if (viewHeightHint) settings_.height = viewHeightHint;
+        frame_ = std::make_unique<CMainFrame>(
+            CMainFrame::Context{settings_, store_, style_, report_, lastMousePoint_, [this] { return now_; }});
+        frame_->show();
+        QApplication::processEvents();
+        frame_->ActiveView().repaint();
+        return *frame_;
+    }
+    // Resizes the window so that the visible view's client is this high.
+    void SetViewHeight(int height) {
+        const int extra = frame_->height() - frame_->ActiveView().height();
+        frame_->resize(frame_->width(), height + extra);
+        QApplication::processEvents();
+        frame_->ActiveView().repaint();
+    }
+    bool MonthlyShown() const { return &frame_->ActiveView() == static_cast<CXView*>(&frame_->MonthlyView()); }
+
+    Settings settings_;
+    DayPhotoStore store_;
+    CalStyle style_;
+    ErrorReport report_;
+    Point lastMousePoint_;
+    std::int32_t now_ = 1000;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(AFrame, switchesToTheRowOfDaysBelow236PixelsAndBackAbove295KeepingTheFirstVisibleWeek) {
+    CMainFrame& frame = Open(600);
+    ASSERT_TRUE(MonthlyShown());
+    QTest::keyClick(&frame, Qt::Key_Down);  // the second week row of March 2007 at the top
+    QApplication::processEvents();
+    frame.ActiveView().repaint();
+
+    SetViewHeight(236);
+    EXPECT_TRUE(MonthlyShown()) << "236 is still tall";
+    SetViewHeight(235);
+    ASSERT_FALSE(MonthlyShown());
+    EXPECT_TRUE(frame.LinearView().isVisible());
+    EXPECT_FALSE(frame.MonthlyView().isVisible());
+    // Monday first: 1 March 2007 is a Thursday, so the second row starts on 5 March.
+    const int firstColumn = WeekdayColumn(2007, 3, 1);
+    const int secondRowDay = 8 - firstColumn;
+    EXPECT_EQ(settings_.month, 3);
+    EXPECT_EQ(settings_.day, secondRowDay);
+    EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
+
+    SetViewHeight(295);
+    EXPECT_FALSE(MonthlyShown()) << "295 is still flat";
+    QTest::keyClick(&frame, Qt::Key_Right);  // one day on
+    SetViewHeight(296);
+    ASSERT_TRUE(MonthlyShown());
+    EXPECT_EQ(settings_.month, 3);
+    EXPECT_EQ(settings_.day, 1);
+    const int day = secondRowDay + 1;
+    EXPECT_EQ(frame.ActiveView().scrollOffset(), (firstColumn + day - 1) / 7 * 64);
+}
+
+TEST_F(AFrame, sendsEachViewOnlyItsOwnDirectionKeys) {
+    CMainFrame& frame = Open(600);
+    QTest::keyClick(&frame, Qt::Key_Right);
+    QTest::keyClick(&frame, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
+    EXPECT_EQ(settings_.month, 3) << "Left and Right are the row's keys";
+    QTest::keyClick(&frame, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(settings_.month, 4);
+    QTest::keyClick(&frame, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(settings_.year, 2006);
+
+    SetViewHeight(200);
+    ASSERT_FALSE(MonthlyShown());
+    const int year = settings_.year, month = settings_.month, day = settings_.day;
+    QTest::keyClick(&frame, Qt::Key_Down);
+    QTest::keyClick(&frame, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
+    EXPECT_EQ((std::array{settings_.year, settings_.month, settings_.day}), (std::array{year, month, day}));
+    QTest::keyClick(&frame, Qt::Key_Right);
+    EXPECT_EQ(frame.ActiveView().scrollOffset(), 64);
+}
+
+TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
+    CMainFrame& frame = Open();
+    settings_.update_datetime_original = false;
+    settings_.insert_datetime_original = true;
+    settings_.backup = false;
+    std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
+    std::map<QString, QAction*> items;
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (!a->isSeparator()) items[a->text()] = a;
+    }
+    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "-", "update DATETIME", "update DATETIME_ORIGINAL",
+                                  " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
+                                  "update file's TIMESTAMP", "-", "Use existing Exif time (hh:mm:ss)",
+                                  "Write 12:00:00 for an unknown time", "-", "Always on &top", "Create &backup"}));
+    EXPECT_TRUE(items["update DATETIME"]->isChecked());
+    EXPECT_FALSE(items["update DATETIME_ORIGINAL"]->isChecked());
+    QAction* insert = items[" -> insert DATETIME_ORIGINAL"];
+    EXPECT_FALSE(insert->isEnabled()) << "creating the field is part of writing it";
+    EXPECT_TRUE(insert->isChecked()) << "but it keeps its mark";
+    EXPECT_FALSE(items["Create &backup"]->isChecked());
+    EXPECT_FALSE(items["&Help"]->isCheckable());
+
+    items["update DATETIME"]->trigger();
+    items["Write 12:00:00 for an unknown time"]->trigger();
+    EXPECT_FALSE(settings_.update_datetime);
+    EXPECT_TRUE(settings_.noon_for_unknown_time);
+    std::unique_ptr<QMenu> again(frame.BuildOptionsMenu());
+    for (QAction* a : again->actions()) {
+        if (a->text() == "update DATETIME") {
+            EXPECT_FALSE(a->isChecked());
+        }
+    }
+}
+
+TEST_F(AFrame, showsAMenuItemsPromptWhileItIsHighlightedWithoutHoldingTheLine) {
+    CMainFrame& frame = Open();
+    frame.UpdateHintContext({0, 0});
+    ASSERT_EQ(frame.Hints().Text().toStdString(), Hint(138));
+    now_ += 600;
+    std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
+    QAction* backup = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == "Create &backup") backup = a;
+    }
+    ASSERT_NE(backup, nullptr);
+    menu->popup(QPoint(10, 10));
+    menu->setActiveAction(backup);
+    EXPECT_EQ(frame.Hints().Text(), QStringLiteral("Make backup copies of original images."));
+    menu->hide();
+    EXPECT_EQ(frame.Hints().Text(), QString());
+    // The prompt did not start a hold: the hint that follows comes at once.
+    now_ += 1;
+    EXPECT_TRUE(frame.Hints().RetireHint(142));
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
+}
+
+TEST_F(AFrame, choosesTheHintOfWhatTheMouseIsOverAtIdleTimeAfterAMessagesHold) {
+    CMainFrame& frame = Open(600);
+    TempDir dir;
+    const auto photo = dir / "photo.jpg";
+    std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
+    ASSERT_TRUE(store_.AddPhoto(2007, 3, 14, photo));
+    frame.ActiveView().InvalidateBuffer();
+    frame.ActiveView().repaint();
+    Point over14{};
+    bool found = false;
+    for (int y = 30; y < 400 && !found; y += 8) {
+        for (int x = 0; x < frame.ActiveView().width() && !found; x += 8) {
+            const CalDay* d = frame.ActiveView().DayAt({x, y});
+            if (d && d->day == 14 && d->month == 3) {
+                over14 = {x, y};
+                found = true;
+            }
+        }
+    }
+    ASSERT_TRUE(found);
+
+    frame.UpdateHintContext({0, 0});
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
+    now_ += 100;
+    frame.UpdateHintContext(over14);
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138)) << "within 500 ms of the last text";
+    now_ += 401;
+    frame.UpdateHintContext(over14);
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(139)) << "a day with one photo, tried again";
+    now_ += 501;
+    frame.UpdateHintContext(over14);
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(139)) << "the same context shows nothing new";
+    frame.ShowMessage("3 file(s) updated.");
+    now_ += 10;
+    frame.UpdateHintContext({0, 0});
+    EXPECT_EQ(frame.Hints().Text(), QStringLiteral("3 file(s) updated.")) << "a message holds the line";
+    now_ += 500;
+    frame.UpdateHintContext({0, 0});
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
+}
+
+TEST_F(AFrame, opensTheHelpPageWithF1AndTheMenusHelpItem) {
+    TempDir data;
+    std::filesystem::create_directories(data / "veltrin");
+    testing::WriteText(data / "veltrin" / "veltrin.html", "<html></html>");
+    EnvVarGuard dataDirs("XDG_DATA_DIRS");
+    dataDirs.Set(data.path().string());
+    EnvVarGuard dataHome("XDG_DATA_HOME");
+    dataHome.Set((data / "home").string());
+    std::vector<QString> opened;
+    CMainFrame::SetHelpOpener([&](const QString& page) {
+        opened.push_back(page);
+        return true;
+    });
+    CMainFrame& frame = Open();
+    QTest::keyClick(&frame, Qt::Key_F1);
+    EXPECT_TRUE(frame.RouteCommand(kCmdHelp));
+    CMainFrame::SetHelpOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/veltrin.html"))) << opened[0].toStdString();
+    EXPECT_TRUE(std::filesystem::path(opened[0].toStdString()).is_absolute());
+}
+
+TEST_F(AFrame, keepsItsPlaceAndSizeWhenPutOnTopAndBack) {
+    CMainFrame& frame = Open();
+    const QRect before = frame.geometry();
+    EXPECT_TRUE(frame.RouteCommand(kCmdOnTop));
+    QApplication::processEvents();
+    EXPECT_TRUE(settings_.on_top);
+    EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(frame.geometry(), before);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(frame.RouteCommand(kCmdOnTop));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(frame.geometry(), before);
+
+    settings_.on_top = true;
+    CMainFrame& onTop = Open();
+    EXPECT_TRUE(settings_.on_top) << "set off and on again at creation";
+    EXPECT_TRUE(onTop.windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -1,0 +1,94 @@
+#include "views/calendar_view.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include "calendar/cal_style.h"
+#include "calendar/weekday_strip.h"
+#include "res/commands.h"
+
+namespace veltrin {
+namespace {
+
+constexpr int kHeader = MonthlyScroll::kHeaderHeight;
+
+}  // namespace
+
+CCalendarView::CCalendarView(const ViewContext& context, QWidget* parent)
+    : CXView(context, std::make_unique<MonthlyScroll>(context.settings, context.store, context.style), parent),
+      weekdayHeader(MakeWeekdayStrip(context.style, kWindowBackground)),
+      monthly_(static_cast<MonthlyScroll&>(Scroll())) {}
+
+CalDay* CCalendarView::DayAt(Point p) { return monthly_.DayAt(p); }
+
+void CCalendarView::InvalidateBuffer() { monthly_.bufferValid = false; }
+
+void CCalendarView::InvalidateDay(const Rect& layout) {
+    const Rect r = monthly_.ToWindow(layout);
+    update(r.left, r.top, r.Width(), r.Height());
+}
+
+const CalDay* CCalendarView::FirstVisibleDay() const { return monthly_.FirstVisibleDay(); }
+
+void CCalendarView::ShowAt(const Rect& client, int offset) {
+    Guarded([&] { monthly_.ShowAt(client, offset); });
+}
+
+bool CCalendarView::OnCommand(int command) {
+    void (MonthlyScroll::*step)() = nullptr;
+    switch (command) {
+        case kCmdWeekBack: step = &MonthlyScroll::WeekBack; break;
+        case kCmdWeekForward: step = &MonthlyScroll::WeekForward; break;
+        case kCmdMonthBack: step = &MonthlyScroll::MonthBack; break;
+        case kCmdMonthForward: step = &MonthlyScroll::MonthForward; break;
+        case kCmdYearBack: step = &MonthlyScroll::YearBack; break;
+        case kCmdYearForward: step = &MonthlyScroll::YearForward; break;
+        default: return false;
+    }
+    Guarded([&] {
+        (monthly_.*step)();
+        Scrolled();
+    });
+    return true;
+}
+
+void CCalendarView::resizeEvent(QResizeEvent* event) {
+    Guarded([&] { OnSizeChange(monthly_.Resize(event->size().width(), event->size().height()), event->size()); });
+}
+
+void CCalendarView::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    const int delta = WheelDelta(*event);
+    if (delta == 0) return;  // the end of a touchpad gesture, no turn
+    Guarded([&] {
+        monthly_.Wheel(delta, event->modifiers().testFlag(Qt::ShiftModifier),
+                       event->modifiers().testFlag(Qt::ControlModifier));
+        Scrolled();
+    });
+}
+
+void CCalendarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    PaintGuarded(painter, [&] {
+        monthly_.RefreshBuffer();
+        const QColor background = QColor::fromRgb(kWindowBackground.Argb());
+        const Rect& client = monthly_.clientRect;
+        if (rect() != QRect(0, 0, client.Width(), client.Height())) painter.fillRect(rect(), background);
+        CopyBuffer(painter, QRect(0, kHeader, client.Width(), client.Height() - kHeader),
+                   QPoint(0, monthly_.scrollOffset));
+
+        // The header row: the weekday names over the column, the line beneath them.
+        const Rect& column = monthly_.calendar.rect;
+        painter.fillRect(QRect(0, 0, column.left, kHeader), background);
+        painter.drawImage(column.left, 0, weekdayHeader);
+        painter.fillRect(QRect(column.right, 0, client.right - column.right, kHeader), background);
+        const Pen line = Context().style.pens[2].handle.value_or(Pen{Rgb(126, 114, 98)});
+        painter.fillRect(QRect(0, kHeader - 1, monthly_.bufferRect.right, 1), QColor::fromRgb(line.color.Argb()));
+
+        DrawDropFrame(painter);
+    });
+}
+
+}  // namespace veltrin

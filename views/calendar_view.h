@@ -1,0 +1,46 @@
+// The monthly view: a column of months scrolling vertically under a fixed row of
+// weekday names, shown while the window is tall.
+#pragma once
+
+#include <QImage>
+
+#include "views/monthly_scroll.h"
+#include "views/x_view.h"
+
+namespace veltrin {
+
+class CCalendarView : public CXView {
+    Q_OBJECT
+
+public:
+    explicit CCalendarView(const ViewContext& context, QWidget* parent = nullptr);
+
+    CalDay* DayAt(Point p) override;
+    void InvalidateBuffer() override;
+    void InvalidateDay(const Rect& layout) override;
+    // Up and Down by a week, with Ctrl by a month, with Shift by a year.
+    bool OnCommand(int command) override;
+    const CalDay* FirstVisibleDay() const override;
+
+    // Made visible by a view switch, with the offset of the carried-over day's row;
+    // the caller repaints.
+    void ShowAt(const Rect& client, int offset);
+
+    MonthlyScroll& Monthly() { return monthly_; }
+
+    // The weekday names above the column.
+    QImage weekdayHeader;
+
+protected:
+    int ScrollAxis(QPoint p) const override { return p.y(); }
+    Qt::CursorShape ScrollCursor() const override { return Qt::SizeVerCursor; }
+
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    MonthlyScroll& monthly_;
+};
+
+}  // namespace veltrin

@@ -1,0 +1,38 @@
+// "DateTime Properties": the exact time of day of one photo on its day.
+#pragma once
+
+#include <QDialog>
+
+#include <filesystem>
+
+#include "photos/date_stamp_batch.h"
+
+class QLabel;
+class QRadioButton;
+class QTimeEdit;
+
+namespace veltrin {
+
+// The time of day in the photo's DateTime field; unknown, at 12:00:00, when the file
+// records none or cannot be read.
+ChosenTime ReadPhotoTime(const std::filesystem::path& photo);
+
+class DateTimeDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Shows the photo's file name, the day and the time.
+    DateTimeDialog(const std::filesystem::path& photo, int year, int month, int day, const ChosenTime& time,
+                   QWidget* parent = nullptr);
+
+    // The time as the dialog now shows it.
+    ChosenTime Chosen() const;
+
+    QLabel* fileName;
+    QLabel* date;
+    QRadioButton* known;
+    QRadioButton* unknown;
+    QTimeEdit* timeEdit;
+};
+
+}  // namespace veltrin

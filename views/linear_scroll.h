@@ -1,0 +1,60 @@
+// The linear view's scrolling: a window over a row of days at least twice the
+// window's width. Leaving the image moves the calendar position by a week, so the
+// row is endless from the first week of 1970 to 31 December 3000.
+#pragma once
+
+#include "calendar/daily_calendar.h"
+#include "views/calendar_scroll.h"
+
+namespace veltrin {
+
+class CalStyle;
+class DayPhotoStore;
+
+class LinearScroll : public CalendarScroll {
+public:
+    // A client height above this asks for the monthly view (once the view has painted).
+    static constexpr int kMaxHeight = 295;
+    // The narrowest buffer.
+    static constexpr int kMinBufferWidth = 896;
+
+    LinearScroll(Settings& settings, DayPhotoStore& store, CalStyle& style);
+
+    SizeChange Resize(int cx, int cy);
+    // Shown by a view switch: the new client area, scrolled to the position's day.
+    void ShowAt(const Rect& client);
+
+    // One day; past the image a week forward, or back at the next paint.
+    void DayForward();
+    void DayBack();
+    // The position by a week, or by a month with the day kept within the month.
+    void WeekForward();
+    void WeekBack();
+    void MonthForward();
+    void MonthBack();
+    // The wheel (delta < 0 is forward): a month with Shift, else a week with Ctrl, else a day.
+    void Wheel(int delta, bool shift, bool ctrl);
+    // Moving the mouse to the left shows later days.
+    void DragTo(int x) override;
+
+    CalDay* DayAt(Point window) override;
+    Rect ToWindow(const Rect& layout) const override;
+    Rect DropFrame(const CalDay& cell) const override;
+    // The first cell whose left edge lies at most 10 pixels left of the window.
+    const CalDay* FirstVisibleDay() const override;
+
+    DailyCalendar calendar;
+
+protected:
+    Calendar& Layout() override { return calendar; }
+    void ResolveNegativeOffset() override;
+    int Limit() const override;
+
+private:
+    // The offset has passed the limit: a week forward with the offset kept on the
+    // same days, or the limit itself at the end of December 3000.
+    void StepPastLimit();
+    void CreateBuffer();
+};
+
+}  // namespace veltrin

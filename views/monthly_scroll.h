@@ -1,0 +1,60 @@
+// The monthly view's scrolling: a window over a column of months twice the window's
+// height, below a fixed 21-pixel header of weekday names. Leaving the image moves the
+// calendar position by a month, so the column is endless from 1970 to 3000.
+#pragma once
+
+#include "calendar/monthly_calendar.h"
+#include "views/calendar_scroll.h"
+
+namespace veltrin {
+
+class CalStyle;
+class DayPhotoStore;
+
+class MonthlyScroll : public CalendarScroll {
+public:
+    // Window rows above the calendar area, where the weekday names are.
+    static constexpr int kHeaderHeight = 21;
+    // A client height below this asks for the linear view (once the view has painted).
+    static constexpr int kMinHeight = 236;
+
+    MonthlyScroll(Settings& settings, DayPhotoStore& store, CalStyle& style);
+
+    SizeChange Resize(int cx, int cy);
+    // Shown by a view switch: the new client area and the offset of the carried-over row.
+    void ShowAt(const Rect& client, int offset);
+
+    // One week row; past the image a month forward, or back at the next paint.
+    void WeekForward();
+    void WeekBack();
+    // The position by a month or a year; the offset stays.
+    void MonthForward();
+    void MonthBack();
+    void YearForward();
+    void YearBack();
+    // The wheel (delta < 0 is forward): a year with Shift, else a month with Ctrl, else a week.
+    void Wheel(int delta, bool shift, bool ctrl);
+    // Moving the mouse up shows later days.
+    void DragTo(int y) override;
+
+    CalDay* DayAt(Point window) override;
+    Rect ToWindow(const Rect& layout) const override;
+    Rect DropFrame(const CalDay& cell) const override;
+    // The first cell whose top lies at most 8 pixels above the calendar area.
+    const CalDay* FirstVisibleDay() const override;
+
+    MonthlyCalendar calendar;
+
+protected:
+    Calendar& Layout() override { return calendar; }
+    void ResolveNegativeOffset() override;
+    int Limit() const override;
+
+private:
+    // The offset has passed the limit: a month forward, less the block that
+    // scrolled out, or the limit itself at December 3000. Does not rebuild.
+    bool StepPastLimit();
+    void CreateBuffer();
+};
+
+}  // namespace veltrin

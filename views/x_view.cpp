@@ -1,0 +1,344 @@
+#include "views/x_view.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWheelEvent>
+
+#include <exception>
+#include <utility>
+
+#include "calendar/cal_day.h"
+#include "core/settings.h"
+#include "photos/date_stamp_batch.h"
+#include "photos/day_photo_store.h"
+#include "platform/drag_loop.h"
+#include "views/calendar_scroll.h"
+#include "views/date_time_dialog.h"
+#include "views/drop_files.h"
+
+namespace veltrin {
+namespace {
+
+constexpr int kHintDoubleClick = 139;
+constexpr int kHintCycle = 140;
+constexpr int kHintDragPhoto = 141;
+constexpr int kHintOptions = 142;
+constexpr int kHintScroll = 138;
+
+const QColor kDropFrameColor = QColor(204, 51, 51);
+
+Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
+DayKey KeyOf(const CalDay& cell) { return MakeDayKey(cell.year, cell.month, cell.day); }
+
+// A one-pixel frame just inside the rectangle.
+void FrameRect(QPainter& painter, const Rect& r, const QColor& colour) {
+    if (r.IsEmpty()) return;
+    painter.fillRect(QRect(r.left, r.top, r.Width(), 1), colour);
+    painter.fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), colour);
+    painter.fillRect(QRect(r.left, r.top, 1, r.Height()), colour);
+    painter.fillRect(QRect(r.right - 1, r.top, 1, r.Height()), colour);
+}
+
+}  // namespace
+
+CXView::CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, QWidget* parent)
+    : QWidget(parent), context_(context), scroll_(std::move(scroll)) {
+    // Every paint covers the whole client area: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+    // The right button's release is the view's own; no context menu event reaches the frame.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setCursor(cursor);
+    dragTimer_.setSingleShot(true);
+    connect(&dragTimer_, &QTimer::timeout, this, [this] {
+        Guarded([this] {
+            if (pendingDrag_) RunThumbnailDrag();
+        });
+    });
+    // A rebuilt layout has new cells: the framed one is gone until the next drag move.
+    scroll_->onRelayout = [this] { dropTarget = nullptr; };
+}
+
+CXView::~CXView() = default;
+
+int CXView::scrollOffset() const { return scroll_->scrollOffset; }
+
+void CXView::Guarded(const std::function<void()>& work) noexcept {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        Recover(error.what());
+    } catch (...) {
+        Recover("unknown failure");
+    }
+}
+
+void CXView::Recover(const char* what) noexcept {
+    try {
+        qWarning("Veltrin calendar view: %s", what);
+        pendingDrag_.reset();
+        dragTimer_.stop();
+        scrollDragging_ = false;
+        dropTarget = nullptr;
+        SetCursorShape(Qt::ArrowCursor);
+        InvalidateBuffer();
+        update();
+    } catch (...) {
+    }
+}
+
+void CXView::Scrolled() {
+    update();
+    context_.host.RetireHint(kHintScroll);
+}
+
+void CXView::OnSizeChange(SizeChange change, QSize size) {
+    if (change == SizeChange::OtherView) {
+        context_.host.SwitchView(size.width(), size.height());
+    } else if (change == SizeChange::Relaid) {
+        update();
+    }
+}
+
+int CXView::WheelDelta(const QWheelEvent& event) {
+    const QPoint delta = event.angleDelta();
+    return delta.y() != 0 ? delta.y() : delta.x();
+}
+
+void CXView::PaintGuarded(QPainter& painter, const std::function<void()>& paint) noexcept {
+    try {
+        paint();
+    } catch (const std::exception& error) {
+        // No repaint from here: a layout that cannot be drawn would ask for one forever.
+        qWarning("Veltrin calendar view: %s", error.what());
+        painter.fillRect(rect(), QColor::fromRgb(kWindowBackground.Argb()));
+    } catch (...) {
+        painter.fillRect(rect(), QColor::fromRgb(kWindowBackground.Argb()));
+    }
+}
+
+void CXView::SetCursorShape(Qt::CursorShape shape) {
+    cursor = shape;
+    setCursor(shape);
+}
+
+void CXView::CopyBuffer(QPainter& painter, const QRect& target, QPoint source) const {
+    const QImage& buffer = scroll_->buffer;
+    const QRect wanted(source, target.size());
+    const QRect available = wanted.intersected(buffer.rect());
+    if (available != wanted) painter.fillRect(target, QColor::fromRgb(kWindowBackground.Argb()));
+    if (available.isEmpty()) return;
+    painter.drawImage(target.topLeft() + (available.topLeft() - wanted.topLeft()), buffer, available);
+}
+
+void CXView::DrawDropFrame(QPainter& painter) const {
+    if (dropTarget) FrameRect(painter, scroll_->DropFrame(*dropTarget), kDropFrameColor);
+}
+
+// --- Files dragged over the view ---
+
+void CXView::OnDragEnter(QDragEnterEvent& event) {
+    event.ignore();
+    droppedPaths.clear();
+    droppedPaths = DroppedJpegPaths(*event.mimeData());
+    if (droppedPaths.empty()) return;
+    event.setDropAction(SafeDropAction(event.possibleActions()));
+    event.accept();
+}
+
+void CXView::OnDragOver(QDragMoveEvent& event) {
+    event.ignore();
+    if (droppedPaths.empty()) return;
+    CalDay* day = DayAt(ToPoint(event.position().toPoint()));
+    if (day != dropTarget) {
+        if (dropTarget) InvalidateDay(dropTarget->rect);
+        dropTarget = day;
+        if (day) InvalidateDay(day->rect);
+    }
+    if (!day) return;
+    event.setDropAction(SafeDropAction(event.possibleActions()));
+    event.accept();
+}
+
+void CXView::OnDragLeave() {
+    if (!dropTarget) return;
+    InvalidateDay(dropTarget->rect);
+    dropTarget = nullptr;
+}
+
+void CXView::OnDrop(QDropEvent& event) {
+    event.ignore();
+    const CalDay* target = dropTarget ? dropTarget : DayAt(ToPoint(event.position().toPoint()));
+    std::vector<std::filesystem::path> paths = std::exchange(droppedPaths, {});
+    dropTarget = nullptr;
+    update();
+    if (!target || paths.empty()) return;
+
+    const int year = target->year;
+    const int month = target->month;
+    const int day = target->day;
+    if (dragSource == KeyOf(*target)) {
+        // A photo dropped back on the day it was dragged from.
+        ShowUpdatedCount(context_.host, 0);
+        return;
+    }
+    const bool ownThumbnail = dragSource.has_value();
+    DateStampBatch({context_.store, context_.settings, context_.report, context_.host}, year, month, day, paths);
+    InvalidateBuffer();
+    if (ownThumbnail) context_.host.RetireHint(kHintDragPhoto);
+    event.setDropAction(SafeDropAction(event.possibleActions()));
+    event.accept();
+}
+
+// --- A day's photo dragged out ---
+
+bool CXView::StartThumbnailDrag(QPoint p) {
+    const CalDay* day = DayAt(ToPoint(p));
+    if (!day) return false;
+    const DayPhotos* photos = context_.store.FindDay(day->year, day->month, day->day);
+    if (!photos || photos->photos.empty()) return false;
+    pendingDrag_ = PendingDrag{p, photos->photos.front(), day->year, day->month, day->day};
+    dragTimer_.start(QApplication::startDragTime());
+    return true;
+}
+
+void CXView::RunThumbnailDrag() {
+    dragTimer_.stop();
+    const PendingDrag pending = *std::exchange(pendingDrag_, std::nullopt);
+    droppedPaths = {pending.photo};
+
+    auto* drag = new QDrag(this);
+    drag->setMimeData(BuildDropFiles(droppedPaths).release());
+    if (const DayPhotos* photos = context_.store.FindDay(pending.year, pending.month, pending.day);
+        photos && !photos->thumbnail.isNull()) {
+        drag->setPixmap(QPixmap::fromImage(photos->thumbnail));
+    }
+
+    // The view's own drops run inside the loop and know the drag by its source day.
+    struct SourceScope {
+        std::optional<DayKey>& source;
+        ~SourceScope() { source.reset(); }
+    } scope{dragSource};
+    dragSource = MakeDayKey(pending.year, pending.month, pending.day);
+    RunDragLoop(*drag, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    drag->deleteLater();
+    SetCursorShape(Qt::ArrowCursor);
+}
+
+// --- Mouse ---
+
+void CXView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Guarded([&] {
+        const QPoint p = event->position().toPoint();
+        if (StartThumbnailDrag(p)) return;
+        // A scroll-drag: Qt keeps sending the moves here until the button is released.
+        Scroll().StartDrag(ScrollAxis(p));
+        scrollDragging_ = true;
+        SetCursorShape(ScrollCursor());
+    });
+}
+
+void CXView::mouseMoveEvent(QMouseEvent* event) {
+    Guarded([&] {
+        const QPoint p = event->position().toPoint();
+        if (pendingDrag_) {
+            if ((p - pendingDrag_->press).manhattanLength() >= QApplication::startDragDistance()) RunThumbnailDrag();
+            return;
+        }
+        if (scrollDragging_ && event->buttons().testFlag(Qt::LeftButton)) {
+            SetCursorShape(ScrollCursor());
+            Scroll().DragTo(ScrollAxis(p));
+            Scrolled();
+            return;
+        }
+        if (event->buttons() == Qt::NoButton) {
+            SetCursorShape(Qt::ArrowCursor);
+            context_.host.SetLastMousePoint(ToPoint(p));
+        }
+    });
+}
+
+void CXView::mouseReleaseEvent(QMouseEvent* event) {
+    Guarded([&] {
+        if (event->button() == Qt::LeftButton) {
+            // A release before the drag started is a plain click: nothing happens.
+            pendingDrag_.reset();
+            dragTimer_.stop();
+            scrollDragging_ = false;
+            SetCursorShape(Qt::ArrowCursor);
+        } else if (event->button() == Qt::RightButton) {
+            OnRButtonUp(event->modifiers(), event->position().toPoint());
+        }
+    });
+}
+
+void CXView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    Guarded([&] { OnLButtonDblClk(event->position().toPoint()); });
+}
+
+void CXView::OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p) {
+    const CalDay* day = DayAt(ToPoint(p));
+    if (DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr) {
+        if (photos->photos.size() < 2) return;
+        if (modifiers.testFlag(Qt::ShiftModifier)) {
+            context_.store.CycleBackward(*photos);
+        } else {
+            context_.store.CycleForward(*photos);
+        }
+        InvalidateBuffer();
+        update();
+        context_.host.RetireHint(kHintCycle);
+        return;
+    }
+    context_.host.ShowOptionsMenu(mapToGlobal(p));
+    context_.host.RetireHint(kHintOptions);
+}
+
+void CXView::OnLButtonDblClk(QPoint p) {
+    const CalDay* day = DayAt(ToPoint(p));
+    const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr;
+    if (!photos || photos->photos.empty()) return;
+    // The cell and the store entry may change while the dialog is open.
+    const std::filesystem::path photo = photos->photos.front();
+    const int year = day->year;
+    const int month = day->month;
+    const int dayOfMonth = day->day;
+
+    DateTimeDialog dialog(photo, year, month, dayOfMonth, ReadPhotoTime(photo), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    DateStampBatch({context_.store, context_.settings, context_.report, context_.host}, year, month, dayOfMonth,
+                   {photo}, dialog.Chosen());
+    InvalidateBuffer();
+    update();
+    context_.host.RetireHint(kHintDoubleClick);
+}
+
+// --- Qt's drag events ---
+
+void CXView::dragEnterEvent(QDragEnterEvent* event) {
+    Guarded([&] { OnDragEnter(*event); });
+}
+
+void CXView::dragMoveEvent(QDragMoveEvent* event) {
+    Guarded([&] { OnDragOver(*event); });
+}
+
+void CXView::dragLeaveEvent(QDragLeaveEvent*) {
+    Guarded([&] { OnDragLeave(); });
+}
+
+void CXView::dropEvent(QDropEvent* event) {
+    Guarded([&] { OnDrop(*event); });
+}
+
+}  // namespace veltrin

@@ -1,0 +1,127 @@
+// What both calendar views share: the off-screen image and its scrolling, files
+// dropped on a day, a day's photo dragged to another day, the right button's cycling
+// or options menu, and the double-click that sets a photo's exact time.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/dates.h"
+#include "platform/draw_types.h"
+#include "views/calendar_scroll.h"
+#include "views/view_host.h"
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
+namespace veltrin {
+
+struct CalDay;
+
+class CXView : public QWidget {
+    Q_OBJECT
+
+public:
+    ~CXView() override;
+
+    // The day cell under a client point, or none.
+    virtual CalDay* DayAt(Point p) = 0;
+    // The layout is drawn into the buffer again at the next paint.
+    virtual void InvalidateBuffer() = 0;
+    // Repaints the window area that shows a rectangle of the layout.
+    virtual void InvalidateDay(const Rect& layout) = 0;
+    // A command of the window's keys; true when this view took it.
+    virtual bool OnCommand(int command) = 0;
+    // The first day the window shows, carried over by a view switch; none before a layout.
+    virtual const CalDay* FirstVisibleDay() const = 0;
+
+    // The window's place in the buffer, saved as the "offset" setting at exit.
+    int scrollOffset() const;
+    CalendarScroll& Scroll() { return *scroll_; }
+    const CalendarScroll& Scroll() const { return *scroll_; }
+
+    // Paths of the drag in progress: a file drag's JPEG files, or the dragged thumbnail's photo.
+    std::vector<std::filesystem::path> droppedPaths;
+    // The day framed under a drag.
+    CalDay* dropTarget = nullptr;
+    // The day whose photo this view is dragging, while that drag runs.
+    std::optional<DayKey> dragSource;
+    // The mouse cursor the view shows.
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    // The weekday names that the linear layout copies above its days.
+    QImage weekdayStrip;
+
+protected:
+    CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, QWidget* parent);
+
+    const ViewContext& Context() const { return context_; }
+
+    // The mouse coordinate along the scroll axis, and the cursor of a scroll-drag.
+    virtual int ScrollAxis(QPoint p) const = 0;
+    virtual Qt::CursorShape ScrollCursor() const = 0;
+
+    // Drop target.
+    void OnDragEnter(QDragEnterEvent& event);
+    void OnDragOver(QDragMoveEvent& event);
+    void OnDragLeave();
+    void OnDrop(QDropEvent& event);
+    // A left press: true when it lies on a day with photos, whose current photo is then
+    // dragged once the mouse moves far enough or the button is held long enough.
+    bool StartThumbnailDrag(QPoint p);
+    void OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p);
+    void OnLButtonDblClk(QPoint p);
+
+    // After a scroll step: repaint, and the scrolling hint has done its work.
+    void Scrolled();
+    // Acts on what a new client size asked for.
+    void OnSizeChange(SizeChange change, QSize size);
+    // The wheel's turn: the vertical delta, else the horizontal one; 0 for none.
+    static int WheelDelta(const QWheelEvent& event);
+    // Copies the buffer to the window as the view lays it out; the background where
+    // the buffer cannot be drawn.
+    void PaintGuarded(QPainter& painter, const std::function<void()>& paint) noexcept;
+    void SetCursorShape(Qt::CursorShape shape);
+    // Copies the part of the buffer at source into the window's target rectangle;
+    // what lies beyond the buffer shows the background.
+    void CopyBuffer(QPainter& painter, const QRect& target, QPoint source) const;
+    void DrawDropFrame(QPainter& painter) const;
+    // Runs an event handler's work; a failure is logged and leaves the view usable.
+    void Guarded(const std::function<void()>& work) noexcept;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct PendingDrag {
+        QPoint press;
+        std::filesystem::path photo;
+        int year;
+        int month;
+        int day;
+    };
+
+    void RunThumbnailDrag();
+    void Recover(const char* what) noexcept;
+
+    ViewContext context_;
+    std::unique_ptr<CalendarScroll> scroll_;
+    std::optional<PendingDrag> pendingDrag_;
+    QTimer dragTimer_;
+    bool scrollDragging_ = false;
+};
+
+}  // namespace veltrin

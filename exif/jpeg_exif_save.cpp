@@ -176,9 +176,10 @@ bool JpegExifFile::Save(FolderSyncList* folders) {
     int systemError = 0;
     try {
         // A photo reached through symbolic links is rewritten where it lives;
-        // the links stay links.
+        // the links stay links. (A linked folder on the way needs nothing: the
+        // rename happens in the folder it leads to.)
         std::error_code ec;
-        photo = std::filesystem::canonical(path, ec);
+        photo = std::filesystem::is_symlink(path, ec) ? std::filesystem::canonical(path, ec) : path;
         if (ec) throw SaveFailed{ec.value()};
         struct stat old {};
         Require(::stat(photo.c_str(), &old) == 0);

@@ -263,6 +263,15 @@ TEST_F(AJpegExifFileSave, rewritesALinkedPhotoAtItsTargetAndKeepsTheLink) {
     EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg"), Stamped(old, Options{}));
     EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg.1"), old);
     EXPECT_EQ(Strays(dir / "real", "target.jpg"), std::set<std::string>{});
+
+    // Through a linked folder: the folder link stays, the photo is replaced inside.
+    fs::create_directory_symlink("real", dir / "linked");
+    const Bytes once = testing::ReadBytes(dir / "real" / "target.jpg");
+    ASSERT_EQ(Stamp(dir / "linked" / "target.jpg", Options{}, StampDate{2001, 2, 3}), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "linked"));
+    EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg.2"), once);
+    EXPECT_NE(testing::ReadBytes(dir / "real" / "target.jpg"), once);
+    EXPECT_EQ(Strays(dir / "real", "target.jpg"), std::set<std::string>{});
 }
 
 TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {

@@ -38,6 +38,8 @@ struct CorpusFile {
     Outcome dateTimeOnly;      // DateTime alone selected
 };
 
+void PrintTo(const CorpusFile& f, std::ostream* os) { *os << f.name; }
+
 // Every camera file of the repository, with what it must come to.
 const CorpusFile kCorpus[] = {
     {"canon-ixus.jpg", Outcome::InPlace, Outcome::InPlace},

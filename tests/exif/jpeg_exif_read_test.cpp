@@ -50,6 +50,8 @@ struct ParseCase {
     std::function<void(const JpegExifFile&)> check;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class AJpegExifFileLoad : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(AJpegExifFileLoad, acceptsOrRejectsAsTheFileDeserves) {

@@ -56,6 +56,8 @@ struct DateCase {
     std::optional<std::string> newDateTime, newOriginal, newDigitized;
 };
 
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.name; }
+
 class AJpegExifFileUpdate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
@@ -224,6 +226,8 @@ struct InsertCase {
     bool withIfd1;
     bool ifd1First;
 };
+
+void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
 
 class AJpegExifFileInsertion : public ::testing::TestWithParam<InsertCase> {};
 
@@ -431,6 +435,8 @@ struct NewSegmentCase {
     std::vector<Bytes> leading;    // segments that stay in front of the new one
     std::vector<Bytes> following;  // segments that follow it
 };
+
+void PrintTo(const NewSegmentCase& c, std::ostream* os) { *os << c.name; }
 
 class AJpegExifFileWithoutExif : public ::testing::TestWithParam<NewSegmentCase> {};
 

@@ -1,0 +1,191 @@
+// A drop of N camera-size photos onto a day of the window, against `veltrin stamp`
+// on the same files, side by side in one run.
+//
+//   drop_bench CAMERA.jpg [N=200] [ROUNDS=5] [VELTRIN]
+//
+// The window's side is the program as it starts (the application object, its main
+// frame shown on the offscreen platform, the day photo store) and the batch a drop
+// runs, DateStampBatch, with the frame's hint bar repainting its progress after every
+// file. The command line's side is the built program run as a child process over the
+// same N files. Both date 15 March 2007 with the switches of an empty settings file
+// (DateTime, DateTimeOriginal, the file's time, a backup).
+//
+// Each round gives each side a fresh copy of the N files, flushed to disk and read
+// once into the page cache, then times one batch or one command over all of them.
+// Which side goes first alternates from round to round.
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/hint_bar.h"
+#include "app/main_frame.h"
+#include "app/veltrin_app.h"
+#include "bench_support.h"
+#include "core/dates.h"
+#include "photos/date_stamp_batch.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace veltrin::bench;
+
+constexpr int kYear = 2007;
+constexpr int kMonth = 3;
+constexpr int kDay = 15;
+
+std::vector<fs::path> CopyPhotos(const fs::path& master, const fs::path& folder, int n) {
+    fs::create_directory(folder);
+    std::vector<fs::path> paths;
+    for (int i = 1; i <= n; ++i) {
+        paths.push_back(folder / ("photo" + std::to_string(i) + ".jpg"));
+        fs::copy_file(master, paths.back());
+    }
+    return paths;
+}
+
+// A fresh copy of the originals, on disk and in the page cache, as files that a
+// file manager has just shown.
+std::vector<fs::path> FreshRun(const fs::path& src, const fs::path& run) {
+    fs::remove_all(run);
+    fs::create_directory(run);
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::directory_iterator(src)) {
+        paths.push_back(run / entry.path().filename());
+        fs::copy_file(entry.path(), paths.back());
+    }
+    std::sort(paths.begin(), paths.end());
+    ::sync();
+    std::vector<char> chunk(1 << 20);
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+        }
+    }
+    return paths;
+}
+
+// The window as it starts, the batch of one drop on a day, and the window closed.
+// Returns the milliseconds of the batch alone; negative when a file was not updated.
+double TimeWindowDrop(const fs::path& iniPath, const std::vector<fs::path>& paths) {
+    veltrin::CVeltrinApp app(iniPath);
+    if (!app.InitInstance()) return -1;
+    QApplication::processEvents();
+    veltrin::CMainFrame& frame = *app.mainFrame();
+    const veltrin::BatchContext batch{app.store(), app.settings(), app.report(), frame};
+
+    const auto start = Clock::now();
+    const int updated = veltrin::DateStampBatch(batch, kYear, kMonth, kDay, paths);
+    const double ms = MillisecondsSince(start);
+
+    if (updated != static_cast<int>(paths.size())) {
+        std::fprintf(stderr, "the batch updated %d of %zu files: %s\n", updated, paths.size(),
+                     frame.Hints().Text().toUtf8().constData());
+        return -1;
+    }
+    return ms;
+}
+
+// `veltrin stamp` over the files with an empty settings folder; its output goes nowhere.
+// Returns the milliseconds from the start of the process to its end; negative when it failed.
+double TimeCommandLine(const fs::path& program, const fs::path& configHome, const std::vector<fs::path>& paths) {
+    std::vector<std::string> args = {program.string(), "stamp", "--date", "2007-03-15"};
+    for (const auto& path : paths) args.push_back(path.string());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env = {"XDG_CONFIG_HOME=" + configHome.string()};
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int status = 0;
+    if (spawned == 0) ::waitpid(child, &status, 0);
+    const double ms = MillisecondsSince(start);
+    posix_spawn_file_actions_destroy(&actions);
+
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s stamp failed (status %d)\n", program.c_str(), status);
+        return -1;
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: drop_bench CAMERA.jpg [N=200] [ROUNDS=5] [VELTRIN]\n");
+        return 2;
+    }
+    const fs::path master = argv[1];
+    const int n = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const fs::path program = argc > 4 ? fs::path(argv[4]) : fs::path(VELTRIN_PROGRAM);
+
+    PreferOffscreen();
+    veltrin::LoadLocaleNames();
+    QApplication qt(argc, argv);
+
+    ScratchFolder work;
+    // Neither side finds a settings file: both take the default switches.
+    const fs::path configHome = work.path() / "config";
+    fs::create_directory(configHome);
+    const fs::path iniPath = work.path() / "window.ini";
+    const fs::path src = work.path() / "src";
+    CopyPhotos(master, src, n);
+    std::printf("files: %d x %ju bytes, rounds: %d, window and command line alternating first\n", n,
+                static_cast<std::uintmax_t>(fs::file_size(master)), rounds);
+
+    std::vector<double> window, commandLine, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double windowMs = 0, commandMs = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool windowTurn = (round + turn) % 2 == 0;
+            const std::vector<fs::path> paths = FreshRun(src, work.path() / "run");
+            const double ms = windowTurn ? TimeWindowDrop(iniPath, paths) : TimeCommandLine(program, configHome, paths);
+            if (ms < 0) return 1;
+            (windowTurn ? windowMs : commandMs) = ms;
+        }
+        window.push_back(windowMs);
+        commandLine.push_back(commandMs);
+        ratios.push_back(windowMs / commandMs);
+        std::printf("round %d: window %8.1f ms, command line %8.1f ms, ratio %.3f\n", round + 1, windowMs, commandMs,
+                    windowMs / commandMs);
+    }
+
+    const double windowPerFile = Median(window) / n;
+    const double commandPerFile = Median(commandLine) / n;
+    const double ratio = windowPerFile / commandPerFile;
+    std::printf("%-32s %12s %14s\n", "median over the rounds", "per run ms", "per file ms");
+    std::printf("%-32s %12.1f %14.2f\n", "window drop (DateStampBatch)", Median(window), windowPerFile);
+    std::printf("%-32s %12.1f %14.2f\n", "veltrin stamp", Median(commandLine), commandPerFile);
+    std::printf("ratio window / command line: %.3f (per round %.3f to %.3f; goal at most 1.2) %s\n", ratio,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                ratio <= 1.2 ? "met" : "MISSED");
+    return 0;
+}

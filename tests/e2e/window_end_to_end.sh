@@ -531,7 +531,7 @@ step "dragged the photo inside the window to $(date_of "$moved_day")"
 
 wait_for_stillness "${VW}x${VH}+${VX}+${VY}" 5 "the window kept changing before the screenshot"
 shot "$out/screen.png"
-convert "$out/screen.png" -crop 468x472+0+0 +repage "$out/window.png"
+convert "$out/screen.png" -crop 468x472+0+0 +repage -strip "$out/window.png"
 if [ -n "${VELTRIN_UPDATE_SCREENSHOT:-}" ]; then
     cp "$out/window.png" "$VELTRIN_UPDATE_SCREENSHOT" && step "window picture copied to $VELTRIN_UPDATE_SCREENSHOT"
 fi

@@ -73,7 +73,7 @@ on_exit() {
     local status=$?
     trap - EXIT INT TERM HUP
     if [ $status -ne 0 ] && [ $status -ne 77 ]; then
-        [ -n "${DISPLAY:-}" ] && import -window root "$out/failure.png" 2>/dev/null &&
+        [ -n "${DISPLAY:-}" ] && timeout 10 import -window root "$out/failure.png" 2>/dev/null &&
             echo "  the screen at the failure: $out/failure.png" >&2
         for log in "$tmp"/*.log; do
             [ -s "$log" ] || continue
@@ -172,7 +172,8 @@ DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$tmp/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 
 spawn openbox openbox --sm-disable
-wait_until 20 "openbox did not take over the screen" eval "wmctrl -m >/dev/null 2>&1"
+window_manager_runs() { wmctrl -m >/dev/null 2>&1; }
+wait_until 20 "openbox did not take over the screen" window_manager_runs
 
 # pcmanfm: icons with thumbnails, no status bar (its text would change with the selection).
 mkdir -p "$XDG_CONFIG_HOME/pcmanfm/default"
@@ -214,18 +215,20 @@ process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # shot FILE [WxH+X+Y]: the screen, or a part of it.
 shot() {
-    if [ $# -gt 1 ]; then
-        import -window root -crop "$2" +repage "$1" 2>/dev/null
-    else
-        import -window root "$1" 2>/dev/null
-    fi
+    local crop=()
+    [ $# -gt 1 ] && crop=(-crop "$2" +repage)
+    rm -f "$1"
+    timeout 20 import -window root "${crop[@]}" "$1" 2>"$tmp/import.err" ||
+        fail "no screenshot: $(cat "$tmp/import.err")"
 }
 
-# The number of pixels in which two pictures of the same size differ.
-differing_pixels() {
+# Whether two pictures of the same part of the screen are alike in every pixel.
+same_pictures() {
     local n
     n=$(compare -metric AE "$1" "$2" null: 2>&1)
-    echo "${n%% *}"
+    n=${n%% *}
+    [[ "$n" =~ ^[0-9]+$ ]] || fail "cannot compare $1 with $2: $n"
+    [ "$n" -eq 0 ]
 }
 
 # Waits until a part of the screen differs from a picture taken before.
@@ -234,7 +237,7 @@ wait_for_change() {
     local deadline=$(($(date +%s%N) + seconds * 1000000000))
     while :; do
         shot "$tmp/now.png" "$area"
-        [ "$(differing_pixels "$before" "$tmp/now.png")" != 0 ] && return 0
+        same_pictures "$before" "$tmp/now.png" || return 0
         [ "$(date +%s%N)" -lt $deadline ] || fail "$what"
         sleep 0.1
     done
@@ -248,7 +251,7 @@ wait_for_stillness() {
     while :; do
         sleep 0.5
         shot "$tmp/still-b.png" "$area"
-        [ "$(differing_pixels "$tmp/still-a.png" "$tmp/still-b.png")" = 0 ] && return 0
+        same_pictures "$tmp/still-a.png" "$tmp/still-b.png" && return 0
         [ "$(date +%s%N)" -lt $deadline ] || fail "$what"
         mv "$tmp/still-b.png" "$tmp/still-a.png"
     done
@@ -523,7 +526,7 @@ wait_for_change "$tmp/moved-empty.png" "$moved_cell" 5 "the moved photo's thumbn
 xdotool mousemove $((VX + VW - 3)) $((VY + 10))
 sleep 0.5
 shot "$tmp/third-now.png" "$third_cell"
-[ "$(differing_pixels "$tmp/third-empty.png" "$tmp/third-now.png")" = 0 ] ||
+same_pictures "$tmp/third-empty.png" "$tmp/third-now.png" ||
     fail "$(date_of "$third_day") still shows a photo after it was dragged to $(date_of "$moved_day")"
 step "dragged the photo inside the window to $(date_of "$moved_day")"
 

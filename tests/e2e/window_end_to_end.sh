@@ -148,9 +148,13 @@ export NO_AT_BRIDGE=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 GTK_USE_PORTAL=0 GIO_US
 
 # Xvfb writes the display number it found free to the descriptor of -displayfd.
 spawn xvfb Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display"
-wait_until 20 "Xvfb did not start" grep -q '^[0-9][0-9]*$' "$tmp/display"
+# The number and its newline come in two writes: the line is whole with the newline.
+display_told() { grep -q '^[0-9][0-9]*$' "$tmp/display" && [ -z "$(tail -c 1 "$tmp/display")" ]; }
+wait_until 20 "Xvfb did not start" display_told
 DISPLAY=":$(cat "$tmp/display")"
 export DISPLAY
+display_answers() { xwininfo -root >/dev/null 2>&1; }
+wait_until 20 "Xvfb does not answer on $DISPLAY" display_answers
 step "Xvfb on $DISPLAY"
 
 # A session bus of the test's own, with no services to start.
@@ -172,7 +176,11 @@ DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$tmp/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 
 spawn openbox openbox --sm-disable
-window_manager_runs() { wmctrl -m >/dev/null 2>&1; }
+openbox_pid=${pids[-1]}
+window_manager_runs() {
+    kill -0 "$openbox_pid" 2>/dev/null || fail "openbox ended at its start"
+    wmctrl -m >/dev/null 2>&1
+}
 wait_until 20 "openbox did not take over the screen" window_manager_runs
 
 # pcmanfm: icons with thumbnails, no status bar (its text would change with the selection).

@@ -192,7 +192,10 @@ void CXView::OnDrop(QDropEvent& event) {
     }
     const bool ownThumbnail = dragSource.has_value();
     DateStampBatch({context_.store, context_.settings, context_.report, context_.host}, year, month, day, paths);
+    // The batch's messages paint the hint bar at once, and the window's pending
+    // repaint with it, from the image before the drop: ask for one more.
     InvalidateBuffer();
+    update();
     if (ownThumbnail) context_.host.RetireHint(kHintDragPhoto);
     event.setDropAction(SafeDropAction(event.possibleActions()));
     event.accept();

@@ -103,6 +103,38 @@ TEST_F(AMonthlyViewWithPhotos, datesThreeDroppedFilesAndShowsProgressThenTheCoun
     EXPECT_EQ(view->Scroll().layoutDraws, 2);  // the day is drawn again with its thumbnail
 }
 
+// Like the main frame's hint bar, it paints a message at once, and with it every part
+// of the window that waits to be painted.
+class PaintingHost : public testing::RecordingHost {
+public:
+    void ShowMessage(const std::string& text) override {
+        RecordingHost::ShowMessage(text);
+        if (line) line->repaint();
+    }
+
+    QWidget* line = nullptr;
+};
+
+TEST(AMonthlyViewBesideAHintBar, showsTheDroppedPhotoWhenTheWindowNextPaints) {
+    TempDir dir;
+    ViewWorld world{2007, 3};
+    PaintingHost host;
+    const ViewContext context{world.settings, world.store, testing::TestStyle(), world.report, host};
+    TestFrame frame;
+    auto* view = new CCalendarView(context, &frame.widget);
+    host.line = new QWidget(&frame.widget);
+    frame.Show(*view, 460, 480);
+    host.line->setGeometry(0, 460, 460, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame.widget));
+    QApplication::processEvents();
+    ASSERT_EQ(view->Scroll().layoutDraws, 1);
+
+    DropOnDay(*view, CopyCameraFiles(dir.path(), {"canon-ixus.jpg"}), 2007, 3, 15);
+    ASSERT_EQ(host.messages.back(), "1 file(s) updated.");
+    QApplication::processEvents();
+    EXPECT_EQ(view->Scroll().layoutDraws, 2);  // the day with its thumbnail, not the image from before the drop
+}
+
 TEST_F(AMonthlyViewWithPhotos, reportsAPictureThatIsNoJpegAndKeepsTheOtherFileDated) {
     const auto photos = CopyCameraFiles(dir.path(), {"canon-ixus.jpg"});
     const auto fake = dir / "drawing.jpg";

@@ -1,6 +1,7 @@
 #include "photos/date_stamp_batch.h"
 
 #include "core/messages.h"
+#include "exif/folder_sync_list.h"
 #include "photos/date_stamp.h"
 #include "photos/day_photo_store.h"
 
@@ -25,7 +26,7 @@ void ReportBadJpeg(ErrorReport& report, const std::filesystem::path& path) {
 }
 
 bool DateStampFile(const BatchContext& batch, int year, int month, int day, const std::filesystem::path& path,
-                   const std::optional<ChosenTime>& time) {
+                   const std::optional<ChosenTime>& time, FolderSyncList* folders) {
     // The store first: the thumbnail shows the picture as it was before the rewrite,
     // and a file that is no picture at all is never handed to the engine.
     if (!batch.store.AddPhoto(year, month, day, path)) {
@@ -39,7 +40,7 @@ bool DateStampFile(const BatchContext& batch, int year, int month, int day, cons
         date.minute = time->minute;
         date.second = time->second;
     }
-    const StampResult result = StampExifDate(path, date, batch.options);
+    const StampResult result = StampExifDate(path, date, batch.options, folders);
     if (!result.updated) {
         batch.report.Append(result.messages);
         batch.store.RemovePhoto(path);
@@ -50,10 +51,14 @@ bool DateStampFile(const BatchContext& batch, int year, int month, int day, cons
 int DateStampBatch(const BatchContext& batch, int year, int month, int day,
                    const std::vector<std::filesystem::path>& paths, const std::optional<ChosenTime>& time) {
     int updated = 0;
+    // Each photo is whole on disk when its save returns; the folders' new names are
+    // flushed once for the batch, before the summary says it is done.
+    FolderSyncList folders;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         ShowProgress(batch.status, static_cast<int>(i));
-        if (DateStampFile(batch, year, month, day, paths[i], time)) ++updated;
+        if (DateStampFile(batch, year, month, day, paths[i], time, &folders)) ++updated;
     }
+    folders.SyncAll();
     if (updated == static_cast<int>(paths.size())) {
         ShowUpdatedCount(batch.status, updated);
     } else {

@@ -13,6 +13,7 @@ namespace veltrin {
 
 class DayPhotoStore;
 class ErrorReport;
+class FolderSyncList;
 
 // Where the batch tells the user how it goes: the window's hint bar.
 class BatchStatus {
@@ -48,9 +49,9 @@ void ReportBadJpeg(ErrorReport& report, const std::filesystem::path& path);
 
 // One photo: placed on the day (which makes its thumbnail), then loaded, dated and
 // saved. True when the file was updated; otherwise it is on no new day and the reason
-// is in the report.
+// is in the report. Without a folder list the photo's folder is flushed at once.
 bool DateStampFile(const BatchContext& batch, int year, int month, int day, const std::filesystem::path& path,
-                   const std::optional<ChosenTime>& time = std::nullopt);
+                   const std::optional<ChosenTime>& time = std::nullopt, FolderSyncList* folders = nullptr);
 
 // Every path in order onto the day, progress before each, then the count of updated
 // files or the collected report, and hint 137 retired. Returns the count updated.

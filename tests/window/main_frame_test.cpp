@@ -294,6 +294,9 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
     EXPECT_TRUE(insert->isChecked()) << "but it keeps its mark";
     EXPECT_FALSE(items["Create &backup"]->isChecked());
     EXPECT_FALSE(items["&Help"]->isCheckable());
+    for (const auto& [text, action] : items) {
+        EXPECT_FALSE(MessagePrompt(action->data().toInt()).empty()) << text.toStdString() << " has a prompt";
+    }
 
     items["update DATETIME"]->trigger();
     items["Write 12:00:00 for an unknown time"]->trigger();

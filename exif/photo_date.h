@@ -1,0 +1,24 @@
+// The day a photo carries, read without touching the file.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace veltrin {
+
+struct PhotoDate {
+    enum class Source { DateTimeOriginal, DateTime, FileTime };
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    Source source = Source::FileTime;
+};
+
+// DateTimeOriginal, else DateTime, else the file's modification time in local time.
+// Reads only the segments in front of the picture data, through the engine's checked
+// reader. Nothing when the file cannot be read or is no JPEG; a JPEG whose Exif block
+// is damaged or holds no usable date falls back to the modification time. A date
+// outside 1970 to 3000 counts as no date.
+std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path);
+
+}  // namespace veltrin

@@ -1,0 +1,52 @@
+// The previous content of every photo the last batch rewrote, so that the batch can
+// be undone as a whole.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace veltrin {
+
+// $XDG_CACHE_HOME/veltrin, or ~/.cache/veltrin.
+std::filesystem::path DefaultUndoFolder();
+
+class UndoJournal {
+public:
+    // Keeps previous contents in the folder (made when first needed).
+    explicit UndoJournal(std::filesystem::path folder);
+    // Lets everything it keeps go.
+    ~UndoJournal();
+    UndoJournal(const UndoJournal&) = delete;
+    UndoJournal& operator=(const UndoJournal&) = delete;
+
+    // A new batch starts: the last one can no longer be undone.
+    void BeginBatch();
+    // Whether the last batch rewrote anything that can still be given back.
+    bool Empty() const;
+
+    // Called by the save of one photo, before its new content replaces the old: keeps
+    // the old content (a second name for the old file where the file system allows
+    // it, else a copy) with its times. False when it cannot be kept; the save then
+    // fails rather than rewrite a photo it could not give back.
+    bool KeepPrevious(const std::filesystem::path& photo);
+    // Called once the new content is in place: remembers what the photo is now, so
+    // that a later change by another program is recognised.
+    void Saved(const std::filesystem::path& photo);
+
+    struct Outcome {
+        std::vector<std::filesystem::path> restored;  // back to their previous content and times
+        std::vector<std::filesystem::path> changed;   // changed on disk since the batch: left alone
+        std::vector<std::filesystem::path> failed;    // could not be written back
+    };
+    // Writes every photo of the last batch back through the same safe save, in the
+    // order they were saved, and lets the batch go.
+    Outcome RestoreLastBatch();
+
+private:
+    struct Entry;
+    std::filesystem::path folder_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace veltrin

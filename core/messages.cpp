@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <string_view>
 
 namespace veltrin {
@@ -18,9 +19,12 @@ constexpr Entry kStrings[] = {
 #include "res/strings.inc"
 };
 
-// Replaces the first printf conversion of the given kind; the table's texts hold one at most.
-std::string Substitute(const std::string& format, std::string_view conversion, const std::string& value) {
+// Puts the values, in order, in place of the format's printf conversions of one kind;
+// "%%" is a percent sign. A value is never read as a format itself.
+std::string Substitute(std::string_view format, std::string_view conversion,
+                       std::initializer_list<std::string> values) {
     std::string out;
+    const std::string* next = values.begin();
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] == '%' && i + 1 < format.size()) {
             if (format[i + 1] == '%') {
@@ -28,10 +32,10 @@ std::string Substitute(const std::string& format, std::string_view conversion, c
                 ++i;
                 continue;
             }
-            if (format.compare(i, conversion.size(), conversion) == 0) {
-                out += value;
-                out += format.substr(i + conversion.size());
-                return out;
+            if (next != values.end() && format.compare(i, conversion.size(), conversion) == 0) {
+                out += *next++;
+                i += conversion.size() - 1;
+                continue;
             }
         }
         out += format[i];
@@ -51,9 +55,13 @@ std::string MessagePrompt(int id) {
     return text.substr(0, text.find('\n'));
 }
 
-std::string FormatMessage(int id, int value) { return Substitute(MessageText(id), "%d", std::to_string(value)); }
+std::string FormatMessage(int id, int value) { return Substitute(MessageText(id), "%d", {std::to_string(value)}); }
 
-std::string FormatMessage(int id, const std::string& value) { return Substitute(MessageText(id), "%s", value); }
+std::string FormatMessage(int id, int first, int second) {
+    return Substitute(MessageText(id), "%d", {std::to_string(first), std::to_string(second)});
+}
+
+std::string FormatMessage(int id, const std::string& value) { return Substitute(MessageText(id), "%s", {value}); }
 
 std::string ErrorReport::Take() {
     std::string out;

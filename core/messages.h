@@ -18,6 +18,11 @@ enum MessageId : int {
     kMsgNothingToDo = 144,
     kMsgErrorAccessingFile = 145,
     kMsgUnableToRead = 146,
+    kMsgPhotosShown = 147,         // "%d photo(s) shown, %d unreadable."
+    kMsgFilesRestored = 148,       // "%d file(s) restored."
+    kMsgNothingToUndo = 149,
+    kMsgChangedSinceDrop = 150,    // "Changed since the drop, left alone: %s."
+    kMsgNotRestored = 151,         // "Could not be restored: %s."
 };
 
 // The text of a message; empty for a number without one.
@@ -26,8 +31,9 @@ std::string MessageText(int id);
 // The first line of a message (menu prompts carry a second line that is not shown).
 std::string MessagePrompt(int id);
 
-// printf-style formatting of a message with one argument.
+// printf-style formatting of a message with one argument, or with two integers.
 std::string FormatMessage(int id, int value);
+std::string FormatMessage(int id, int first, int second);
 std::string FormatMessage(int id, const std::string& value);
 
 // Failure messages of one batch, appended back to back.

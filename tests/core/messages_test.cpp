@@ -12,6 +12,8 @@ TEST(TheStringTable, formatsMessagesByNumber) {
     EXPECT_EQ(FormatMessage(132, 0), "Processing file No. 0.");
     EXPECT_EQ(FormatMessage(129, std::string("Not a jpg file.")), "Error: Not a jpg file..");
     EXPECT_EQ(FormatMessage(133, std::string("/a/%d%s.jpg")), "Bad jpg format /a/%d%s.jpg.");
+    EXPECT_EQ(FormatMessage(147, 12, 0), "12 photo(s) shown, 0 unreadable.");
+    EXPECT_EQ(FormatMessage(147, -1, 2147483647), "-1 photo(s) shown, 2147483647 unreadable.");
     EXPECT_EQ(MessagePrompt(57664), "Display program information, version number and copyright.");
 }
 

@@ -9,13 +9,13 @@
 #include "core/messages.h"
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
+#include "exif/jpeg_segments.h"
 #include "exif/posix_file.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kApp0 = 0xE0;
 constexpr std::uint8_t kApp1 = 0xE1;
 constexpr int kMaxDepth = 4;
@@ -122,34 +122,16 @@ std::optional<std::size_t> JpegExifFile::FindMarker(std::size_t start, std::uint
     return code;
 }
 
-std::optional<std::size_t> JpegExifFile::ReadMarker(std::uint64_t pos) const {
-    // Up to six FF fill bytes, then the code; a seventh FF is no JPEG any more.
-    const ByteReader jpeg(*data, /*bigEndian=*/true);
-    for (int fill = 0; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
-        if (++fill > 6) return std::nullopt;
-    }
-    if (!jpeg.fits(pos, 1)) return std::nullopt;
-    return static_cast<std::size_t>(pos);
-}
-
 JpegExifFile::ScanEnd JpegExifFile::ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& at) const {
-    const ByteReader jpeg(*data, /*bigEndian=*/true);
-    std::uint64_t pos = start;
+    SegmentWalk walk(*data, start);
     for (;;) {
-        const auto marker = ReadMarker(pos);
-        if (!marker) return ScanEnd::Broken;
-        at = *marker;
-        const std::uint8_t code = jpeg.u8(at);
-        if (code == wanted) return ScanEnd::Found;
+        const SegmentWalk::Step step = walk.FindMarker();
+        if (step == SegmentWalk::Step::Broken || step == SegmentWalk::Step::CutShort) return ScanEnd::Broken;
+        at = walk.CodeAt();
+        if (walk.Code() == wanted) return ScanEnd::Found;
         // Past the start of scan come entropy-coded bytes, not segments.
-        if (code == kStartOfScan) return ScanEnd::StartOfScan;
-        // code, 2 bytes length L (big-endian, counting itself), L - 2 bytes payload
-        if (!jpeg.fits(at + 1, 2)) return ScanEnd::Broken;
-        const std::uint64_t length = jpeg.u16(at + 1);
-        if (length < 2) return ScanEnd::Broken;
-        const std::uint64_t next = at + 1 + length;
-        if (next >= jpeg.size()) return ScanEnd::Broken;
-        pos = next;
+        if (step == SegmentWalk::Step::StartOfScan) return ScanEnd::StartOfScan;
+        if (walk.SkipSegment() != SegmentWalk::Step::Marker) return ScanEnd::Broken;
     }
 }
 
@@ -166,33 +148,25 @@ void JpegExifFile::ParseExif() {
     bool metadataSeen = false;  // a whole APP0 or APP1 segment: a JPEG, even if broken later
     bool reachedScan = false;
     bool leadingApp0 = true;
-    for (std::uint64_t pos = 2;;) {
-        const auto marker = ReadMarker(pos);
-        if (!marker) break;
-        const std::size_t at = *marker;
-        const std::uint8_t code = jpeg.u8(at);
-        if (code == kStartOfScan) {
+    SegmentWalk walk(*data, 2);
+    for (;;) {
+        const SegmentWalk::Step found = walk.FindMarker();
+        if (found == SegmentWalk::Step::StartOfScan) {
             reachedScan = true;
             break;
         }
-        // E1, 2 bytes length, "Exif" 00 00, TIFF data
-        if (code == kApp1 && jpeg.fits(at + 3, kExifIdentifier.size()) &&
-            std::ranges::equal(jpeg.bytes(at + 3, kExifIdentifier.size()), kExifIdentifier)) {
-            exif = at;
+        if (found != SegmentWalk::Step::Marker) break;
+        const std::uint8_t code = walk.Code();
+        if (walk.AtExifSegment()) {
+            exif = walk.CodeAt();
             break;
         }
-        if (!jpeg.fits(at + 1, 2)) break;
-        const std::uint64_t length = jpeg.u16(at + 1);
-        if (length < 2) {
-            if (code == kApp1) throw Error{kMsgInvalidExif};
-            break;
-        }
-        const std::uint64_t next = at + 1 + length;
-        if (next > jpeg.size()) break;
+        const SegmentWalk::Step skipped = walk.SkipSegment();
+        if (skipped == SegmentWalk::Step::Broken && code == kApp1) throw Error{kMsgInvalidExif};
+        if (skipped != SegmentWalk::Step::Marker) break;
         if (code == kApp0 || code == kApp1) metadataSeen = true;
         leadingApp0 = leadingApp0 && code == kApp0;
-        if (leadingApp0) newSegmentAt_ = static_cast<std::size_t>(next);
-        pos = next;
+        if (leadingApp0) newSegmentAt_ = static_cast<std::size_t>(walk.Position());
     }
     if (!exif) {
         // A JPEG without Exif (it gets a new segment), unless nothing in it looked
@@ -327,6 +301,18 @@ std::optional<JpegExifFile::ClockTime> JpegExifFile::OwnTime(int key) const {
     const ClockTime time{ParseNumber(in, value + 11), ParseNumber(in, value + 14), ParseNumber(in, value + 17)};
     if (!IsClockTime(time.hour, time.minute, time.second)) return std::nullopt;
     return time;
+}
+
+std::optional<JpegExifFile::FieldDay> JpegExifFile::DayOf(int key) const {
+    const auto it = tagIndex.find(key);
+    if (!data || !IsDateTag(static_cast<std::uint32_t>(key)) || it == tagIndex.end() || !it->second.value) {
+        return std::nullopt;
+    }
+    // "YYYY:MM:DD": numbers start at bytes 0, 5 and 8.
+    const ByteReader in(*data, bigEndian);
+    const std::size_t value = *it->second.value;
+    if (!in.fits(value, 10)) return std::nullopt;
+    return FieldDay{ParseNumber(in, value), ParseNumber(in, value + 5), ParseNumber(in, value + 8)};
 }
 
 void JpegExifFile::CheckDateShape(std::size_t value) const {

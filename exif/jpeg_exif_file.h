@@ -78,6 +78,14 @@ public:
     // Position of the wanted marker's code byte, or nothing.
     std::optional<std::size_t> FindMarker(std::size_t start, std::uint8_t wanted) const;
 
+    // The calendar day a date field (DateTime, DateTimeOriginal, DateTimeDigitized)
+    // holds: the numbers at bytes 0, 5 and 8 of its value, "YYYY:MM:DD", as they
+    // stand, unchecked. Nothing when the file has no such field.
+    struct FieldDay {
+        int year, month, day;
+    };
+    std::optional<FieldDay> DayOf(int key) const;
+
     // The 19 characters of one new date value and a zero byte. `ownTime` is the
     // time the field being written holds now, if it holds a valid one.
     struct ClockTime {
@@ -145,7 +153,6 @@ private:
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
     void CheckDateShape(std::size_t value) const;
-    std::optional<std::size_t> ReadMarker(std::uint64_t pos) const;
     ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
     std::optional<ClockTime> OwnTime(int key) const;
     bool WriteDate(int key, const StampDate& date);

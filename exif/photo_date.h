@@ -18,7 +18,9 @@ struct PhotoDate {
 // Reads only the segments in front of the picture data, through the engine's checked
 // reader. Nothing when the file cannot be read or is no JPEG; a JPEG whose Exif block
 // is damaged or holds no usable date falls back to the modification time. A date
-// outside 1970 to 3000 counts as no date.
+// outside 1970 to 3000 counts as no date; a file whose modification time lies
+// outside them too gives nothing, since the calendar has no day for it. The file is
+// neither locked nor kept open, and never written.
 std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path);
 
 }  // namespace veltrin

@@ -1,0 +1,160 @@
+// The day a photo carries, for placing it on the calendar: only the segments in
+// front of the picture data are read, and those through the engine's own reader.
+#include "exif/photo_date.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <new>
+#include <span>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/dates.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "exif/exif_layout.h"
+#include "exif/jpeg_exif_file.h"
+#include "exif/jpeg_segments.h"
+#include "exif/posix_file.h"
+
+namespace veltrin {
+
+namespace {
+
+constexpr std::uint8_t kApp1 = 0xE1;
+
+// A camera's Exif segment (at most 64 KiB) stands first, so one read of this size
+// takes the whole head of nearly every photo.
+constexpr std::size_t kFirstRead = 64 * 1024;
+
+// How far the head of a file reaches in the bytes read so far. The head ends where
+// the Exif reader stops: behind the Exif segment, at the start of scan, or where the
+// segments break off (reading further cannot mend them).
+struct Head {
+    bool complete = false;
+    std::size_t length = 0;  // when complete
+};
+
+Head FindHead(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 2) return {};
+    SegmentWalk walk(bytes, 2);
+    for (;;) {
+        switch (walk.FindMarker()) {
+        case SegmentWalk::Step::StartOfScan:
+            return {true, walk.CodeAt() + 1};
+        case SegmentWalk::Step::Broken:
+            return {true, bytes.size()};
+        case SegmentWalk::Step::CutShort:
+            return {};
+        case SegmentWalk::Step::Marker:
+            break;
+        }
+        // E1, 2 bytes length, "Exif" 00 00: the reader looks at the identifier even
+        // where a damaged length ends the segment sooner.
+        const std::size_t identifierEnd = walk.CodeAt() + 3 + kExifIdentifier.size();
+        if (walk.Code() == kApp1 && identifierEnd > bytes.size()) return {};
+        const bool exif = walk.AtExifSegment();
+        switch (walk.SkipSegment()) {
+        case SegmentWalk::Step::Marker:
+            if (exif) return {true, std::max<std::size_t>(static_cast<std::size_t>(walk.Position()), identifierEnd)};
+            break;
+        case SegmentWalk::Step::CutShort:
+            return {};
+        default:
+            return {true, bytes.size()};
+        }
+    }
+}
+
+// The head of the open file, read in growing steps until it is whole or the file
+// ends; nothing when a read fails.
+std::optional<std::vector<std::uint8_t>> ReadHead(int fd) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t want = kFirstRead;; want = bytes.size() * 2) {
+        std::size_t got = bytes.size();
+        bytes.resize(want);
+        bool ended = false;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::nullopt;
+            if (n == 0) {
+                ended = true;
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        const Head head = FindHead(bytes);
+        if (head.complete) {
+            bytes.resize(head.length);
+            return bytes;
+        }
+        if (ended) return bytes;
+    }
+}
+
+bool IsCalendarDay(const JpegExifFile::FieldDay& d) {
+    return d.year >= kFirstYear && d.year <= kLastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+           d.day <= DaysInMonth(d.year, d.month);
+}
+
+std::optional<PhotoDate> DayOfFileTime(const struct timespec& modified) {
+    struct tm local {};
+    if (!::localtime_r(&modified.tv_sec, &local)) return std::nullopt;
+    const JpegExifFile::FieldDay day{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    if (!IsCalendarDay(day)) return std::nullopt;
+    return PhotoDate{day.year, day.month, day.day, PhotoDate::Source::FileTime};
+}
+
+// Read only, by the path's bytes, and without the lock a save takes: a photo being
+// stamped is read as it stands (its name always holds a whole file). The access time
+// stays as it was where the file's owner may ask for that.
+FileDescriptor OpenForReading(const std::filesystem::path& path) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block the open
+    FileDescriptor fd(::open(path.c_str(), kFlags | O_NOATIME));
+    if (!fd.Valid() && errno == EPERM) fd = FileDescriptor(::open(path.c_str(), kFlags));
+    return fd;
+}
+
+}  // namespace
+
+std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
+    FileDescriptor fd = OpenForReading(path);
+    struct stat status {};
+    if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> head;
+    try {
+        head = ReadHead(fd.Get());
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    fd.Close();
+    if (!head) return std::nullopt;
+
+    // Any date option makes the image parse its Exif block; nothing is written.
+    ErrorReport unused;
+    try {
+        const JpegExifFile image(path, std::move(*head), Options{}, unused);
+        constexpr std::pair<int, PhotoDate::Source> kSources[] = {
+            {JpegExifFile::kDateTimeOriginal, PhotoDate::Source::DateTimeOriginal},
+            {JpegExifFile::kDateTime, PhotoDate::Source::DateTime},
+        };
+        for (const auto& [key, source] : kSources) {
+            const auto day = image.DayOf(key);
+            if (day && IsCalendarDay(*day)) return PhotoDate{day->year, day->month, day->day, source};
+        }
+    } catch (const JpegExifFile::Error& error) {
+        if (error.messageId == kMsgNotJpeg) return std::nullopt;
+        // A damaged Exif block: the file's own time stands in for its dates.
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    return DayOfFileTime(status.st_mtim);
+}
+
+}  // namespace veltrin

@@ -1,0 +1,239 @@
+// The day a photo is placed on: the camera files against exiftool, the fallbacks, and
+// how much of a file is read.
+#include "exif/photo_date.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "jpeg_fixture.h"
+#include "support/exiftool.h"
+#include "support/temp_dir.h"
+#include "support/time_zone.h"
+
+namespace veltrin {
+
+bool operator==(const PhotoDate& a, const PhotoDate& b) {
+    return a.year == b.year && a.month == b.month && a.day == b.day && a.source == b.source;
+}
+
+void PrintTo(const PhotoDate& d, std::ostream* os) {
+    static const char* const kSources[] = {"DateTimeOriginal", "DateTime", "file time"};
+    *os << d.year << "-" << d.month << "-" << d.day << " from " << kSources[static_cast<int>(d.source)];
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using Source = PhotoDate::Source;
+
+// 3 February 2011, noon UTC: the modification time every fixture gets.
+constexpr time_t kFileTime = 1296734400;
+constexpr PhotoDate kFileDay{2011, 2, 3, Source::FileTime};
+
+void SetModified(const fs::path& p, time_t when) {
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+// "YYYY:MM:DD ..." as a day, when it is a day of the calendar.
+std::optional<PhotoDate> DayOfText(const std::string& text, Source source) {
+    PhotoDate d{0, 0, 0, source};
+    if (std::sscanf(text.c_str(), "%d:%d:%d", &d.year, &d.month, &d.day) != 3) return std::nullopt;
+    struct tm parts {};
+    parts.tm_year = d.year - 1900;
+    parts.tm_mon = d.month - 1;
+    parts.tm_mday = d.day;
+    parts.tm_hour = 12;
+    const time_t t = ::timegm(&parts);
+    struct tm back {};
+    ::gmtime_r(&t, &back);
+    const bool real = back.tm_mday == d.day && back.tm_mon == d.month - 1 && d.year >= 1970 && d.year <= 3000;
+    return real ? std::optional(d) : std::nullopt;
+}
+
+// What exiftool says each photo of the folder must be placed on: its Exif
+// DateTimeOriginal, else its DateTime ("ModifyDate" to exiftool), else its file time.
+std::map<std::string, PhotoDate> ExiftoolDays(const fs::path& folder) {
+    std::map<std::string, PhotoDate> days;
+    std::istringstream lines(
+        testing::ExifTool({"-q", "-f", "-p", "$FileName|$EXIF:DateTimeOriginal|$EXIF:ModifyDate", folder.string()}));
+    for (std::string line; std::getline(lines, line);) {
+        const auto bar1 = line.find('|'), bar2 = line.rfind('|');
+        const auto original = DayOfText(line.substr(bar1 + 1, bar2 - bar1 - 1), Source::DateTimeOriginal);
+        const auto dateTime = DayOfText(line.substr(bar2 + 1), Source::DateTime);
+        days[line.substr(0, bar1)] = original ? *original : dateTime ? *dateTime : kFileDay;
+    }
+    return days;
+}
+
+class APhotoDate : public ::testing::Test {
+protected:
+    testing::ScopedTimeZone utc{"UTC0"};
+    testing::TempDir dir;
+};
+
+TEST_F(APhotoDate, isTheDayExiftoolReadsFromEveryCameraFileAndItsVariants) {
+    // The camera files as they came, without DateTimeOriginal, and without either date.
+    struct Variant {
+        const char* name;
+        std::vector<std::string> removed;
+    };
+    const Variant variants[] = {
+        {"as taken", {}},
+        {"without DateTimeOriginal", {"-EXIF:DateTimeOriginal="}},
+        {"without Exif dates", {"-EXIF:DateTimeOriginal=", "-EXIF:ModifyDate="}},
+    };
+    std::map<Source, int> sources;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const fs::path folder = dir / v.name;
+        if (v.removed.empty()) {
+            fs::copy(testing::CorpusDir(), folder);
+        } else {
+            fs::create_directory(folder);
+            std::vector<std::string> args = {"-q", "-q", "-ext", "jpg"};
+            args.insert(args.end(), v.removed.begin(), v.removed.end());
+            args.insert(args.end(), {"-o", folder.string() + "/", testing::CorpusDir().string()});
+            testing::ExifTool(args);
+        }
+        for (const auto& e : fs::directory_iterator(folder)) SetModified(e.path(), kFileTime);
+        const std::map<std::string, PhotoDate> expected = ExiftoolDays(folder);
+        ASSERT_EQ(expected.size(), 18u);
+        for (const auto& [name, day] : expected) {
+            EXPECT_EQ(ReadPhotoDate(folder / name), std::optional(day)) << name;
+            ++sources[day.source];
+        }
+    }
+    // Every source was met, so none of them can be wrong unnoticed.
+    EXPECT_GT(sources[Source::DateTimeOriginal], 10);
+    EXPECT_GT(sources[Source::DateTime], 5);
+    EXPECT_GT(sources[Source::FileTime], 15);
+}
+
+Bytes WithDates(const std::string& original, const std::string& dateTime) {
+    testing::Tiff t = testing::TypicalTiff(false, dateTime);
+    t.directories[1].fields[1] = testing::Field::Ascii(0x9003, original);
+    return testing::Jpeg({testing::ExifSegment(t)});
+}
+
+TEST_F(APhotoDate, fallsBackToTheNextSourceOrGivesNothingAsTheFileDeserves) {
+    const auto bytes = [](Bytes b) { return [b](const fs::path& p) { testing::WriteBytes(p, b); }; };
+    testing::Tiff damaged = testing::TypicalTiff(false);
+    damaged.ifd0Offset = 18;  // the reader refuses IFD0 this far from the header
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        time_t modified;
+        std::optional<PhotoDate> expected;
+    };
+    const Case cases[] = {
+        {"both dates", bytes(WithDates("2004:01:02 03:04:05", "2005:06:07 08:09:10")), kFileTime,
+         PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
+        {"big-endian", bytes(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(true))})), kFileTime,
+         PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
+        {"no real day in DateTimeOriginal", bytes(WithDates("2001:02:29 03:04:05", "2005:06:07 08:09:10")), kFileTime,
+         PhotoDate{2005, 6, 7, Source::DateTime}},
+        {"blank DateTimeOriginal", bytes(WithDates("    :  :     :  :  ", "2005:06:07 08:09:10")), kFileTime,
+         PhotoDate{2005, 6, 7, Source::DateTime}},
+        {"dates before 1970 and after 3000", bytes(WithDates("1969:12:31 03:04:05", "3001:01:01 08:09:10")), kFileTime,
+         kFileDay},
+        {"the last day of 3000", bytes(WithDates("3000:12:31 03:04:05", "1999:01:01 00:00:00")), kFileTime,
+         PhotoDate{3000, 12, 31, Source::DateTimeOriginal}},
+        {"damaged Exif", bytes(testing::Jpeg({testing::ExifSegment(damaged)})), kFileTime, kFileDay},
+        {"a date of the wrong shape", bytes(WithDates("2004-01-02 03:04:05", "2005:06:07 08:09:10")), kFileTime,
+         kFileDay},
+        {"JFIF without Exif", bytes(testing::Jpeg({testing::JfifSegment()})), kFileTime, kFileDay},
+        {"no Exif, modified in 1969", bytes(testing::Jpeg({testing::JfifSegment()})), -86400 * 200, std::nullopt},
+        {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "GIF89a, not a JPEG"); }, kFileTime,
+         std::nullopt},
+        {"empty", [](const fs::path& p) { testing::WriteText(p, ""); }, kFileTime, std::nullopt},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, kFileTime, std::nullopt},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, kFileTime, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A name that is no UTF-8: the path's bytes reach the file system as they are.
+        const fs::path photo = dir / (std::string(c.name) + " \xff.jpg");
+        c.make(photo);
+        SetModified(photo, c.modified);
+        EXPECT_EQ(ReadPhotoDate(photo), c.expected);
+    }
+    EXPECT_EQ(ReadPhotoDate(dir / "missing.jpg"), std::nullopt);
+
+    // Through a symbolic link, the photo it leads to.
+    fs::create_symlink(dir / "both dates \xff.jpg", dir / "link.jpg");
+    EXPECT_EQ(ReadPhotoDate(dir / "link.jpg"), (PhotoDate{2004, 1, 2, Source::DateTimeOriginal}));
+}
+
+TEST_F(APhotoDate, takesTheDayOfTheModificationTimeInLocalTime) {
+    // 23:30 UTC on 3 February is already 4 February in Berlin.
+    testing::ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    const fs::path photo = dir / "photo.jpg";
+    testing::WriteBytes(photo, testing::Jpeg({testing::JfifSegment()}));
+    SetModified(photo, kFileTime + 11 * 3600 + 1800);
+    EXPECT_EQ(ReadPhotoDate(photo), (PhotoDate{2011, 2, 4, Source::FileTime}));
+}
+
+// Bytes the process has read so far, through any call that reads (/proc/self/io).
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
+TEST_F(APhotoDate, readsOnlyTheSegmentsInFrontOfThePictureData) {
+    if (BytesRead() < 0) GTEST_SKIP() << "no /proc/self/io here";
+    // 16 MiB of picture data behind the head: reading it would show at once.
+    const Bytes picture(16 << 20, 0x5A);
+    const Bytes exif = testing::ExifSegment(testing::TypicalTiff(false));
+    std::vector<Bytes> profile;  // 390 KB of APP2 segments, as an embedded colour profile may take
+    for (int i = 0; i < 6; ++i) profile.push_back(testing::Segment(0xE2, Bytes(65000, static_cast<std::uint8_t>(i))));
+    std::vector<Bytes> profileThenExif = profile;
+    profileThenExif.push_back(exif);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> segments;
+        std::optional<PhotoDate> expected;
+    };
+    const Case cases[] = {
+        {"Exif first", {exif}, PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
+        {"Exif behind a large profile", profileThenExif, PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
+        {"a large profile and no Exif", profile, kFileDay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path photo = dir / "photo.jpg";
+        Bytes bytes = testing::Jpeg(c.segments);
+        const std::size_t head = bytes.size();
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+        testing::WriteBytes(photo, bytes);
+        SetModified(photo, kFileTime);
+
+        const long long before = BytesRead();
+        const auto date = ReadPhotoDate(photo);
+        const long long read = BytesRead() - before;
+        EXPECT_EQ(date, c.expected);
+        // The reads grow by doubling from 64 KiB; the rest is /proc/self/io itself.
+        EXPECT_LE(read, static_cast<long long>(std::max<std::size_t>(2 * head, 64 << 10) + 4096)) << read;
+    }
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -76,7 +76,8 @@ JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, const Options&
         fail(ENOMEM);
     }
     if (!bytes) fail(errno);
-    identity_ = Identity{file->status.st_dev, file->status.st_ino, file->status.st_size, file->status.st_mtim};
+    identity_ = FileIdentity::Of(file->status);
+    accessed_ = file->status.st_atim;
     lock_ = std::move(file->fd);
     Load(std::move(*bytes));
 }

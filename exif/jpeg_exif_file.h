@@ -22,6 +22,7 @@
 namespace veltrin {
 
 class FolderSyncList;
+class UndoJournal;
 
 class JpegExifFile {
 public:
@@ -100,9 +101,11 @@ public:
     // Writes the image back under its own name, never leaving the photo damaged:
     // the new content goes to a temporary file that replaces the photo by a rename,
     // and only while the photo is still the file that was read. The folder is
-    // flushed at once, or added to `folders` for the caller to flush. Throws Error
-    // 145 after reporting 136 when the file cannot be written.
-    bool Save(FolderSyncList* folders = nullptr);
+    // flushed at once, or added to `folders` for the caller to flush. With a
+    // journal, the old content is kept there first, and the save fails when it
+    // cannot be. Throws Error 145 after reporting 136 when the file cannot be
+    // written.
+    bool Save(FolderSyncList* folders = nullptr, UndoJournal* journal = nullptr);
 
     // path + "." + the smallest number under which nothing exists.
     static std::filesystem::path MakeBackupName(const std::filesystem::path& path);
@@ -139,15 +142,6 @@ public:
 
 private:
     enum class ScanEnd { Found, StartOfScan, Broken };
-    // The file as it was read, to tell at the save whether another program has
-    // replaced or changed it since.
-    struct Identity {
-        dev_t device;
-        ino_t inode;
-        off_t size;
-        struct timespec modified;
-    };
-
     void Load(std::vector<std::uint8_t> bytes);
     void ParseExif();
     void WalkIfd(std::size_t pos, int depth);
@@ -162,12 +156,13 @@ private:
     void BuildExifSegment(const std::array<char, 20>& date);
     void InsertDateTimeOriginal(const std::array<char, 20>& date);
     void ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted);
-    bool StillTheFileRead(const std::filesystem::path& photo) const;
 
     Options options_;
     ErrorReport* report_;
     FileDescriptor lock_;                       // the photo, open and locked from load to save
-    std::optional<Identity> identity_;          // set when the image was read from disk
+    std::optional<FileIdentity> identity_;      // the file as read from disk, to tell at the save
+                                                // whether another program replaced or changed it
+    std::optional<struct timespec> accessed_;   // its access time before it was read
     std::size_t newSegmentAt_ = 2;              // where a new Exif segment goes: behind the leading APP0 segments
     std::uint64_t tiffLength_ = 0;              // bytes of TIFF data the APP1 segment declares
     std::uint64_t entriesWalked_ = 0;           // directory entries met so far, to refuse overlapping directories

@@ -26,6 +26,8 @@
 #include "exif/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
 #include "exif/posix_file.h"
+#include "exif/safe_save.h"
+#include "exif/undo_journal.h"
 
 namespace veltrin {
 
@@ -44,12 +46,6 @@ JpegExifFile::AttributeCalls& AttributeCallsInUse() {
 void Reached(JpegExifFile::SaveStep step) {
     if (SaveStepHook()) SaveStepHook()(step);
 }
-
-// Any failure of a save step, with the errno of the call that failed (0 for none);
-// turned into the user's message at the end of Save.
-struct SaveFailed {
-    int systemError;
-};
 
 void Require(bool ok) {
     if (!ok) throw SaveFailed{errno};
@@ -135,23 +131,58 @@ std::optional<struct timespec> LocalTime(const StampDate& date) {
 std::filesystem::path KeepBackup(const std::filesystem::path& photo) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path backup = JpegExifFile::MakeBackupName(photo);
-        if (::link(photo.c_str(), backup.c_str()) == 0) return backup;
-        if (errno == EEXIST) continue;  // taken since the name was chosen
-        // Immutable files, file systems without hard links: a copy does.
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK && errno != ENOSYS) {
-            throw SaveFailed{errno};
-        }
-        if (CopyToNewFile(photo, backup)) return backup;
+        if (LinkOrCopyToNewFile(photo, backup)) return backup;
         if (errno != EEXIST) throw SaveFailed{errno};
+        // Taken since the name was chosen: the next free one.
     }
     throw SaveFailed{EEXIST};
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}  // namespace
+
+std::filesystem::path RewriteTarget(const std::filesystem::path& path) {
+    // A linked folder on the way needs nothing: the rename happens in the folder it
+    // leads to.
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::canonical(path, ec) : path;
+    if (ec) throw SaveFailed{ec.value()};
+    return target;
 }
 
-}  // namespace
+void ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
+                 const std::optional<FileIdentity>& expected, const std::function<void()>& keepOld) {
+    IgnoreFileSizeSignal();
+    TemporaryFile temp(photo);
+    Reached(JpegExifFile::SaveStep::TempCreated);
+
+    Require(WriteAll(temp.Fd(), replacement.content));
+    Reached(JpegExifFile::SaveStep::TempWritten);
+
+    // Owner first: changing it clears set-id bits that the mode then restores.
+    // Only root may give a file away, and network and FUSE mounts may refuse
+    // both; a refusal leaves the defaults, the photo's content is what counts.
+    const JpegExifFile::AttributeCalls& calls = AttributeCallsInUse();
+    if (calls.changeOwner(temp.Fd(), replacement.owner, replacement.group) != 0) {
+        calls.changeOwner(temp.Fd(), static_cast<uid_t>(-1), replacement.group);
+    }
+    calls.changeMode(temp.Fd(), replacement.mode);
+    if (replacement.times) {
+        ::futimens(temp.Fd(), replacement.times->data());  // a file system without times still gets the photo
+    }
+    Reached(JpegExifFile::SaveStep::TempAttributesSet);
+
+    // One flush covers the content and the attributes.
+    Require(::fsync(temp.Fd()) == 0);
+    Require(temp.Close());
+    Reached(JpegExifFile::SaveStep::TempSynced);
+
+    // Another program may have replaced or changed the photo since it was read;
+    // its version must not be lost.
+    if (expected && !StillNames(photo, *expected)) throw SaveFailed{0};
+    if (keepOld) keepOld();
+    if (expected && !StillNames(photo, *expected)) throw SaveFailed{0};
+    Require(temp.RenameTo(photo));
+}
 
 void JpegExifFile::SetSaveStepHook(std::function<void(SaveStep)> hook) { SaveStepHook() = std::move(hook); }
 
@@ -159,69 +190,38 @@ JpegExifFile::AttributeCalls JpegExifFile::SystemAttributeCalls() { return {::fc
 
 void JpegExifFile::SetAttributeCalls(const AttributeCalls& calls) { AttributeCallsInUse() = calls; }
 
-bool JpegExifFile::StillTheFileRead(const std::filesystem::path& photo) const {
-    if (!identity_) return true;  // made from bytes in memory: nothing was read
-    struct stat now {};
-    if (::stat(photo.c_str(), &now) != 0) return false;
-    return now.st_dev == identity_->device && now.st_ino == identity_->inode && now.st_size == identity_->size &&
-           SameTime(now.st_mtim, identity_->modified);
-}
-
-bool JpegExifFile::Save(FolderSyncList* folders) {
+bool JpegExifFile::Save(FolderSyncList* folders, UndoJournal* journal) {
     if (!data) return false;
-    IgnoreFileSizeSignal();
     std::optional<std::filesystem::path> backup;
+    bool kept = false;
     std::filesystem::path photo;
     bool replaced = false;
     int systemError = 0;
     try {
-        // A photo reached through symbolic links is rewritten where it lives;
-        // the links stay links. (A linked folder on the way needs nothing: the
-        // rename happens in the folder it leads to.)
-        std::error_code ec;
-        photo = std::filesystem::is_symlink(path, ec) ? std::filesystem::canonical(path, ec) : path;
-        if (ec) throw SaveFailed{ec.value()};
+        photo = RewriteTarget(path);
         struct stat old {};
         Require(::stat(photo.c_str(), &old) == 0);
         if (!S_ISREG(old.st_mode)) throw SaveFailed{EINVAL};
-
-        TemporaryFile temp(photo);
-        Reached(SaveStep::TempCreated);
-
-        Require(WriteAll(temp.Fd(), *data));
-        Reached(SaveStep::TempWritten);
-
-        // Owner first: changing it clears set-id bits that the mode then restores.
-        // Only root may give a file away, and network and FUSE mounts may refuse
-        // both; a refusal leaves the defaults, the photo's content is what counts.
-        const AttributeCalls& calls = AttributeCallsInUse();
-        if (calls.changeOwner(temp.Fd(), old.st_uid, old.st_gid) != 0) {
-            calls.changeOwner(temp.Fd(), static_cast<uid_t>(-1), old.st_gid);
-        }
-        calls.changeMode(temp.Fd(), old.st_mode & 07777);
+        Replacement replacement{*data, old.st_uid, old.st_gid, old.st_mode & 07777, std::nullopt};
         std::optional<struct timespec> when = old.st_mtim;
         if (options_.update_file_timestamp && fileDate_) when = LocalTime(*fileDate_);
-        if (when) {
-            const struct timespec times[2] = {*when, *when};
-            ::futimens(temp.Fd(), times);  // a file system without times still gets the photo
-        }
-        Reached(SaveStep::TempAttributesSet);
+        if (when) replacement.times = {*when, *when};
 
-        // One flush covers the content and the attributes.
-        Require(::fsync(temp.Fd()) == 0);
-        Require(temp.Close());
-        Reached(SaveStep::TempSynced);
-
-        // Another program may have replaced or changed the photo since it was read;
-        // its version must not be lost.
-        if (!StillTheFileRead(photo)) throw SaveFailed{0};
-        if (options_.backup) {
-            backup = KeepBackup(photo);
-            Reached(SaveStep::BackupMade);
-        }
-        if (!StillTheFileRead(photo)) throw SaveFailed{0};
-        Require(temp.RenameTo(photo));
+        ReplaceFile(photo, replacement, identity_, [&] {
+            // The journal first: a photo it cannot give back is not rewritten, and
+            // then no backup needs removing either.
+            if (journal) {
+                if (!journal->KeepPrevious(path, accessed_)) throw SaveFailed{errno};
+                kept = true;
+            }
+            if (options_.backup) {
+                backup = KeepBackup(photo);
+                Reached(SaveStep::BackupMade);
+            }
+        });
         replaced = true;
+        // Before the lock goes: no other stamping process has touched the new file yet.
+        if (journal) journal->Saved(path);
     } catch (const SaveFailed& failed) {
         systemError = failed.systemError;
     } catch (...) {
@@ -229,9 +229,10 @@ bool JpegExifFile::Save(FolderSyncList* folders) {
     }
     lock_.Close();
     if (!replaced) {
-        // The temporary file is gone by now; so goes the backup this save made:
-        // the photo is as it was, and so is its folder.
+        // The temporary file is gone by now; so goes what this save kept of the old
+        // content: the photo is as it was, and so is its folder.
         if (backup) ::unlink(backup->c_str());
+        if (kept) journal->NotSaved(path);
         report_->Append(MessageText(kMsgUnableToWrite));
         throw Error{kMsgErrorAccessingFile, systemError};
     }

@@ -33,6 +33,20 @@ bool FileDescriptor::Close() {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
+FileIdentity FileIdentity::Of(const struct stat& status) {
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+bool StillNames(const std::filesystem::path& path, const FileIdentity& identity) {
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && FileIdentity::Of(now) == identity;
+}
+
 std::optional<LockedFile> OpenLockedForReading(const std::filesystem::path& path) {
     // A few rounds are enough: each one means another process replaced the photo
     // while this one waited.
@@ -98,7 +112,7 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid()) return false;
     struct stat st {};
@@ -118,10 +132,21 @@ bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::pat
             break;
         }
     }
-    ok = ok && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::fsync(out.Get()) == 0;
+    ok = ok && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && (!flush || ::fsync(out.Get()) == 0);
     ok = out.Close() && ok;
-    if (!ok) ::unlink(to.c_str());
+    if (!ok) {
+        const int reason = errno;
+        ::unlink(to.c_str());
+        errno = reason;
+    }
     return ok;
+}
+
+bool LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // Immutable files, file systems without hard links, another file system: a copy does.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK && errno != ENOSYS) return false;
+    return CopyToNewFile(from, to, flushCopy);
 }
 
 void SyncFolder(const std::filesystem::path& folder) noexcept {

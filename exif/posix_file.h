@@ -1,7 +1,8 @@
 // The few file-system services the engine needs, on POSIX calls that report
 // failure by return value and leave the reason in errno: opening a photo under a
-// lock, reading it whole, writing a descriptor fully, and copying a file to a name
-// that must not exist yet.
+// lock, telling whether it is still the file that was read, reading it whole,
+// writing a descriptor fully, and giving a file a second name that must not exist
+// yet.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,20 @@ struct LockedFile {
     struct stat status;  // as it was once the lock was held
 };
 
+// What tells a file from another one, and from itself after a change.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+
+    static FileIdentity Of(const struct stat& status);
+    bool operator==(const FileIdentity& other) const;
+};
+
+// Whether the name (links followed) still leads to that file, unchanged.
+bool StillNames(const std::filesystem::path& path, const FileIdentity& identity);
+
 // Opens a regular file and waits for its lock. A process that waited while the
 // holder replaced the file by a rename opens the new file, so that processes
 // stamping one photo take turns on its current content. File systems without
@@ -56,9 +71,15 @@ std::optional<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
 // Writes every byte, retrying after interruptions and partial writes.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
-// Copies the file's bytes to a new file created exclusively, flushed to disk,
-// with the source's permission bits. Fails when the destination exists.
-bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies the file's bytes to a new file created exclusively, flushed to disk unless
+// told otherwise, with the source's permission bits. Fails when the destination
+// exists.
+bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush = true);
+
+// Gives the file (links followed) a second name: a hard link where the file system
+// allows one, else a copy as CopyToNewFile makes it. Fails with EEXIST when the name
+// is taken.
+bool LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy = true);
 
 // Flushes a folder's entries (a rename inside it) to disk; failures are ignored
 // because some file systems do not support it.

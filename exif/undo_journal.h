@@ -2,13 +2,17 @@
 // be undone as a whole.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace veltrin {
 
-// $XDG_CACHE_HOME/veltrin, or ~/.cache/veltrin.
+class FolderSyncList;
+
+// $XDG_CACHE_HOME/veltrin, or ~/.cache/veltrin; a relative XDG_CACHE_HOME is ignored.
 std::filesystem::path DefaultUndoFolder();
 
 class UndoJournal {
@@ -28,11 +32,15 @@ public:
     // Called by the save of one photo, before its new content replaces the old: keeps
     // the old content (a second name for the old file where the file system allows
     // it, else a copy) with its times. False when it cannot be kept; the save then
-    // fails rather than rewrite a photo it could not give back.
-    bool KeepPrevious(const std::filesystem::path& photo);
+    // fails rather than rewrite a photo it could not give back. `accessed` is the
+    // photo's access time before the save read it, where the save knows it.
+    bool KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed = std::nullopt);
     // Called once the new content is in place: remembers what the photo is now, so
     // that a later change by another program is recognised.
     void Saved(const std::filesystem::path& photo);
+    // Called when the save that kept the photo's content did not replace it after
+    // all: the photo is as it was, and what was kept for this save goes.
+    void NotSaved(const std::filesystem::path& photo);
 
     struct Outcome {
         std::vector<std::filesystem::path> restored;  // back to their previous content and times
@@ -40,13 +48,23 @@ public:
         std::vector<std::filesystem::path> failed;    // could not be written back
     };
     // Writes every photo of the last batch back through the same safe save, in the
-    // order they were saved, and lets the batch go.
+    // order they were saved, and lets the batch go. A photo saved more than once in
+    // the batch gets the content it had before the batch's first save.
     Outcome RestoreLastBatch();
 
 private:
     struct Entry;
+    enum class Restored { Yes, Changed, Failed };
+
+    bool OpenBatchFolder();
+    void RemoveAbandonedBatchFolders() const;
+    Restored Restore(const Entry& entry, FolderSyncList& folders) const;
+    void LetGo();
+
     std::filesystem::path folder_;
     std::vector<Entry> entries_;
+    std::filesystem::path batchFolder_;  // this journal's own, made when first needed
+    int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
 };
 
 }  // namespace veltrin

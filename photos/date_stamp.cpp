@@ -9,13 +9,13 @@
 namespace veltrin {
 
 StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const Options& options,
-                          FolderSyncList* folders) {
+                          FolderSyncList* folders, UndoJournal* journal) {
     StampResult result;
     ErrorReport report;
     try {
         JpegExifFile image(path, options, report);
         const JpegExifFile::DateUpdate update = image.UpdateDates(date);
-        if (update != JpegExifFile::DateUpdate::NotUpdated && image.Save(folders)) {
+        if (update != JpegExifFile::DateUpdate::NotUpdated && image.Save(folders, journal)) {
             result.updated = true;
             result.fileTimeOnly = update == JpegExifFile::DateUpdate::FileTimeOnly;
         }

@@ -10,6 +10,8 @@
 
 namespace veltrin {
 
+class UndoJournal;
+
 struct StampResult {
     bool updated = false;        // the file was saved (a date field written, or its file time only)
     bool fileTimeOnly = false;   // saved, but none of the selected date fields exists in the file
@@ -19,9 +21,11 @@ struct StampResult {
 
 // Loads, dates and saves one file. Never throws the engine's error. Folders whose
 // entries changed are added to `folders` (flushed once at the end of a batch by the
-// caller); without a list the folder is flushed at once. Nothing is left in
-// TheErrorReport(): the file's messages travel in the result.
+// caller); without a list the folder is flushed at once. With a journal, the file's
+// previous content is kept there before it is replaced, and the file fails when it
+// cannot be. Nothing is left in TheErrorReport(): the file's messages travel in the
+// result.
 StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const Options& options,
-                          FolderSyncList* folders = nullptr);
+                          FolderSyncList* folders = nullptr, UndoJournal* journal = nullptr);
 
 }  // namespace veltrin

@@ -1,0 +1,408 @@
+// Undoing the last batch: camera files stamped through StampExifDate with a journal,
+// then given back, byte for byte and with their times.
+#include "exif/undo_journal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "exif/folder_sync_list.h"
+#include "exif/jpeg_exif_file.h"
+#include "photos/date_stamp.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace veltrin {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr StampDate kDropDay{2007, 10, 23};
+const char* const kCameras[] = {"canon-ixus.jpg", "nikon-e950.jpg", "kodak-dc240.jpg"};
+
+// The file's bytes, read without changing its access time.
+Bytes ReadUntouched(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    EXPECT_GE(fd, 0) << p;
+    Bytes bytes;
+    std::uint8_t chunk[65536];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (fd >= 0) ::close(fd);
+    return bytes;
+}
+
+// What a photo must get back: its bytes, permission bits and times.
+struct Snapshot {
+    Bytes bytes;
+    mode_t mode;
+    struct timespec accessed, modified;
+
+    static Snapshot Of(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return {ReadUntouched(p), static_cast<mode_t>(st.st_mode & 07777), st.st_atim, st.st_mtim};
+    }
+    // A save that fails has still read the photo, which may move its access time.
+    Snapshot ButAccessTime() const {
+        Snapshot s = *this;
+        s.accessed = {};
+        return s;
+    }
+    bool operator==(const Snapshot& o) const {
+        return bytes == o.bytes && mode == o.mode && accessed.tv_sec == o.accessed.tv_sec &&
+               accessed.tv_nsec == o.accessed.tv_nsec && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+void PrintTo(const Snapshot& s, std::ostream* os) {
+    *os << s.bytes.size() << " bytes, mode " << std::oct << s.mode << std::dec << ", accessed " << s.accessed.tv_sec
+        << "." << s.accessed.tv_nsec << ", modified " << s.modified.tv_sec << "." << s.modified.tv_nsec;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(e.path(), folder).string());
+    return names;
+}
+
+class AnUndoJournal : public ::testing::Test {
+protected:
+    void TearDown() override { JpegExifFile::SetSaveStepHook(nullptr); }
+
+    // Copies of three camera files with times to the nanosecond and modes of their own.
+    std::vector<fs::path> ThreePhotos(const fs::path& folder) {
+        fs::create_directories(folder);
+        std::vector<fs::path> photos;
+        const mode_t modes[] = {0640, 0604, 0444};
+        for (int i = 0; i < 3; ++i) {
+            photos.push_back(folder / kCameras[i]);
+            fs::copy_file(testing::CorpusDir() / kCameras[i], photos.back());
+            const struct timespec times[2] = {{1100000000 + i, 111111111}, {1000000000 + i, 123456789}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, photos.back().c_str(), times, 0), 0);
+            EXPECT_EQ(::chmod(photos.back().c_str(), modes[i]), 0);
+        }
+        return photos;
+    }
+
+    // The photos stamped as one batch of the journal, each of them updated.
+    static void StampBatch(UndoJournal& journal, const std::vector<fs::path>& photos, const Options& options,
+                           const StampDate& date = kDropDay) {
+        journal.BeginBatch();
+        FolderSyncList folders;
+        for (const fs::path& photo : photos) {
+            const StampResult result = StampExifDate(photo, date, options, &folders, &journal);
+            EXPECT_TRUE(result.updated) << photo << ": " << result.messages << " " << result.systemReason;
+        }
+    }
+
+    static std::vector<Snapshot> SnapshotsOf(const std::vector<fs::path>& photos) {
+        std::vector<Snapshot> snapshots;
+        for (const fs::path& p : photos) snapshots.push_back(Snapshot::Of(p));
+        return snapshots;
+    }
+
+    testing::TempDir dir;
+    fs::path cache = dir / "cache" / "veltrin";
+};
+
+TEST_F(AnUndoJournal, givesThreeStampedPhotosBackByteForByteWithTheirTimesWithBackupOffAndOn) {
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "backup on" : "backup off");
+        testing::TempDir folder;
+        const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
+        const std::vector<Snapshot> before = SnapshotsOf(photos);
+        Options options;
+        options.backup = backup;
+        UndoJournal journal(cache);
+        EXPECT_TRUE(journal.Empty());
+        StampBatch(journal, photos, options);
+        EXPECT_FALSE(journal.Empty());
+        for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_NE(ReadUntouched(photos[i]), before[i].bytes);
+
+        const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+        EXPECT_EQ(outcome.restored, photos);
+        EXPECT_TRUE(outcome.changed.empty());
+        EXPECT_TRUE(outcome.failed.empty());
+        EXPECT_EQ(SnapshotsOf(photos), before);
+        // The backups stay as the batch made them; nothing else is left beside the photos.
+        std::set<std::string> expected;
+        for (const char* name : kCameras) {
+            expected.insert(name);
+            if (backup) {
+                expected.insert(std::string(name) + ".1");
+                EXPECT_EQ(testing::ReadBytes(folder / "photos" / (std::string(name) + ".1")),
+                          testing::ReadBytes(testing::CorpusDir() / name));
+            }
+        }
+        EXPECT_EQ(Names(folder / "photos"), expected);
+        // The batch is let go: nothing kept, and a second undo does nothing.
+        EXPECT_TRUE(journal.Empty());
+        EXPECT_EQ(Names(cache), std::set<std::string>{});
+        const UndoJournal::Outcome again = journal.RestoreLastBatch();
+        EXPECT_TRUE(again.restored.empty() && again.changed.empty() && again.failed.empty());
+    }
+}
+
+TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const Case cases[] = {
+        {"rewritten in place, a later time",
+         [](const fs::path& p) {
+             Bytes b = testing::ReadBytes(p);
+             b.back() ^= 1;
+             testing::WriteBytes(p, b);
+         }},
+        {"replaced by a rename",
+         [](const fs::path& p) {
+             testing::WriteText(p.string() + ".new", "another program's photo");
+             fs::rename(p.string() + ".new", p);
+         }},
+        {"stamped again after the batch", [](const fs::path& p) { StampExifDate(p, StampDate{2001, 2, 3}, Options{}); }},
+        {"removed", [](const fs::path& p) { fs::remove(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
+        const std::vector<Snapshot> before = SnapshotsOf(photos);
+        UndoJournal journal(cache);
+        StampBatch(journal, photos, Options{});
+        c.change(photos[1]);
+        const Bytes changed = fs::exists(photos[1]) ? testing::ReadBytes(photos[1]) : Bytes{};
+
+        const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+        EXPECT_EQ(outcome.restored, (std::vector{photos[0], photos[2]}));
+        EXPECT_EQ(outcome.changed, std::vector{photos[1]});
+        EXPECT_TRUE(outcome.failed.empty());
+        EXPECT_EQ(Snapshot::Of(photos[0]), before[0]);
+        EXPECT_EQ(Snapshot::Of(photos[2]), before[2]);
+        EXPECT_EQ(fs::exists(photos[1]) ? testing::ReadBytes(photos[1]) : Bytes{}, changed);
+    }
+}
+
+TEST_F(AnUndoJournal, givesAPhotoSavedTwiceInOneBatchItsContentBeforeTheBatch) {
+    for (const bool backup : {false, true}) {
+        for (const bool throughLink : {false, true}) {
+            SCOPED_TRACE(std::string(backup ? "backup on" : "backup off") + (throughLink ? ", through a link" : ""));
+            testing::TempDir folder;
+            const fs::path photo = ThreePhotos(folder / "photos")[0];
+            const fs::path link = folder / "photos" / "link.jpg";
+            fs::create_symlink(photo.filename(), link);
+            const Snapshot before = Snapshot::Of(photo);
+            Options options;
+            options.backup = backup;
+            UndoJournal journal(cache);
+            journal.BeginBatch();
+            ASSERT_TRUE(StampExifDate(photo, kDropDay, options, nullptr, &journal).updated);
+            const Bytes once = testing::ReadBytes(photo);
+            ASSERT_TRUE(StampExifDate(throughLink ? link : photo, StampDate{2008, 1, 2}, options, nullptr, &journal).updated);
+            ASSERT_NE(testing::ReadBytes(photo), once);
+
+            const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+            EXPECT_EQ(outcome.restored, std::vector{photo});
+            EXPECT_TRUE(outcome.changed.empty() && outcome.failed.empty());
+            EXPECT_EQ(Snapshot::Of(photo), before);
+            EXPECT_TRUE(fs::is_symlink(link));
+            if (backup) {
+                EXPECT_EQ(testing::ReadBytes(photo.string() + ".1"), before.bytes);
+                EXPECT_EQ(testing::ReadBytes(photo.string() + ".2"), once);
+            }
+        }
+    }
+}
+
+TEST_F(AnUndoJournal, keepsThePreviousFileUnderASecondNameAndLetsItGoAtTheNextBatchAndAtItsEnd) {
+    const std::vector<fs::path> photos = ThreePhotos(dir / "photos");
+    std::set<ino_t> oldFiles;
+    for (const fs::path& p : photos) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        oldFiles.insert(st.st_ino);
+    }
+    {
+        UndoJournal journal(cache);
+        StampBatch(journal, photos, Options{});
+        // No second copy: the journal holds the photos' old files themselves.
+        std::set<ino_t> kept;
+        for (const auto& e : fs::recursive_directory_iterator(cache)) {
+            struct stat st {};
+            if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept.insert(st.st_ino);
+        }
+        EXPECT_EQ(kept, oldFiles);
+
+        journal.BeginBatch();
+        EXPECT_TRUE(journal.Empty());
+        EXPECT_EQ(Names(cache), std::set<std::string>{});
+        const Bytes stamped = testing::ReadBytes(photos[0]);
+        EXPECT_TRUE(journal.RestoreLastBatch().restored.empty());
+        EXPECT_EQ(testing::ReadBytes(photos[0]), stamped);
+
+        StampBatch(journal, photos, Options{}, StampDate{2009, 9, 9});
+        EXPECT_NE(Names(cache), std::set<std::string>{});
+    }
+    EXPECT_EQ(Names(cache), std::set<std::string>{});
+}
+
+TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) {
+    const std::vector<fs::path> photos = ThreePhotos(dir / "photos");
+    // A process killed in the middle of its batch cannot let go of what it kept.
+    const int status = testing::InChild([&] {
+        UndoJournal journal(cache);
+        journal.BeginBatch();
+        StampExifDate(photos[0], kDropDay, Options{}, nullptr, &journal);
+        ::raise(SIGKILL);
+        return 0;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    const std::set<std::string> abandoned = Names(cache);
+    ASSERT_EQ(abandoned.size(), 2u);  // its folder and the one photo in it
+
+    const Snapshot before = Snapshot::Of(photos[1]);
+    UndoJournal first(cache), second(cache);
+    first.BeginBatch();
+    ASSERT_TRUE(StampExifDate(photos[1], kDropDay, Options{}, nullptr, &first).updated);
+    second.BeginBatch();
+    ASSERT_TRUE(StampExifDate(photos[2], kDropDay, Options{}, nullptr, &second).updated);
+    for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(cache / name)) << name;
+    EXPECT_EQ(Names(cache).size(), 4u);  // two folders, one photo each
+
+    EXPECT_EQ(first.RestoreLastBatch().restored, std::vector{photos[1]});
+    EXPECT_EQ(Snapshot::Of(photos[1]), before);
+}
+
+TEST_F(AnUndoJournal, keepsACopyWhereNoHardLinkCanBeMade) {
+    // A journal on another file system than the photos: the cache on tmpfs, as many
+    // systems have it, and photos on a disk or a memory card.
+    const fs::path shm = "/dev/shm";
+    struct stat photoFs {}, journalFs {};
+    if (::stat(dir.path().c_str(), &photoFs) != 0 || ::stat(shm.c_str(), &journalFs) != 0 ||
+        photoFs.st_dev == journalFs.st_dev || ::access(shm.c_str(), W_OK) != 0) {
+        GTEST_SKIP() << "no writable file system other than the test folder's at /dev/shm";
+    }
+    std::string name = (shm / "veltrin-test-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(name.data()));
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{name};
+    const fs::path elsewhere = fs::path(name) / "veltrin";
+
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "backup on" : "backup off");
+        testing::TempDir folder;
+        const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
+        const std::vector<Snapshot> before = SnapshotsOf(photos);
+        Options options;
+        options.backup = backup;
+        UndoJournal journal(elsewhere);
+        StampBatch(journal, photos, options);
+        std::size_t copies = 0;
+        for (const auto& e : fs::recursive_directory_iterator(elsewhere)) {
+            if (e.is_regular_file()) {
+                ++copies;
+                EXPECT_EQ(fs::hard_link_count(e.path()), 1u);
+            }
+        }
+        EXPECT_EQ(copies, 3u);
+
+        const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+        EXPECT_EQ(outcome.restored, photos);
+        EXPECT_EQ(SnapshotsOf(photos), before);
+        EXPECT_EQ(Names(elsewhere), std::set<std::string>{});
+    }
+}
+
+TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentMakesTheSaveFailAndLeavesThePhotoAlone) {
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "backup on" : "backup off");
+        testing::TempDir folder;
+        const fs::path photo = ThreePhotos(folder / "photos")[0];
+        const Snapshot before = Snapshot::Of(photo);
+        // The journal's folder cannot be made: a file stands where its parent should be.
+        testing::WriteText(folder / "cache", "a file");
+        Options options;
+        options.backup = backup;
+        UndoJournal journal(folder / "cache" / "veltrin");
+        journal.BeginBatch();
+        const StampResult result = StampExifDate(photo, kDropDay, options, nullptr, &journal);
+        EXPECT_FALSE(result.updated);
+        EXPECT_EQ(result.messages, "Unable to write file.");
+        EXPECT_EQ(result.systemReason, "Not a directory");
+        EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
+        EXPECT_EQ(Names(folder / "photos"), (std::set<std::string>{kCameras[0], kCameras[1], kCameras[2]}));
+        EXPECT_TRUE(journal.Empty());
+    }
+}
+
+TEST_F(AnUndoJournal, letsGoOfWhatItKeptForASaveThatFailedAfterwards) {
+    // The backup is made after the journal kept the photo; its failure fails the save.
+    const fs::path photo = ThreePhotos(dir / "photos")[0];
+    const Snapshot before = Snapshot::Of(photo);
+    UndoJournal journal(cache);
+    journal.BeginBatch();
+    JpegExifFile::SetSaveStepHook([](JpegExifFile::SaveStep step) {
+        if (step == JpegExifFile::SaveStep::BackupMade) throw std::runtime_error("stopped");
+    });
+    EXPECT_FALSE(StampExifDate(photo, kDropDay, Options{}, nullptr, &journal).updated);
+    JpegExifFile::SetSaveStepHook(nullptr);
+    EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
+    EXPECT_TRUE(journal.Empty());
+    for (const auto& e : fs::recursive_directory_iterator(cache)) EXPECT_FALSE(e.is_regular_file()) << e.path();
+
+    // The batch goes on with the next photo, and the undo gives back only that one.
+    ASSERT_TRUE(StampExifDate(photo, kDropDay, Options{}, nullptr, &journal).updated);
+    EXPECT_EQ(journal.RestoreLastBatch().restored, std::vector{photo});
+    EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
+}
+
+TEST_F(AnUndoJournal, listsAPhotoWhosePreviousContentWasLostAsFailedAndLeavesItAsTheBatchMadeIt) {
+    const std::vector<fs::path> photos = ThreePhotos(dir / "photos");
+    UndoJournal journal(cache);
+    StampBatch(journal, photos, Options{});
+    const Bytes stamped = testing::ReadBytes(photos[0]);
+    for (const auto& e : fs::recursive_directory_iterator(cache)) {
+        if (e.is_regular_file() && e.path().filename() == "0") fs::remove(e.path());
+    }
+    const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+    EXPECT_EQ(outcome.failed, std::vector{photos[0]});
+    EXPECT_EQ(outcome.restored, (std::vector{photos[1], photos[2]}));
+    EXPECT_EQ(testing::ReadBytes(photos[0]), stamped);
+}
+
+TEST(TheDefaultUndoFolder, isTheCacheFolderOfTheUser) {
+    struct Case {
+        const char* xdg;  // nullptr: unset
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/var/cache/someone", "/var/cache/someone/veltrin"},
+        {"relative/cache", "/home/someone/.cache/veltrin"},
+        {"", "/home/someone/.cache/veltrin"},
+        {nullptr, "/home/someone/.cache/veltrin"},
+    };
+    const testing::EnvVarGuard xdg("XDG_CACHE_HOME"), home("HOME");
+    home.Set("/home/someone");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "unset");
+        c.xdg ? xdg.Set(c.xdg) : xdg.Unset();
+        EXPECT_EQ(DefaultUndoFolder(), fs::path(c.expected));
+    }
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -8,6 +8,7 @@
 
 namespace veltrin {
 
+class BatchUndo;
 class CalStyle;
 class DayPhotoStore;
 class ErrorReport;
@@ -31,6 +32,8 @@ struct ViewContext {
     CalStyle& style;
     ErrorReport& report;
     ViewHost& host;
+    // Where the view's batches are kept for an undo; none: they cannot be undone.
+    BatchUndo* undo = nullptr;
 };
 
 }  // namespace veltrin

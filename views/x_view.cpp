@@ -71,6 +71,10 @@ CXView::~CXView() = default;
 
 int CXView::scrollOffset() const { return scroll_->scrollOffset; }
 
+BatchContext CXView::Batch() const {
+    return {context_.store, context_.settings, context_.report, context_.host, context_.undo};
+}
+
 void CXView::Guarded(const std::function<void()>& work) noexcept {
     try {
         work();
@@ -191,7 +195,7 @@ void CXView::OnDrop(QDropEvent& event) {
         return;
     }
     const bool ownThumbnail = dragSource.has_value();
-    DateStampBatch({context_.store, context_.settings, context_.report, context_.host}, year, month, day, paths);
+    DateStampBatch(Batch(), year, month, day, paths);
     // The batch's messages paint the hint bar at once, and the window's pending
     // repaint with it, from the image before the drop: ask for one more.
     InvalidateBuffer();
@@ -319,8 +323,7 @@ void CXView::OnLButtonDblClk(QPoint p) {
 
     DateTimeDialog dialog(photo, year, month, dayOfMonth, ReadPhotoTime(photo), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    DateStampBatch({context_.store, context_.settings, context_.report, context_.host}, year, month, dayOfMonth,
-                   {photo}, dialog.Chosen());
+    DateStampBatch(Batch(), year, month, dayOfMonth, {photo}, dialog.Chosen());
     InvalidateBuffer();
     update();
     context_.host.RetireHint(kHintDoubleClick);

@@ -63,6 +63,8 @@ protected:
     CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, QWidget* parent);
 
     const ViewContext& Context() const { return context_; }
+    // What a drop or the exact-time dialog hands to the batch.
+    BatchContext Batch() const;
 
     // The mouse coordinate along the scroll axis, and the cursor of a scroll-drag.
     virtual int ScrollAxis(QPoint p) const = 0;

@@ -10,6 +10,7 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
+#include "exif/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "support/temp_dir.h"
 
@@ -125,6 +126,66 @@ TEST_F(ADropBatch, writesTheTimeChosenInTheDialogOrNoneWhenItIsUnknown) {
     EXPECT_EQ(std::to_string(dated.hour) + ":" + std::to_string(dated.minute) + ":" + std::to_string(dated.second),
               "8:30:5");
     EXPECT_FALSE(blank.timeKnown);
+}
+
+// A batch kept for an undo, with the journal in the test's own folder.
+class AnUndoneBatch : public ADropBatch {
+protected:
+    int Run(int y, int m, int d, const std::vector<std::filesystem::path>& paths) {
+        return DateStampBatch(BatchContext{store_, options_, report_, status_, &undo_}, y, m, d, paths);
+    }
+
+    TempDir cache_;
+    UndoJournal journal_{cache_ / "veltrin"};
+    BatchUndo undo_{journal_};
+};
+
+TEST_F(AnUndoneBatch, putsAPhotoMetTwiceBackOnTheDayItHadBeforeTheBatch) {
+    const auto moved = Copy("canon-ixus.jpg"), fresh = Copy("nikon-e950.jpg");
+    ASSERT_EQ(Run(2007, 3, 3, {moved}), 1);
+    const auto movedBefore = ReadBytes(moved), freshBefore = ReadBytes(fresh);
+    ASSERT_EQ(Run(2007, 3, 5, {moved, fresh, moved}), 3);
+
+    const UndoJournal::Outcome outcome = undo_.Undo(store_);
+
+    EXPECT_EQ(outcome.restored.size(), 2u);
+    EXPECT_TRUE(outcome.changed.empty());
+    EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_EQ(ReadBytes(moved), movedBefore);
+    EXPECT_EQ(ReadBytes(fresh), freshBefore);
+    ASSERT_NE(store_.FindDayOfPhoto(moved), nullptr);
+    EXPECT_EQ(store_.FindDayOfPhoto(moved)->day, 3) << "where it lay before the batch, not before its second time";
+    EXPECT_EQ(store_.FindDayOfPhoto(fresh), nullptr) << "it came from outside the calendar";
+    EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
+    EXPECT_TRUE(undo_.Empty());
+}
+
+TEST_F(AnUndoneBatch, isGoneOnceABatchThatUpdatedNothingHasRun) {
+    const auto photo = Copy("canon-ixus.jpg");
+    ASSERT_EQ(Run(2007, 3, 3, {photo}), 1);
+    EXPECT_FALSE(undo_.Empty());
+    options_.update_datetime = options_.update_datetime_original = options_.update_datetime_digitized = false;
+    ASSERT_EQ(Run(2007, 3, 5, {photo}), 0);
+    EXPECT_TRUE(undo_.Empty()) << "only the last batch can be undone, and it changed nothing";
+}
+
+TEST(AnUndoOutcome, saysHowManyFilesCameBackAndNamesTheOthers) {
+    struct Case {
+        UndoJournal::Outcome outcome;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}}, "2 file(s) restored."},
+        {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}},
+         "1 file(s) restored. Changed since the drop, left alone: /p/b.jpg, /p/c.jpg."},
+        {{{}, {"/p/b.jpg"}, {"/p/c.jpg"}},
+         "0 file(s) restored. Changed since the drop, left alone: /p/b.jpg. Could not be restored: /p/c.jpg."},
+    };
+    for (const Case& c : cases) {
+        RecordedStatus status;
+        ShowUndoOutcome(status, c.outcome);
+        EXPECT_EQ(status.lines, std::vector<std::string>{c.shown});
+    }
 }
 
 TEST_F(ADropBatch, leavesTheProcessWideReportAsItFoundIt) {

@@ -1,0 +1,92 @@
+#include "photos/photo_opening.h"
+
+#include <algorithm>
+#include <set>
+#include <system_error>
+
+#include "core/dates.h"
+#include "core/messages.h"
+#include "exif/photo_date.h"
+#include "photos/day_photo_store.h"
+#include "photos/path_intake.h"
+
+namespace veltrin {
+
+namespace {
+
+// Absolute, and without "." steps or doubled separators, so that "veltrin ." names its
+// photos as a file manager would. A ".." step is kept: behind a symbolic link it does
+// not lead where the text suggests.
+std::filesystem::path Absolute(const std::filesystem::path& name) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(name, ec);
+    if (ec) path = name;
+    const bool climbs = std::any_of(path.begin(), path.end(), [](const auto& step) { return step == ".."; });
+    return climbs ? path : path.lexically_normal();
+}
+
+// The JPEG files directly inside the folder, by name; false when it cannot be read.
+bool JpegFilesIn(const std::filesystem::path& folder, std::vector<std::filesystem::path>& photos) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return false;
+    std::vector<std::filesystem::path> found;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code kind;
+        // A link to a photo counts; a folder or a pipe named like a photo does not.
+        if (IsJpegPath(it->path()) && it->is_regular_file(kind)) found.push_back(it->path());
+    }
+    if (ec) return false;
+    std::sort(found.begin(), found.end());
+    photos.insert(photos.end(), found.begin(), found.end());
+    return true;
+}
+
+// A day the calendar draws; any other would hold the photo where no cell shows it.
+bool OnTheCalendar(const PhotoDate& date) {
+    return date.year >= kFirstYear && date.year <= kLastYear && date.month >= 1 && date.month <= 12 &&
+           date.day >= 1 && date.day <= DaysInMonth(date.year, date.month);
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesystem::path>& named) {
+    std::vector<std::filesystem::path> all;
+    for (const auto& name : named) {
+        const std::filesystem::path path = Absolute(name);
+        std::error_code ec;
+        std::vector<std::filesystem::path> inside;
+        if (std::filesystem::is_directory(path, ec) && JpegFilesIn(path, inside)) {
+            all.insert(all.end(), inside.begin(), inside.end());
+        } else {
+            all.push_back(path);
+        }
+    }
+    // A photo named twice, or named and inside a named folder, is placed once.
+    std::set<std::filesystem::path> seen;
+    std::vector<std::filesystem::path> photos;
+    for (auto& path : all) {
+        if (seen.insert(path).second) photos.push_back(std::move(path));
+    }
+    return photos;
+}
+
+OpenedPhotos OpenPhotos(DayPhotoStore& store, BatchStatus& status, const std::vector<std::filesystem::path>& named) {
+    OpenedPhotos opened;
+    const std::vector<std::filesystem::path> photos = PhotosToOpen(named);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        ShowProgress(status, static_cast<int>(i));
+        const std::optional<PhotoDate> date = ReadPhotoDate(photos[i]);
+        if (!date || !OnTheCalendar(*date) || !store.AddPhoto(date->year, date->month, date->day, photos[i])) {
+            ++opened.unreadable;
+            continue;
+        }
+        ++opened.shown;
+        const CalendarDay day{date->year, date->month, date->day};
+        if (!opened.earliest || day < *opened.earliest) opened.earliest = day;
+    }
+    status.ShowMessage(FormatMessage(kMsgPhotosShown, opened.shown, opened.unreadable));
+    return opened;
+}
+
+}  // namespace veltrin

@@ -1,0 +1,141 @@
+// Photos shown where they are, without a window: which files a list of names stands
+// for, and what placing them does to the store and the status line.
+#include "photos/photo_opening.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "photos/day_photo_store.h"
+#include "support/temp_dir.h"
+
+#include <unistd.h>
+
+namespace veltrin {
+namespace {
+
+using testing::CorpusDir;
+using testing::ReadBytes;
+using testing::TempDir;
+
+class RecordedStatus : public BatchStatus {
+public:
+    void ShowMessage(const std::string& text) override { lines.push_back(text); }
+    void RetireHint(int hint) override { retired.push_back(hint); }
+
+    std::vector<std::string> lines;
+    std::vector<int> retired;
+};
+
+// The current folder for one test, put back however the test ends.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(saved_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+class NamesToOpen : public ::testing::Test {
+protected:
+    std::filesystem::path Copy(const std::string& corpusName, const std::filesystem::path& to) {
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(CorpusDir() / corpusName, to);
+        return to;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(NamesToOpen, standForTheNamedFilesAndTheJpegFilesDirectlyInsideNamedFoldersByName) {
+    const auto folder = dir_ / "folder";
+    Copy("nikon-e950.jpg", folder / "b.JPEG");
+    Copy("canon-ixus.jpg", folder / "a.jpg");
+    Copy("sony-d700.jpg", folder / "c.jpg");
+    Copy("sony-d700.jpg", folder / "deeper" / "d.jpg");              // not directly inside
+    Copy("sony-d700.jpg", folder / "e.jpg.bak");                     // no JPEG by its name
+    std::filesystem::create_directory(folder / "f.jpg");             // a folder named like a photo
+    std::filesystem::create_symlink(folder / "a.jpg", folder / "g.jpg");  // a link to a photo counts
+    const auto named = Copy("kodak-dc210.jpg", dir_ / "single.jpg");
+
+    const std::vector<std::filesystem::path> expected = {named,           folder / "a.jpg", folder / "b.JPEG",
+                                                         folder / "c.jpg", folder / "g.jpg", dir_ / "missing.jpg"};
+    EXPECT_EQ(PhotosToOpen({named, folder, dir_ / "missing.jpg", folder / "c.jpg", named}), expected)
+        << "named ones in order, each once; a name that is nothing stays, to be counted";
+}
+
+TEST_F(NamesToOpen, areMadeAbsoluteAgainstTheCurrentFolder) {
+    Copy("canon-ixus.jpg", dir_ / "folder" / "a.jpg");
+    Copy("canon-ixus.jpg", dir_ / "top.jpg");
+    const CurrentFolder here(dir_.path());
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    struct Case {
+        std::filesystem::path name, expected;
+    };
+    for (const Case& c : {Case{"folder/a.jpg", cwd / "folder" / "a.jpg"}, Case{".", cwd / "top.jpg"},
+                          Case{"./folder/", cwd / "folder" / "a.jpg"}, Case{"folder//a.jpg", cwd / "folder" / "a.jpg"},
+                          // Behind a link ".." leads elsewhere than the text says: kept as it is.
+                          Case{"folder/../folder/a.jpg", cwd / "folder" / ".." / "folder" / "a.jpg"}}) {
+        const auto opened = PhotosToOpen({c.name});
+        ASSERT_EQ(opened.size(), 1u) << c.name;
+        EXPECT_EQ(opened[0].native(), c.expected.native()) << c.name;
+    }
+}
+
+TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadableFilesUntouched) {
+    const auto folder = dir_ / "folder";
+    const auto ixus = Copy("canon-ixus.jpg", folder / "a.jpg");    // 2001-06-09
+    const auto sony = Copy("sony-d700.jpg", folder / "b.jpg");     // 1998-12-01
+    testing::WriteText(folder / "c.jpg", "no photo\n");
+    QImage png(30, 20, QImage::Format_RGB32);
+    png.fill(Qt::blue);
+    ASSERT_TRUE(png.save(QString::fromStdString((folder / "d.jpg").string()), "PNG"));
+    ASSERT_TRUE(png.save(QString::fromStdString((folder / "e.png").string()), "PNG"));
+    const auto ixusBytes = ReadBytes(ixus), sonyBytes = ReadBytes(sony);
+    const auto ixusTime = std::filesystem::last_write_time(ixus);
+
+    DayPhotoStore store;
+    RecordedStatus status;
+    const OpenedPhotos opened = OpenPhotos(store, status, {folder});
+
+    EXPECT_EQ(opened.shown, 2);
+    EXPECT_EQ(opened.unreadable, 2) << "the text and the PNG named .jpg; the .png is no JPEG and not counted";
+    EXPECT_EQ(opened.earliest, (CalendarDay{1998, 12, 1}));
+    EXPECT_EQ(status.lines, (std::vector<std::string>{"Processing file No. 0.", "Processing file No. 1.",
+                                                      "Processing file No. 2.", "Processing file No. 3.",
+                                                      "2 photo(s) shown, 2 unreadable."}));
+    EXPECT_TRUE(status.retired.empty()) << "no drop happened";
+    ASSERT_NE(store.FindDay(2001, 6, 9), nullptr);
+    EXPECT_EQ(store.FindDay(2001, 6, 9)->photos.front(), ixus);
+    ASSERT_NE(store.FindDay(1998, 12, 1), nullptr);
+    EXPECT_EQ(store.FindDay(1998, 12, 1)->photos.front(), sony);
+    EXPECT_EQ(store.FindDayOfPhoto(folder / "c.jpg"), nullptr);
+    EXPECT_EQ(store.FindDayOfPhoto(folder / "d.jpg"), nullptr);
+    EXPECT_EQ(ReadBytes(ixus), ixusBytes);
+    EXPECT_EQ(ReadBytes(sony), sonyBytes);
+    EXPECT_EQ(std::filesystem::last_write_time(ixus), ixusTime);
+}
+
+TEST_F(NamesToOpen, thatHoldNoPhotoShowNothingAndLeaveNoEarliestDay) {
+    std::filesystem::create_directory(dir_ / "empty");
+    DayPhotoStore store;
+    RecordedStatus status;
+    const OpenedPhotos opened = OpenPhotos(store, status, {dir_ / "empty", dir_ / "missing"});
+    EXPECT_EQ(opened.shown, 0);
+    EXPECT_EQ(opened.unreadable, 1);
+    EXPECT_FALSE(opened.earliest.has_value());
+    EXPECT_EQ(status.lines.back(), "0 photo(s) shown, 1 unreadable.");
+    EXPECT_TRUE(store.Empty());
+}
+
+}  // namespace
+}  // namespace veltrin

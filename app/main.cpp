@@ -1,11 +1,17 @@
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
+#include <vector>
 
+#include "app/main_frame.h"
 #include "app/veltrin_app.h"
 #include "cli/stamp_command.h"
 #include "core/dates.h"
@@ -22,14 +28,50 @@ bool HasDisplay() {
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// The files and folders named on the command line, as the bytes they were given in;
+// "--" ends the options. None, after a message, for an option the program does not know.
+std::optional<std::vector<std::filesystem::path>> NamedPaths(int argc, char** argv) {
+    std::vector<std::filesystem::path> named;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        if (options && std::strcmp(argv[i], "--") == 0) {
+            options = false;
+        } else if (options && argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::cerr << "veltrin: unknown option " << argv[i] << " (veltrin --help)\n";
+            return std::nullopt;
+        } else {
+            named.emplace_back(argv[i]);
+        }
+    }
+    return named;
+}
+
+// How long the photos named wait for the window to appear, in steps of 20 ms.
+constexpr int kShowWaitSteps = 50;
+
+// Places the photos once the window is on the screen, so that its hint bar can count
+// them as they are placed; at the latest after a second, shown or not.
+void OpenWhenShown(veltrin::CMainFrame* frame, std::vector<std::filesystem::path> named, int stepsLeft) {
+    const QWindow* window = frame->windowHandle();
+    if ((window && window->isExposed()) || stepsLeft <= 0) {
+        frame->ShowPhotos(named);
+        return;
+    }
+    QTimer::singleShot(20, frame, [frame, named = std::move(named), stepsLeft]() mutable {
+        OpenWhenShown(frame, std::move(named), stepsLeft - 1);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The command line never needs a display: no application object is made for it.
     if (argc >= 2 && std::strcmp(argv[1], "stamp") == 0) return veltrin::RunStampCommand(argc - 2, argv + 2);
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << "Usage: veltrin              open the calendar window\n"
-                     "       veltrin stamp ...    date photos from the command line (veltrin stamp --help)\n"
+        std::cout << "Usage: veltrin                      open the calendar window\n"
+                     "       veltrin FILE_OR_FOLDER...    open it with the photos named, and the photos in the\n"
+                     "                                    folders named, on the days they carry\n"
+                     "       veltrin stamp ...            date photos from the command line (veltrin stamp --help)\n"
                      "       veltrin --version\n";
         return 0;
     }
@@ -44,13 +86,17 @@ int main(int argc, char** argv) {
     }
 
     veltrin::LoadLocaleNames();
+    // Qt takes its own options (-platform, -display, ...) out of the list first.
     QApplication qt(argc, argv);
+    const auto named = NamedPaths(argc, argv);
+    if (!named) return 2;
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrin"));
     int rc = 0;
     {
         // Made after the Qt application and gone before it: its fonts and window need it.
         veltrin::CVeltrinApp app(veltrin::DefaultSettingsPath());
         if (!app.InitInstance()) return 1;
+        if (!named->empty()) OpenWhenShown(app.mainFrame(), *named, kShowWaitSteps);
         rc = QApplication::exec();
     }
     return rc;

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include "core/dates.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
 #include "res/commands.h"
@@ -78,7 +81,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
     pane_ = new ViewPane(*this);
     setCentralWidget(pane_);
-    const ViewContext views{settings, context_.store, context_.style, context_.report, *this};
+    const ViewContext views{settings, context_.store, context_.style, context_.report, *this, context_.undo};
     // The monthly view is always made first.
     monthlyView_ = new CCalendarView(views, pane_);
     linearView_ = new CLinearView(views, pane_);
@@ -150,6 +153,12 @@ bool CMainFrame::OnCommand(int command) {
     case kCmdOnTop:
         ToggleOnTop();
         return true;
+    case kCmdShowFolder:
+        ShowPhotosFromFolder();
+        return true;
+    case kCmdUndoLastDrop:
+        UndoLastDrop();
+        return true;
     default:
         break;
     }
@@ -177,6 +186,7 @@ QMenu* CMainFrame::BuildOptionsMenu() {
         }
         // Creating DateTimeOriginal is part of writing it.
         if (command == kCmdInsertDateTimeOriginal) action->setEnabled(context_.settings.update_datetime_original);
+        if (command == kCmdUndoLastDrop) action->setEnabled(context_.undo && !context_.undo->Empty());
         connect(action, &QAction::triggered, this, [this, command] { RouteCommand(command); });
     }
     // While the menu is open the line shows the highlighted item's prompt; these
@@ -230,6 +240,49 @@ void CMainFrame::SwitchView(int cx, int cy) {
     newView->InvalidateDay(client);
     shown->repaint();
     RetireHint(kHintSwitchView);
+}
+
+OpenedPhotos CMainFrame::ShowPhotos(const std::vector<std::filesystem::path>& named) {
+    const OpenedPhotos opened = OpenPhotos(context_.store, *this, named);
+    if (opened.earliest) ShowMonth(opened.earliest->year, opened.earliest->month);
+    RedrawPhotos();
+    return opened;
+}
+
+void CMainFrame::ShowPhotosFromFolder() {
+    QFileDialog chooser(this, tr("Show photos from a folder"), lastFolder_);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+    lastFolder_ = chooser.selectedFiles().front();
+    // The name's own bytes, whatever their encoding, as a dropped path keeps them.
+    ShowPhotos({std::filesystem::path(QFile::encodeName(lastFolder_).toStdString())});
+}
+
+void CMainFrame::UndoLastDrop() {
+    if (!context_.undo || context_.undo->Empty()) {
+        ShowMessage(MessageText(kMsgNothingToUndo));
+        return;
+    }
+    ShowUndoOutcome(*this, context_.undo->Undo(context_.store));
+    RedrawPhotos();
+}
+
+void CMainFrame::ShowMonth(int year, int month) {
+    Settings& s = context_.settings;
+    s.year = year;
+    s.month = month;
+    s.day = 1;
+    s.offset = 0;
+    // The hidden view keeps the size it had; it is laid out again when it is shown.
+    monthlyView_->ShowAt(monthlyView_->Monthly().clientRect, 0);
+    linearView_->ShowAt(linearView_->Linear().clientRect);
+}
+
+void CMainFrame::RedrawPhotos() {
+    monthlyView_->InvalidateBuffer();
+    linearView_->InvalidateBuffer();
+    activeView_->update();
 }
 
 void CMainFrame::UpdateHintContext(Point point) {

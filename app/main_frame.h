@@ -6,9 +6,12 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <vector>
 
+#include "photos/photo_opening.h"
 #include "platform/draw_types.h"
 #include "views/view_host.h"
 
@@ -17,6 +20,7 @@ class QMenu;
 
 namespace veltrin {
 
+class BatchUndo;
 class CCalendarView;
 class CLinearView;
 class CXView;
@@ -34,6 +38,8 @@ public:
         Point& lastMousePoint;
         // Milliseconds since the start, for the hint bar; tests bring their own.
         std::function<std::int32_t()> clock = {};
+        // Where every batch is kept for "Undo last drop"; without one there is nothing to undo.
+        BatchUndo* undo = nullptr;
     };
     // Opens at the top-left corner with the stored outer size, showing the monthly view
     // when the stored height is above 295 pixels and the linear view otherwise.
@@ -51,6 +57,15 @@ public:
     CLinearView& LinearView() const { return *linearView_; }
     // The options menu, built afresh each time it opens, as the user sees it.
     QMenu* BuildOptionsMenu();
+
+    // Each named photo, and each JPEG directly inside a named folder, on the day it
+    // carries, files untouched; the calendar then shows the month of the earliest.
+    OpenedPhotos ShowPhotos(const std::vector<std::filesystem::path>& named);
+    // Asks for a folder and shows its photos.
+    void ShowPhotosFromFolder();
+    // Gives the files of the last batch their previous content and the photos their
+    // previous days; says so, or that there is nothing to undo.
+    void UndoLastDrop();
 
     // ViewHost
     void SwitchView(int cx, int cy) override;
@@ -77,6 +92,10 @@ private:
     void ShowHelp();
     void FitOuterSize();
     QSize StoredOuterSize() const;
+    // Both views laid out afresh at the first day of the month, scrolled to its top.
+    void ShowMonth(int year, int month);
+    // Both views draw the store's photos again at the next paint.
+    void RedrawPhotos();
 
     Context context_;
     HintBar* hintBar_ = nullptr;
@@ -87,6 +106,8 @@ private:
     int lastHintContext_ = 0;
     // The stored outer size is made good once the window manager has told the frame's size.
     bool outerSizeFitted_ = false;
+    // Where the folder chooser opens: the folder chosen last in this run.
+    QString lastFolder_;
 };
 
 }  // namespace veltrin

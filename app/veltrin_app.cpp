@@ -39,7 +39,7 @@ CVeltrinApp::~CVeltrinApp() {
 bool CVeltrinApp::InitInstance() {
     style_ = std::make_unique<CalStyle>();
     frame_ = std::make_unique<CMainFrame>(
-        CMainFrame::Context{settings_, store_, *style_, report_, lastMousePoint_});
+        CMainFrame::Context{settings_, store_, *style_, report_, lastMousePoint_, {}, &undo_});
     frame_->show();
     frame_->activateWindow();
     frame_->raise();

@@ -1,5 +1,6 @@
-// The application object: the settings, the day photo store, the drawing style and
-// the main window, made and released in their order, and the idle-time hint choice.
+// The application object: the settings, the day photo store, the undo journal, the
+// drawing style and the main window, made and released in their order, and the
+// idle-time hint choice.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,8 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "exif/undo_journal.h"
+#include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_types.h"
 
@@ -20,7 +23,8 @@ class CVeltrinApp {
 public:
     // Loads the settings and brings what the window takes from them into range.
     explicit CVeltrinApp(std::filesystem::path iniPath);
-    // Releases the window and the style, then writes the settings.
+    // Releases the window and the style, then writes the settings; the previous
+    // contents the journal still keeps go with it.
     ~CVeltrinApp();
     CVeltrinApp(const CVeltrinApp&) = delete;
     CVeltrinApp& operator=(const CVeltrinApp&) = delete;
@@ -33,6 +37,7 @@ public:
     Settings& settings() { return settings_; }
     DayPhotoStore& store() { return store_; }
     ErrorReport& report() { return report_; }
+    BatchUndo& undo() { return undo_; }
     Point& lastMousePoint() { return lastMousePoint_; }
     CMainFrame* mainFrame() { return frame_.get(); }
 
@@ -40,6 +45,9 @@ private:
     Settings settings_;
     DayPhotoStore store_;
     ErrorReport report_;
+    // Made when first needed, under $XDG_CACHE_HOME/veltrin.
+    UndoJournal journal_{DefaultUndoFolder()};
+    BatchUndo undo_{journal_};
     Point lastMousePoint_;
     std::unique_ptr<CalStyle> style_;
     std::unique_ptr<CMainFrame> frame_;

@@ -28,6 +28,8 @@ enum Command : int {
     kCmdRetainTime = 32797,
     kCmdInsertDateTimeOriginal = 32798,
     kCmdNoonForUnknownTime = 32799,
+    kCmdShowFolder = 32800,
+    kCmdUndoLastDrop = 32801,
     kCmdAbout = 57664,
     kCmdHelp = 57670,
 };
@@ -43,6 +45,7 @@ inline constexpr Accelerator kAccelerators[] = {
     {Qt::Key_Return, Qt::AltModifier, kCmdAbout},
     {Qt::Key_Enter, Qt::AltModifier, kCmdAbout},
     {Qt::Key_F1, Qt::NoModifier, kCmdHelpKey},
+    {Qt::Key_Z, Qt::ControlModifier, kCmdUndoLastDrop},
     {Qt::Key_Up, Qt::NoModifier, kCmdWeekBack},
     {Qt::Key_Down, Qt::NoModifier, kCmdWeekForward},
     {Qt::Key_Up, Qt::ControlModifier, kCmdMonthBack},
@@ -67,6 +70,8 @@ struct MenuItem {
 inline constexpr MenuItem kOptionsMenu[] = {
     {kCmdHelp, "&Help"},
     {kCmdAbout, "&About"},
+    {kCmdShowFolder, "Show photos from a folder..."},
+    {kCmdUndoLastDrop, "Undo last drop"},
     {0, nullptr},
     {kCmdUpdateDateTime, "update DATETIME"},
     {kCmdUpdateDateTimeOriginal, "update DATETIME_ORIGINAL"},

@@ -283,7 +283,8 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         if (!a->isSeparator()) items[a->text()] = a;
     }
-    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "-", "update DATETIME", "update DATETIME_ORIGINAL",
+    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "-",
+                                  "update DATETIME", "update DATETIME_ORIGINAL",
                                   " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
                                   "update file's TIMESTAMP", "-", "Use existing Exif time (hh:mm:ss)",
                                   "Write 12:00:00 for an unknown time", "-", "Always on &top", "Create &backup"}));

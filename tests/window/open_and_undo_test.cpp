@@ -1,0 +1,404 @@
+// Photos shown where they are, and the last drop taken back: the program with its real
+// window, menu, folder chooser and keys on the offscreen platform, real camera files
+// in a temporary folder, and exiftool as the judge of the days the files carry.
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "app/hint_bar.h"
+#include "app/main_frame.h"
+#include "app/veltrin_app.h"
+#include "calendar/cal_day.h"
+#include "core/dates.h"
+#include "core/settings.h"
+#include "support/exiftool.h"
+#include "support/temp_dir.h"
+#include "views/date_time_dialog.h"
+#include "views/view_events.h"
+#include "views/x_view.h"
+
+namespace veltrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DragLoopScope;
+using testing::DropOnDay;
+using testing::EnvVarGuard;
+using testing::ReadBytes;
+using testing::TempDir;
+
+// A file's modification time to the nanosecond.
+struct FileTime {
+    std::time_t seconds;
+    long nanoseconds;
+    bool operator==(const FileTime&) const = default;
+};
+
+FileTime Modified(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) ADD_FAILURE() << "no file " << file;
+    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Sets the modification time to a local time of day, with nanoseconds.
+void SetModified(const fs::path& file, int year, int month, int day, long nanoseconds) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&local), nanoseconds}, {std::mktime(&local), nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << file;
+}
+
+// "YYYY-M-D" of an exiftool date ("YYYY:MM:DD hh:mm:ss..."), when it names a day of the calendar.
+std::optional<std::string> CalendarDay(const std::string& value) {
+    int year = 0, month = 0, day = 0;
+    if (std::sscanf(value.c_str(), "%4d:%2d:%2d", &year, &month, &day) != 3) return std::nullopt;
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, month)) {
+        return std::nullopt;
+    }
+    return std::to_string(year) + "-" + std::to_string(month) + "-" + std::to_string(day);
+}
+
+// The day exiftool reads in each photo, by file name: DateTimeOriginal, else DateTime
+// (exiftool's ModifyDate), else the file's modification time in local time.
+std::map<std::string, std::string> DaysByExiftool(const std::vector<fs::path>& photos) {
+    std::vector<std::string> args = {"-T", "-FileName", "-ExifIFD:DateTimeOriginal", "-IFD0:ModifyDate",
+                                     "-FileModifyDate"};
+    for (const auto& photo : photos) args.push_back(photo.string());
+    std::map<std::string, std::string> days;
+    std::istringstream out(testing::ExifTool(args));
+    for (std::string line; std::getline(out, line);) {
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            if (const auto day = CalendarDay(fields[i])) {
+                days[fields[0]] = *day;
+                break;
+            }
+        }
+    }
+    return days;
+}
+
+std::string DayOf(DayPhotoStore& store, const fs::path& photo) {
+    const DayPhotos* day = store.FindDayOfPhoto(photo);
+    return day ? std::to_string(day->year) + "-" + std::to_string(day->month) + "-" + std::to_string(day->day)
+               : "none";
+}
+
+// How many colours the middle of a day's cell shows: a photo's thumbnail has many,
+// an empty day a few.
+int ColoursInCell(CXView& view, int year, int month, int day) {
+    const QPoint centre = testing::CentreOfDay(view, year, month, day);
+    const QImage shown = testing::Grab(view).copy(QRect(centre - QPoint(12, 6), QSize(24, 24)));
+    std::set<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) colours.insert(shown.pixel(x, y));
+    }
+    return static_cast<int>(colours.size());
+}
+
+QAction* MenuItem(QMenu& menu, const QString& text) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) return action;
+    }
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+}
+
+// The program as it starts for a user whose settings show March 2007 in a tall window,
+// with its settings and its undo journal in the test's folder.
+class AProgramWithPhotos : public ::testing::Test {
+protected:
+    AProgramWithPhotos() {
+        config_.Set((dir_ / "config").string());
+        cache_.Set((dir_ / "cache").string());
+        fs::create_directories(dir_ / "photos");
+    }
+
+    CMainFrame& Start(const std::string& settings = "") {
+        app_.reset();
+        fs::create_directories(dir_ / "config" / "veltrin");
+        testing::WriteText(dir_ / "config" / "veltrin" / "veltrin.ini",
+                           "[interface]\nyear=2007\nmonth=3\nday=1\nheight=640\n" + settings);
+        app_ = std::make_unique<CVeltrinApp>(DefaultSettingsPath());
+        EXPECT_TRUE(app_->InitInstance());
+        QApplication::processEvents();
+        app_->mainFrame()->ActiveView().repaint();
+        return *app_->mainFrame();
+    }
+    CMainFrame& Frame() { return *app_->mainFrame(); }
+    CXView& View() { return Frame().ActiveView(); }
+    DayPhotoStore& Store() { return app_->store(); }
+    std::string Line() { return Frame().Hints().Text().toStdString(); }
+
+    fs::path Copy(const std::string& corpusName, const fs::path& to) {
+        fs::create_directories(to.parent_path());
+        fs::copy_file(testing::CorpusDir() / corpusName, to);
+        return to;
+    }
+
+    // Chooses "Show photos from a folder..." in the options menu and the folder in the
+    // chooser, as a user would.
+    void ShowFolderThroughTheMenu(const fs::path& folder) {
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* chooser = qobject_cast<QFileDialog*>(widget);
+                if (!chooser || !chooser->isVisible()) continue;
+                chooser->setDirectory(QFile::decodeName(folder.c_str()));
+                chosen = true;
+                // Its "Choose" button.
+                QMetaObject::invokeMethod(chooser, "accept");
+                return;
+            }
+            ADD_FAILURE() << "no folder chooser";
+        });
+        std::unique_ptr<QMenu> menu(Frame().BuildOptionsMenu());
+        QAction* item = MenuItem(*menu, QStringLiteral("Show photos from a folder..."));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        EXPECT_TRUE(chosen);
+    }
+
+    bool UndoOffered() {
+        std::unique_ptr<QMenu> menu(Frame().BuildOptionsMenu());
+        QAction* item = MenuItem(*menu, QStringLiteral("Undo last drop"));
+        return item && item->isEnabled();
+    }
+
+    // Pressed in the window, which a closed dialog has given back the focus to.
+    void CtrlZ() {
+        Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+        QTest::keyClick(&Frame(), Qt::Key_Z, Qt::ControlModifier);
+    }
+
+    TempDir dir_;
+    EnvVarGuard config_{"XDG_CONFIG_HOME"};
+    EnvVarGuard cache_{"XDG_CACHE_HOME"};
+    std::unique_ptr<CVeltrinApp> app_;
+};
+
+TEST_F(AProgramWithPhotos, showsEachPhotoOfAChosenFolderOnTheDayExiftoolReadsInItWithoutTouchingIt) {
+    // A folder whose name is not plain ASCII, with every camera file of the repository.
+    const fs::path folder = dir_ / "photos" / "Fotos fr\xC3\xA5n \xC3\x85lesund";
+    std::vector<fs::path> photos;
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(testing::CorpusDir())) {
+        if (entry.path().extension() != ".jpg") continue;
+        photos.push_back(Copy(entry.path().filename().string(), folder / entry.path().filename()));
+        // Each its own day of July 2012, the day of the photos that carry none.
+        SetModified(photos.back(), 2012, 7, ++n, 0);
+    }
+    ASSERT_GE(photos.size(), 18u);
+    testing::WriteText(folder / "notes.jpg", "no photo\n");
+    QImage png(40, 30, QImage::Format_RGB32);
+    png.fill(Qt::darkGreen);
+    ASSERT_TRUE(png.save(QString::fromStdString((folder / "drawing.jpg").string()), "PNG"));
+    ASSERT_TRUE(png.save(QString::fromStdString((folder / "drawing.png").string()), "PNG"));
+    Copy("canon-ixus.jpg", folder / "deeper" / "not-shown.jpg");
+    std::map<fs::path, std::vector<std::uint8_t>> bytes;
+    std::map<fs::path, FileTime> times;
+    for (const auto& photo : photos) {
+        bytes[photo] = ReadBytes(photo);
+        times[photo] = Modified(photo);
+    }
+    const std::map<std::string, std::string> expected = DaysByExiftool(photos);
+    ASSERT_EQ(expected.size(), photos.size()) << "exiftool names a day for every file";
+
+    Start();
+    ShowFolderThroughTheMenu(folder);
+
+    EXPECT_EQ(Line(), std::to_string(photos.size()) + " photo(s) shown, 2 unreadable.");
+    int onTheirModificationDay = 0;
+    for (const auto& photo : photos) {
+        const std::string day = expected.at(photo.filename().string());
+        EXPECT_EQ(DayOf(Store(), photo), day) << photo.filename();
+        if (day.rfind("2012-7-", 0) == 0) ++onTheirModificationDay;
+        EXPECT_EQ(ReadBytes(photo), bytes[photo]) << photo.filename();
+        EXPECT_EQ(Modified(photo), times[photo]) << photo.filename();
+    }
+    EXPECT_GE(onTheirModificationDay, 2) << "the camera files without a date are among them";
+    for (const char* left : {"notes.jpg", "drawing.jpg", "drawing.png"}) {
+        EXPECT_EQ(DayOf(Store(), folder / left), "none") << left;
+    }
+    EXPECT_EQ(DayOf(Store(), folder / "deeper" / "not-shown.jpg"), "none");
+
+    // The earliest photo, sanyo-vpcg250.jpg of 1 January 1998, at the top of the calendar.
+    EXPECT_EQ(expected.at("sanyo-vpcg250.jpg"), "1998-1-1");
+    const Settings& s = app_->settings();
+    EXPECT_EQ((std::array{s.year, s.month, s.day}), (std::array{1998, 1, 1}));
+    View().repaint();
+    EXPECT_EQ(View().scrollOffset(), 0);
+    const CalDay* first = View().FirstVisibleDay();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ((std::array{first->year, first->month, first->day}), (std::array{1998, 1, 1}));
+    EXPECT_GT(ColoursInCell(View(), 1998, 1, 1), 30) << "the photo's thumbnail";
+    EXPECT_LT(ColoursInCell(View(), 1998, 1, 2), 8) << "an empty day";
+}
+
+TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtATime) {
+    const fs::path photo = Copy("sony-d700.jpg", dir_ / "photos" / "sony.jpg");  // taken on 1 December 1998
+    SetModified(photo, 2003, 5, 6, 123456789);
+    const auto original = ReadBytes(photo);
+    const FileTime originalTime = Modified(photo);
+    Start();
+    EXPECT_FALSE(UndoOffered());
+    CtrlZ();
+    EXPECT_EQ(Line(), "Nothing to undo.");
+
+    // Named on its own, as the command line names it.
+    const OpenedPhotos opened = Frame().ShowPhotos({photo});
+    EXPECT_EQ(opened.shown, 1);
+    EXPECT_EQ(Line(), "1 photo(s) shown, 0 unreadable.");
+    EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
+    EXPECT_FALSE(UndoOffered()) << "showing photos changes no file";
+    View().repaint();
+
+    // Its thumbnail dragged to the 20th re-dates it.
+    const DragLoopScope loop([this](QDrag& drag, Qt::DropActions) {
+        const auto answer = DropOnDay(View(), *drag.mimeData(), 1998, 12, 20);
+        return answer.accepted ? answer.action : Qt::IgnoreAction;
+    });
+    const QPoint from = testing::CentreOfDay(View(), 1998, 12, 1);
+    QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&View(), from + QPoint(QApplication::startDragDistance(), 0));
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_EQ(DayOf(Store(), photo), "1998-12-20");
+    EXPECT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal").substr(0, 10), "1998:12:20");
+    EXPECT_TRUE(UndoOffered());
+
+    CtrlZ();
+    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(ReadBytes(photo), original);
+    EXPECT_EQ(Modified(photo), originalTime);
+    EXPECT_EQ(DayOf(Store(), photo), "1998-12-1") << "back on the day it was on";
+    EXPECT_FALSE(UndoOffered());
+
+    // The exact time set with a double-click is a batch of its own.
+    View().repaint();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        dialog->known->setChecked(true);
+        dialog->timeEdit->setTime(QTime(8, 30, 0));
+        dialog->accept();
+    });
+    const QPoint at = testing::CentreOfDay(View(), 1998, 12, 1);
+    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal"), "1998:12:01 08:30:00");
+
+    CtrlZ();
+    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(ReadBytes(photo), original);
+    EXPECT_EQ(Modified(photo), originalTime);
+    EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
+    CtrlZ();
+    EXPECT_EQ(Line(), "Nothing to undo.");
+    EXPECT_EQ(ReadBytes(photo), original);
+}
+
+TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesAFileChangedSinceAlone) {
+    struct Case {
+        const char* name;
+        bool backup;
+        bool oneChangedSince;
+    };
+    const Case cases[] = {
+        {"backup off", false, false},
+        {"backup on", true, false},
+        {"a file changed after the drop", true, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir_ / "photos" / std::to_string(++round);
+        const std::vector<fs::path> photos = {Copy("canon-ixus.jpg", folder / "a.jpg"),
+                                              Copy("nikon-e950.jpg", folder / "b.jpg"),
+                                              Copy("fujifilm-finepix40i.jpg", folder / "c.jpg")};
+        for (int i = 0; i < 3; ++i) SetModified(photos[i], 2003, 5, 6 + i, 100000000L * (i + 1) + 7);
+        Start(std::string("[config]\nbackup=") + (c.backup ? "true" : "false") + "\n");
+
+        // a lies on 10 March from an earlier drop; b and c come from the file manager.
+        DropOnDay(View(), {photos[0]}, 2007, 3, 10);
+        ASSERT_EQ(DayOf(Store(), photos[0]), "2007-3-10");
+        std::vector<std::vector<std::uint8_t>> before;
+        std::vector<FileTime> timesBefore;
+        for (const auto& photo : photos) {
+            before.push_back(ReadBytes(photo));
+            timesBefore.push_back(Modified(photo));
+        }
+
+        DropOnDay(View(), photos, 2007, 3, 15);
+        ASSERT_EQ(Line(), "3 file(s) updated.");
+        for (const auto& photo : photos) ASSERT_EQ(DayOf(Store(), photo), "2007-3-15");
+        EXPECT_EQ(fs::exists(photos[1].string() + ".1"), c.backup);
+        std::vector<std::uint8_t> changed;
+        if (c.oneChangedSince) {
+            // Another program rewrites c in place.
+            changed = ReadBytes(testing::CorpusDir() / "sony-d700.jpg");
+            testing::WriteBytes(photos[2], changed);
+        }
+
+        CtrlZ();
+
+        const std::size_t restored = c.oneChangedSince ? 2 : 3;
+        std::string expectedLine = std::to_string(restored) + " file(s) restored.";
+        if (c.oneChangedSince) expectedLine += " Changed since the drop, left alone: " + photos[2].string() + ".";
+        EXPECT_EQ(Line(), expectedLine);
+        for (std::size_t i = 0; i < restored; ++i) {
+            EXPECT_EQ(ReadBytes(photos[i]), before[i]) << photos[i].filename();
+            EXPECT_EQ(Modified(photos[i]), timesBefore[i]) << photos[i].filename();
+        }
+        EXPECT_EQ(DayOf(Store(), photos[0]), "2007-3-10") << "back on its old day";
+        EXPECT_EQ(DayOf(Store(), photos[1]), "none") << "off the calendar, where it came from";
+        if (c.oneChangedSince) {
+            EXPECT_EQ(ReadBytes(photos[2]), changed) << "left alone";
+            EXPECT_EQ(DayOf(Store(), photos[2]), "2007-3-15");
+        } else {
+            EXPECT_EQ(DayOf(Store(), photos[2]), "none");
+        }
+        EXPECT_FALSE(UndoOffered());
+
+        CtrlZ();
+        EXPECT_EQ(Line(), "Nothing to undo.");
+        EXPECT_EQ(ReadBytes(photos[0]), before[0]) << "the earlier drop stays";
+    }
+}
+
+}  // namespace
+}  // namespace veltrin

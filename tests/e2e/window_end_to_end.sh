@@ -10,10 +10,14 @@
 # file manager onto a day of that month gets the day. Wheel and keys scroll the
 # calendar; two more drags from the file manager land on days at the new position, and
 # one photo is dragged from its day to another inside the window. Closing the window
-# as a user would writes the settings file with the new position.
+# as a user would writes the settings file with the new position. Started again with
+# a folder named on its command line, as a file manager's "Open With" starts it, the
+# window opens on the month of the folder's earliest photo and shows each photo's
+# thumbnail on the day the photo carries, the file untouched.
 #
-# OUT_FOLDER receives screen.png (the whole screen at the end) and window.png (the
-# window with the photos on their days). With VELTRIN_UPDATE_SCREENSHOT=FILE the
+# OUT_FOLDER receives screen.png (the whole screen at the end of the drops),
+# window.png (the window with the photos on their days) and opened.png (the window
+# started with a folder). With VELTRIN_UPDATE_SCREENSHOT=FILE the
 # window picture is also copied to FILE; the README's picture is made so:
 #   VELTRIN_UPDATE_SCREENSHOT=$PWD/docs/screenshot.png ctest --test-dir build -R window_end_to_end
 # Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing; with
@@ -583,4 +587,54 @@ if [ "$ini_keys" != "$expected_keys" ]; then
     fail "the settings file does not hold the fourteen keys and noon_for_unknown_time, in order, with the new position"
 fi
 step "settings file written with the new position"
+
+# --- Started again with a folder: its photos on the days they carry ---------------
+
+# Two photos taken in April 2001, and one that carries no date: it lands on the day
+# it was last changed.
+put_photos opened nikon-e950.jpg fujifilm-dx10.jpg olympus-d320l.jpg
+touch -d '2001-04-20 12:00' "$photos/opened/olympus-d320l.jpg"
+mkdir -p "$tmp/opened-before"
+cp -p "$photos/opened"/*.jpg "$tmp/opened-before/"
+
+spawn veltrin-opened "$veltrin" "$photos/opened"
+veltrin_pid=${pids[-1]}
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Veltrin$' | head -n 1)
+[ -n "$win" ] || fail "no window titled Veltrin within 20 seconds of the start with a folder"
+wait_until 10 "the window started with a folder is not at the top-left corner with its stored size" \
+    placed_at "$win" "0,0 468x472"
+read_geometry "$win"
+VX=$X VY=$Y VW=$W VH=$H
+wait_for_stillness "${VW}x${VH}+${VX}+${VY}" 10 "the window kept changing after it opened with a folder"
+
+# The calendar shows April 2001 from its top. A cell with a thumbnail shows a picture's
+# many colours, an empty one its background, its number and the month's name.
+pos_year=2001 pos_month=4 pos_offset=0
+# Sets colours to the number of colours in a day's cell.
+cell_colours() {
+    day_centre 2001 4 "$1"
+    shot "$tmp/opened-cell.png" "$(cell_area)"
+    colours=$(convert "$tmp/opened-cell.png" -format %k info:)
+    [[ "$colours" =~ ^[0-9]+$ ]] || fail "cannot count the colours of 2001-04-$1: $colours"
+}
+for day in 6 12 20; do
+    cell_colours "$day"
+    [ "$colours" -gt 100 ] || fail "2001-04-$day shows no photo ($colours colours in its cell)"
+done
+cell_colours 2
+[ "$colours" -lt 16 ] || fail "the empty day 2001-04-02 shows $colours colours: the cells cannot be told apart"
+shot "$tmp/opened-screen.png"
+convert "$tmp/opened-screen.png" -crop 468x472+0+0 +repage -strip "$out/opened.png"
+for photo in "$tmp/opened-before"/*.jpg; do
+    name=$(basename "$photo")
+    cmp -s "$photo" "$photos/opened/$name" || fail "$name changed when it was shown"
+    [ "$(stat -c %Y "$photo")" = "$(stat -c %Y "$photos/opened/$name")" ] || fail "$name got a new time when shown"
+done
+step "started with a folder: three photos on 2001-04-06, -12 and -20, files untouched ($out/opened.png)"
+
+wmctrl -c Veltrin || fail "wmctrl could not ask the window to close"
+wait_until 15 "Veltrin did not end after its window was closed" process_ended "$veltrin_pid"
+wait "$veltrin_pid"
+status=$?
+[ $status -eq 0 ] || fail "Veltrin started with a folder ended with status $status"
 echo "PASSED in $(elapsed) seconds"

@@ -2,7 +2,8 @@
 # The window's benchmarks in one run, on the offscreen platform:
 #   a drop of N camera-size photos through the window's batch against veltrin stamp,
 #   the wheel and scroll-drag steps of a 1920 x 1080 view,
-#   the resident memory with 1000 photos on 1000 days after a scroll through them.
+#   the resident memory with 1000 photos on 1000 days after a scroll through them,
+#   a folder of 1000 photos shown on the calendar against their thumbnails alone.
 #   bench/window_bench.sh [N=200] [ROUNDS=5]
 set -euo pipefail
 
@@ -24,7 +25,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target veltrin drop_bench view_bench memory_bench -j2 >/dev/null
+cmake --build "$build" --target veltrin drop_bench view_bench memory_bench open_bench -j2 >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/veltrin-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -54,3 +55,7 @@ for size in 468x472 1920x1080; do
         "$work"/fujifilm-dx10.jpg
     echo
 done
+echo
+echo "== a folder of 1000 photos shown on the calendar"
+"$build/bench/open_bench" --photos 1000 --rounds "$rounds" "$work"/canon-ixus.jpg "$work"/nikon-e950.jpg \
+    "$work"/fujifilm-dx10.jpg

@@ -1,0 +1,187 @@
+// Showing a folder of N camera-size photos on the calendar, against making their
+// thumbnails alone through the same store, side by side in one run.
+//
+//   open_bench [--photos N=1000] [--rounds R=5] CAMERA.jpg...
+//
+// The folder holds N copies of the camera files given, in turn, all read once into the
+// page cache before the first round; showing them writes nothing, so every round reads
+// the same files. The window's side is the program as it starts (the application
+// object with its main frame shown on the offscreen platform) and the frame's
+// ShowPhotos with the folder: listing it, reading each photo's day, placing it through
+// the store (which makes its thumbnail), the hint bar repainting its progress before
+// every photo, then the calendar moved to the earliest month. The floor is a fresh
+// DayPhotoStore that only adds the same files, listed beforehand, to one day: the
+// thumbnails alone. Between them, OpenPhotos with a fresh store and a status line
+// that paints nothing shows what the window's part costs. The side that goes first
+// rotates from round to round.
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/hint_bar.h"
+#include "app/main_frame.h"
+#include "app/veltrin_app.h"
+#include "bench_support.h"
+#include "core/dates.h"
+#include "photos/date_stamp_batch.h"
+#include "photos/day_photo_store.h"
+#include "photos/photo_opening.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace veltrin::bench;
+
+// N copies of the camera files, in turn, named by number so that the folder's order
+// is the order they were made in; returned in that order.
+std::vector<fs::path> MakeFolder(const std::vector<fs::path>& cameras, const fs::path& folder, int n) {
+    fs::create_directory(folder);
+    std::vector<fs::path> paths;
+    for (int i = 0; i < n; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%05d.jpg", i + 1);
+        paths.push_back(folder / name);
+        fs::copy_file(cameras[static_cast<std::size_t>(i) % cameras.size()], paths.back());
+    }
+    return paths;
+}
+
+// Every byte of every file once, so that all of them are in the page cache.
+void ReadIntoCache(const std::vector<fs::path>& paths) {
+    std::vector<char> chunk(1 << 20);
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+        }
+    }
+}
+
+// The window as it starts and the folder shown in it. Milliseconds of ShowPhotos
+// alone; negative when not every photo was shown.
+double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size_t n) {
+    veltrin::CVeltrinApp app(iniPath);
+    if (!app.InitInstance()) return -1;
+    QApplication::processEvents();
+    veltrin::CMainFrame& frame = *app.mainFrame();
+
+    const auto start = Clock::now();
+    const veltrin::OpenedPhotos opened = frame.ShowPhotos({folder});
+    const double ms = MillisecondsSince(start);
+
+    if (opened.shown != static_cast<int>(n) || opened.unreadable != 0) {
+        std::fprintf(stderr, "%s\n", frame.Hints().Text().toUtf8().constData());
+        return -1;
+    }
+    return ms;
+}
+
+// A status line that shows nothing.
+class Unseen : public veltrin::BatchStatus {
+public:
+    void ShowMessage(const std::string&) override {}
+    void RetireHint(int) override {}
+};
+
+// The folder placed through a fresh store, without a window.
+double TimePlacingAlone(const fs::path& folder, std::size_t n) {
+    veltrin::DayPhotoStore store;
+    Unseen status;
+    const auto start = Clock::now();
+    const veltrin::OpenedPhotos opened = veltrin::OpenPhotos(store, status, {folder});
+    const double ms = MillisecondsSince(start);
+    return opened.shown == static_cast<int>(n) ? ms : -1;
+}
+
+// The floor: the same photos' thumbnails made through a fresh store, onto one day.
+double TimeThumbnailsAlone(const std::vector<fs::path>& paths) {
+    veltrin::DayPhotoStore store;
+    const auto start = Clock::now();
+    for (const auto& path : paths) {
+        if (!store.AddPhoto(2001, 4, 6, path)) return -1;
+    }
+    return MillisecondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int n = 1000;
+    int rounds = 5;
+    std::vector<fs::path> cameras;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
+            n = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else {
+            cameras.emplace_back(argv[i]);
+        }
+    }
+    if (cameras.empty()) {
+        std::fprintf(stderr, "usage: open_bench [--photos N=1000] [--rounds R=5] CAMERA.jpg...\n");
+        return 2;
+    }
+
+    PreferOffscreen();
+    ScratchFolder work;
+    // The undo journal of the program's side is made in the scratch folder, never in
+    // the user's cache.
+    qputenv("XDG_CACHE_HOME", (work.path() / "cache").c_str());
+    veltrin::LoadLocaleNames();
+    QApplication qt(argc, argv);
+
+    const fs::path iniPath = work.path() / "window.ini";
+    const fs::path folder = work.path() / "photos";
+    const std::vector<fs::path> paths = MakeFolder(cameras, folder, n);
+    ReadIntoCache(paths);
+    std::uintmax_t bytes = 0;
+    for (const auto& camera : cameras) bytes += fs::file_size(camera);
+    std::printf("photos: %d copies of %zu camera files (%ju bytes on average), rounds: %d, the side that goes first rotating\n",
+                n, cameras.size(), static_cast<std::uintmax_t>(bytes / cameras.size()), rounds);
+
+    enum Side { kShown, kPlaced, kFloor, kSides };
+    const char* const names[kSides] = {"folder shown (ShowPhotos)", "placed without a window (OpenPhotos)",
+                                       "thumbnails alone (AddPhoto)"};
+    std::vector<double> times[kSides];
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double ms[kSides] = {};
+        for (int turn = 0; turn < kSides; ++turn) {
+            const auto side = static_cast<Side>((round + turn) % kSides);
+            switch (side) {
+            case kShown: ms[side] = TimeShowFolder(iniPath, folder, paths.size()); break;
+            case kPlaced: ms[side] = TimePlacingAlone(folder, paths.size()); break;
+            default: ms[side] = TimeThumbnailsAlone(paths); break;
+            }
+            if (ms[side] < 0) {
+                std::fprintf(stderr, "%s failed\n", names[side]);
+                return 1;
+            }
+        }
+        for (int side = 0; side < kSides; ++side) times[side].push_back(ms[side]);
+        ratios.push_back(ms[kShown] / ms[kFloor]);
+        std::printf("round %d: shown %8.1f ms, placed %8.1f ms, thumbnails alone %8.1f ms, ratio %.3f\n", round + 1,
+                    ms[kShown], ms[kPlaced], ms[kFloor], ms[kShown] / ms[kFloor]);
+    }
+
+    std::printf("%-40s %12s %12s %14s\n", "median over the rounds", "per run ms", "s per 1000", "ratio to floor");
+    for (int side = 0; side < kSides; ++side) {
+        const double median = Median(times[side]);
+        // Milliseconds per photo are seconds per 1000 photos.
+        std::printf("%-40s %12.1f %12.3f %14.3f\n", names[side], median, median / n, median / Median(times[kFloor]));
+    }
+    const double perThousand = Median(times[kShown]) / n;
+    std::printf("ratio shown / thumbnails alone: %.3f (per round %.3f to %.3f)\n",
+                Median(times[kShown]) / Median(times[kFloor]), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("seconds per 1000 photos shown: %.3f (goal under 2) %s\n", perThousand, perThousand < 2 ? "met" : "MISSED");
+    return 0;
+}

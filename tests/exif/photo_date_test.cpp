@@ -96,6 +96,8 @@ TEST_F(APhotoDate, isTheDayExiftoolReadsFromEveryCameraFileAndItsVariants) {
         {"without DateTimeOriginal", {"-EXIF:DateTimeOriginal="}},
         {"without Exif dates", {"-EXIF:DateTimeOriginal=", "-EXIF:ModifyDate="}},
     };
+    std::size_t cameraFiles = 0;
+    for (const auto& e : fs::directory_iterator(testing::CorpusDir())) cameraFiles += e.path().extension() == ".jpg";
     std::map<Source, int> sources;
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -111,7 +113,7 @@ TEST_F(APhotoDate, isTheDayExiftoolReadsFromEveryCameraFileAndItsVariants) {
         }
         for (const auto& e : fs::directory_iterator(folder)) SetModified(e.path(), kFileTime);
         const std::map<std::string, PhotoDate> expected = ExiftoolDays(folder);
-        ASSERT_EQ(expected.size(), 18u);
+        ASSERT_EQ(expected.size(), cameraFiles);
         for (const auto& [name, day] : expected) {
             EXPECT_EQ(ReadPhotoDate(folder / name), std::optional(day)) << name;
             ++sources[day.source];

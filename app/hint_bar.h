@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 
+#include "core/messages.h"
+
 class QLabel;
 
 namespace veltrin {
@@ -19,17 +21,6 @@ enum HintContext : int {
     kHintContextNoPhoto = 1,         // no day, or a day without photos
     kHintContextOnePhoto = 2,        // a day with exactly one photo
     kHintContextSeveralPhotos = 3,   // a day with any other number of photos
-};
-
-// The hints (message numbers), with what retires each.
-enum HintId : int {
-    kHintDrop = 137,          // the end of a batch that ran
-    kHintScroll = 138,        // any scroll step of either view
-    kHintExactTime = 139,     // the exact-time dialog was used
-    kHintCycle = 140,         // a day's photos were cycled
-    kHintDragPhoto = 141,     // a thumbnail was dropped on another day
-    kHintSettings = 142,      // the options menu closed
-    kHintResize = 143,        // the view switched
 };
 
 // Milliseconds since the program started, wrapping around as a signed 32-bit count.

@@ -29,7 +29,6 @@ namespace veltrin {
 
 namespace {
 
-constexpr int kHintSwitchView = 143;
 // Above this stored outer height the window opens on the monthly view.
 constexpr int kTallWindow = 295;
 // The smallest view: a day column of the monthly layout wide, the row of days high.
@@ -239,7 +238,7 @@ void CMainFrame::SwitchView(int cx, int cy) {
     shown->setFocus();
     newView->InvalidateDay(client);
     shown->repaint();
-    RetireHint(kHintSwitchView);
+    RetireHint(kHintResize);
 }
 
 OpenedPhotos CMainFrame::ShowPhotos(const std::vector<std::filesystem::path>& named) {

@@ -25,6 +25,17 @@ enum MessageId : int {
     kMsgNotRestored = 151,         // "Could not be restored: %s."
 };
 
+// The hints (message numbers), with what retires each.
+enum HintId : int {
+    kHintDrop = 137,          // the end of a batch that ran
+    kHintScroll = 138,        // any scroll step of either view
+    kHintExactTime = 139,     // the exact-time dialog was used
+    kHintCycle = 140,         // a day's photos were cycled
+    kHintDragPhoto = 141,     // a thumbnail was dropped on another day
+    kHintSettings = 142,      // the options menu closed
+    kHintResize = 143,        // the view switched
+};
+
 // The text of a message; empty for a number without one.
 std::string MessageText(int id);
 

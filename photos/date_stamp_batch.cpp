@@ -9,7 +9,6 @@ namespace veltrin {
 
 namespace {
 
-constexpr int kHintDropPhotos = 137;
 
 // The paths of a list, one after the other, as a report names them.
 std::string JoinPaths(const std::vector<std::filesystem::path>& paths) {
@@ -112,7 +111,7 @@ int DateStampBatch(const BatchContext& batch, int year, int month, int day,
     } else {
         ShowErrorReport(batch.status, batch.report);
     }
-    batch.status.RetireHint(kHintDropPhotos);
+    batch.status.RetireHint(kHintDrop);
     return updated;
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "calendar/cal_day.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
@@ -26,11 +27,6 @@
 namespace veltrin {
 namespace {
 
-constexpr int kHintDoubleClick = 139;
-constexpr int kHintCycle = 140;
-constexpr int kHintDragPhoto = 141;
-constexpr int kHintOptions = 142;
-constexpr int kHintScroll = 138;
 
 const QColor kDropFrameColor = QColor(204, 51, 51);
 
@@ -308,7 +304,7 @@ void CXView::OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p) {
         return;
     }
     context_.host.ShowOptionsMenu(mapToGlobal(p));
-    context_.host.RetireHint(kHintOptions);
+    context_.host.RetireHint(kHintSettings);
 }
 
 void CXView::OnLButtonDblClk(QPoint p) {
@@ -326,7 +322,7 @@ void CXView::OnLButtonDblClk(QPoint p) {
     DateStampBatch(Batch(), year, month, dayOfMonth, {photo}, dialog.Chosen());
     InvalidateBuffer();
     update();
-    context_.host.RetireHint(kHintDoubleClick);
+    context_.host.RetireHint(kHintExactTime);
 }
 
 // --- Qt's drag events ---

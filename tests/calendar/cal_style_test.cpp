@@ -7,7 +7,7 @@
 #include "calendar/cal_day.h"
 #include "core/dates.h"
 #include "pixels.h"
-#include "qt_environment.h"
+#include "support/qt_environment.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
-#include "qt_environment.h"
+#include "support/qt_environment.h"
 
 namespace veltrin {
 namespace {

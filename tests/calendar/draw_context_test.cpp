@@ -4,7 +4,7 @@
 
 #include "calendar/cal_style.h"
 #include "pixels.h"
-#include "qt_environment.h"
+#include "support/qt_environment.h"
 
 namespace veltrin {
 namespace {

@@ -14,7 +14,7 @@
 #include "photos/day_photo_store.h"
 #include "pixels.h"
 #include "support/temp_dir.h"
-#include "qt_environment.h"
+#include "support/qt_environment.h"
 
 namespace veltrin::testing {
 

@@ -32,7 +32,6 @@ using testing::TempDir;
 using testing::TestFrame;
 using testing::ViewWorld;
 
-constexpr int kHintDoubleClick = 139;
 
 // The time part of the photo's DateTime (IFD0 0x0132) as exiftool reads it; empty when
 // the file has none.
@@ -139,7 +138,7 @@ TEST_F(ADoubleClickedPhoto, datesThePhotoOnItsDayWhenConfirmed) {
     EXPECT_TRUE(opened);
     EXPECT_EQ(shownTime, "15:17:32");
     EXPECT_EQ(world.host.messages, (std::vector<std::string>{"Processing file No. 0.", "1 file(s) updated."}));
-    EXPECT_TRUE(world.host.Retired(kHintDoubleClick));
+    EXPECT_TRUE(world.host.Retired(kHintExactTime));
     const JpegExifFile dated(photo, Options{});
     EXPECT_EQ(std::to_string(dated.year) + "-" + std::to_string(dated.month) + "-" + std::to_string(dated.day),
               "2007-3-22");

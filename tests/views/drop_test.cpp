@@ -36,10 +36,6 @@ using testing::TempDir;
 using testing::TestFrame;
 using testing::ViewWorld;
 
-constexpr int kHintDropPhotos = 137;
-constexpr int kHintCycle = 140;
-constexpr int kHintDragPhoto = 141;
-constexpr int kHintOptions = 142;
 
 Color PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
@@ -91,7 +87,7 @@ TEST_F(AMonthlyViewWithPhotos, datesThreeDroppedFilesAndShowsProgressThenTheCoun
 
     EXPECT_EQ(world.host.messages, (std::vector<std::string>{"Processing file No. 0.", "Processing file No. 1.",
                                                              "Processing file No. 2.", "3 file(s) updated."}));
-    EXPECT_TRUE(world.host.Retired(kHintDropPhotos));
+    EXPECT_TRUE(world.host.Retired(kHintDrop));
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 15), (std::vector<std::filesystem::path>{photos[2], photos[1], photos[0]}));
     for (std::size_t i = 0; i < photos.size(); ++i) {
         EXPECT_NE(ReadBytes(photos[i]), before[i]) << photos[i];
@@ -365,7 +361,7 @@ TEST_F(AMonthlyViewWithPhotos, showsTheOptionsMenuOffAnyPhotoAndNothingOnADayWit
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, emptyDay);
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, header);
     EXPECT_EQ(world.host.menus, (std::vector<QPoint>{view->mapToGlobal(emptyDay), view->mapToGlobal(header)}));
-    EXPECT_EQ(world.host.retired, (std::vector<int>{kHintOptions, kHintOptions}));
+    EXPECT_EQ(world.host.retired, (std::vector<int>{kHintSettings, kHintSettings}));
 }
 
 TEST(ALinearViewWithPhotos, takesDropsAndFramesTheDayUnderTheDrag) {

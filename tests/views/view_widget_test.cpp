@@ -24,7 +24,6 @@ using testing::Grab;
 using testing::TestFrame;
 using testing::ViewWorld;
 
-constexpr int kHintScroll = 138;
 
 Color PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);

@@ -1,4 +1,4 @@
-// What the view tests share: a Qt application with the calendar style, a frame that
+// What the view tests share: a frame that
 // records what the views ask of it, the program-wide objects a view works with, and
 // copies of the camera files.
 #pragma once
@@ -14,12 +14,10 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
+#include "support/qt_environment.h"
 #include "views/view_host.h"
 
 namespace veltrin::testing {
-
-// The style with its fonts made, as the main frame makes it; alive while the tests run.
-CalStyle& TestStyle();
 
 // Stands in for the main frame and its hint bar: keeps every call in order.
 class RecordingHost : public ViewHost {

@@ -12,24 +12,16 @@
 #include "exif/jpeg_exif_file.h"
 #include "exif/undo_journal.h"
 #include "photos/day_photo_store.h"
+#include "recorded_status.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
 namespace {
 
 using testing::CorpusDir;
+using testing::RecordedStatus;
 using testing::ReadBytes;
 using testing::TempDir;
-
-// The hint bar as the batch sees it: every line shown and every hint retired, in order.
-class RecordedStatus : public BatchStatus {
-public:
-    void ShowMessage(const std::string& text) override { lines.push_back(text); }
-    void RetireHint(int hint) override { retired.push_back(hint); }
-
-    std::vector<std::string> lines;
-    std::vector<int> retired;
-};
 
 // The date a file's DateTime field holds, read back through the engine.
 std::string DateTimeOf(const std::filesystem::path& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "photos/day_photo_store.h"
+#include "recorded_status.h"
 #include "support/temp_dir.h"
 
 #include <unistd.h>
@@ -19,17 +20,9 @@ namespace veltrin {
 namespace {
 
 using testing::CorpusDir;
+using testing::RecordedStatus;
 using testing::ReadBytes;
 using testing::TempDir;
-
-class RecordedStatus : public BatchStatus {
-public:
-    void ShowMessage(const std::string& text) override { lines.push_back(text); }
-    void RetireHint(int hint) override { retired.push_back(hint); }
-
-    std::vector<std::string> lines;
-    std::vector<int> retired;
-};
 
 // The current folder for one test, put back however the test ends.
 class CurrentFolder {

@@ -33,6 +33,13 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& c) {
     return c.param.name;
 }
 
+// ... and prints a case by its name rather than as raw bytes.
+template <class Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 Date PositionOf(const Settings& s) { return {s.year, s.month, s.day}; }
 Date DateOf(const CalDay* cell) { return cell ? Date{cell->year, cell->month, cell->day} : Date{0, 0, 0}; }
 

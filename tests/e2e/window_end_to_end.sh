@@ -225,6 +225,16 @@ placed_at() { [[ "$(outer_of "$1")" == "$2"* ]]; }
 window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
 process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
+# close_as_a_user WHAT: closes the window through the window manager, as its close
+# button does, and waits for a clean end of the program.
+close_as_a_user() {
+    wmctrl -c Veltrin || fail "wmctrl could not ask the window to close"
+    wait_until 15 "Veltrin did not end after its window was closed" process_ended "$veltrin_pid"
+    local status=0
+    wait "$veltrin_pid" || status=$?
+    [ $status -eq 0 ] || fail "$1 ended with status $status"
+}
+
 # shot FILE [WxH+X+Y]: the screen, or a part of it.
 shot() {
     local crop=()
@@ -554,11 +564,7 @@ step "screenshots in $out"
 
 # --- Closed as a user closes it ---------------------------------------------------
 
-wmctrl -c Veltrin || fail "wmctrl could not ask the window to close"
-wait_until 15 "Veltrin did not end after its window was closed" process_ended "$veltrin_pid"
-wait "$veltrin_pid"
-status=$?
-[ $status -eq 0 ] || fail "Veltrin ended with status $status"
+close_as_a_user Veltrin
 
 [ -f "$ini" ] || fail "no settings file at $ini after closing"
 ini_keys=$(awk '
@@ -632,9 +638,5 @@ for photo in "$tmp/opened-before"/*.jpg; do
 done
 step "started with a folder: three photos on 2001-04-06, -12 and -20, files untouched ($out/opened.png)"
 
-wmctrl -c Veltrin || fail "wmctrl could not ask the window to close"
-wait_until 15 "Veltrin did not end after its window was closed" process_ended "$veltrin_pid"
-wait "$veltrin_pid"
-status=$?
-[ $status -eq 0 ] || fail "Veltrin started with a folder ended with status $status"
+close_as_a_user "Veltrin started with a folder"
 echo "PASSED in $(elapsed) seconds"

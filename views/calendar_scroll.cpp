@@ -8,6 +8,25 @@ namespace veltrin {
 
 CalendarScroll::CalendarScroll(Settings& settings) : scrollOffset(settings.offset), settings_(settings) {}
 
+SizeChange CalendarScroll::Resize(int cx, int cy) {
+    if (cx == clientRect.Width() && cy == clientRect.Height()) return SizeChange::None;
+    const bool painted = scrollLimit != 0;
+    if (painted && AsksForOtherView(cy)) return SizeChange::OtherView;
+    clientRect = {0, 0, cx, cy};
+    // Measured against the limit of the last paint, not yet of the new size.
+    if (painted && scrollOffset > scrollLimit) StepPastLimit();
+    CreateBuffer();
+    Relayout();
+    return SizeChange::Relaid;
+}
+
+void CalendarScroll::ShowAt(const Rect& client, int offset) {
+    clientRect = client;
+    CreateBuffer();
+    Relayout();
+    scrollOffset = offset;
+}
+
 bool CalendarScroll::RefreshBuffer() {
     if (bufferValid) return false;
     if (!buffer.isNull()) buffer.fill(QColor::fromRgb(kWindowBackground.Argb()));
@@ -22,9 +41,30 @@ bool CalendarScroll::RefreshBuffer() {
     return true;
 }
 
-void CalendarScroll::CreateBuffer(const Rect& rect) {
-    bufferRect = rect;
-    buffer = rect.IsEmpty() ? QImage() : MakeBitmap(rect.Width(), rect.Height());
+void CalendarScroll::Wheel(int delta, bool shift, bool ctrl) {
+    const bool forward = delta < 0;
+    if (shift) {
+        Step(forward ? ScrollStep::LargeForward : ScrollStep::LargeBack);
+    } else if (ctrl) {
+        Step(forward ? ScrollStep::MediumForward : ScrollStep::MediumBack);
+    } else {
+        Step(forward ? ScrollStep::SmallForward : ScrollStep::SmallBack);
+    }
+}
+
+void CalendarScroll::DragTo(int coordinate) {
+    scrollOffset += dragAnchor - coordinate;
+    dragAnchor = coordinate;
+    if (scrollOffset < 0) {
+        bufferValid = false;  // the next paint moves the position back
+    } else if (scrollOffset > scrollLimit && StepPastLimit()) {
+        Relayout();
+    }
+}
+
+void CalendarScroll::CreateBuffer() {
+    bufferRect = BufferRectFor(clientRect);
+    buffer = bufferRect.IsEmpty() ? QImage() : MakeBitmap(bufferRect.Width(), bufferRect.Height());
 }
 
 void CalendarScroll::Rebuild() {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <functional>
 
 #include "platform/draw_types.h"
@@ -24,17 +25,39 @@ enum class SizeChange {
     OtherView,  // the other view should take over; nothing changed here
 };
 
+// The steps of the keys and the wheel, smallest first, each back then forward;
+// how far each one goes is the view's own.
+enum class ScrollStep { SmallBack, SmallForward, MediumBack, MediumForward, LargeBack, LargeForward };
+inline constexpr std::size_t kScrollStepCount = 6;
+
 class CalendarScroll {
 public:
     virtual ~CalendarScroll() = default;
     CalendarScroll(const CalendarScroll&) = delete;
     CalendarScroll& operator=(const CalendarScroll&) = delete;
 
+    // Takes a new client size. Until the first paint every size is taken; after it,
+    // a height the view does not suit is left to the other view.
+    SizeChange Resize(int cx, int cy);
+    // Shown by a view switch: the new client area, scrolled to the offset.
+    void ShowAt(const Rect& client, int offset);
+
     // Draws the layout into the buffer when it is stale, first resolving a negative
     // offset by moving the calendar position back, and takes the new scroll limit.
     // True when it drew.
     bool RefreshBuffer();
 
+    virtual void Step(ScrollStep step) = 0;
+    // The wheel (delta < 0 is forward): the large step with Shift, else the medium
+    // one with Ctrl, else the small one.
+    void Wheel(int delta, bool shift, bool ctrl);
+    // A scroll-drag: the mouse coordinate along the scroll axis at the press, then
+    // at every move. Moving the mouse towards the axis's start shows later days.
+    void StartDrag(int coordinate) { dragAnchor = coordinate; }
+    void DragTo(int coordinate);
+
+    // The direction the layout scrolls in.
+    virtual Qt::Orientation Axis() const = 0;
     // The day cell under a window point, or none.
     virtual CalDay* DayAt(Point window) = 0;
     // The window rectangle that shows a rectangle of the layout.
@@ -43,11 +66,6 @@ public:
     virtual Rect DropFrame(const CalDay& cell) const = 0;
     // The first day the window shows, which a view switch carries over.
     virtual const CalDay* FirstVisibleDay() const = 0;
-
-    // A scroll-drag: the mouse coordinate along the scroll axis at the press, then
-    // at every move.
-    void StartDrag(int coordinate) { dragAnchor = coordinate; }
-    virtual void DragTo(int coordinate) = 0;
 
     // Called after every rebuild of the layout: cells held elsewhere are gone.
     std::function<void()> onRelayout;
@@ -67,13 +85,21 @@ protected:
     explicit CalendarScroll(Settings& settings);
 
     virtual Calendar& Layout() = 0;
+    // A client height this view does not suit.
+    virtual bool AsksForOtherView(int cy) const = 0;
+    // The buffer's rectangle for the client size.
+    virtual Rect BufferRectFor(const Rect& client) const = 0;
     // Moves the position back until the offset is not negative.
     virtual void ResolveNegativeOffset() = 0;
     // The largest offset the buffer can show for the client size.
     virtual int Limit() const = 0;
+    // The offset has passed the limit: the position moves on, the offset back by
+    // what scrolled out, or at the end of the calendar the offset stays at the
+    // limit. True when the position moved; the caller rebuilds.
+    virtual bool StepPastLimit() = 0;
 
-    // A buffer of the size of bufferRect.
-    void CreateBuffer(const Rect& rect);
+    // A buffer for the client size.
+    void CreateBuffer();
     void Rebuild();
     // Rebuild, and draw again at the next paint.
     void Relayout();

@@ -1,6 +1,8 @@
 #include "views/linear_scroll.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 #include "calendar/cal_style.h"
 #include "core/dates.h"
@@ -16,48 +18,22 @@ constexpr int kWeekWidth = 7 * kCellPitch;
 LinearScroll::LinearScroll(Settings& settings, DayPhotoStore& store, CalStyle& style)
     : CalendarScroll(settings), calendar(store, settings, style) {}
 
-void LinearScroll::CreateBuffer() {
-    const int width = std::max(2 * clientRect.Width(), kMinBufferWidth);
-    CalendarScroll::CreateBuffer({0, 0, width, clientRect.Height()});
+Rect LinearScroll::BufferRectFor(const Rect& client) const {
+    return {0, 0, std::max(2 * client.Width(), kMinBufferWidth), client.Height()};
 }
 
-SizeChange LinearScroll::Resize(int cx, int cy) {
-    if (cx == clientRect.Width() && cy == clientRect.Height()) return SizeChange::None;
-    const bool painted = scrollLimit != 0;
-    if (painted && cy > kMaxHeight) return SizeChange::OtherView;
-    clientRect = {0, 0, cx, cy};
-    CreateBuffer();
-    // Measured against the limit of the last paint, not yet of the new size.
-    if (painted && scrollOffset > scrollLimit) {
-        if (StepWeekForward(settings_.year, settings_.month, settings_.day)) {
-            scrollOffset -= kWeekWidth;
-        } else {
-            scrollOffset = scrollLimit;
-        }
-    }
-    Relayout();
-    return SizeChange::Relaid;
-}
-
-void LinearScroll::ShowAt(const Rect& client) {
-    clientRect = client;
-    CreateBuffer();
-    Relayout();
-    scrollOffset = 0;
-}
-
-void LinearScroll::StepPastLimit() {
+bool LinearScroll::StepPastLimit() {
     if (StepWeekForward(settings_.year, settings_.month, settings_.day)) {
         scrollOffset -= kWeekWidth;
-        Relayout();
-    } else {
-        scrollOffset = scrollLimit;
+        return true;
     }
+    scrollOffset = scrollLimit;
+    return false;
 }
 
 void LinearScroll::DayForward() {
     scrollOffset += kCellPitch;
-    if (scrollOffset > scrollLimit) StepPastLimit();
+    if (scrollOffset > scrollLimit && StepPastLimit()) Relayout();
 }
 
 void LinearScroll::DayBack() {
@@ -87,25 +63,12 @@ void LinearScroll::MonthBack() {
     Relayout();
 }
 
-void LinearScroll::Wheel(int delta, bool shift, bool ctrl) {
-    const bool forward = delta < 0;
-    if (shift) {
-        forward ? MonthForward() : MonthBack();
-    } else if (ctrl) {
-        forward ? WeekForward() : WeekBack();
-    } else {
-        forward ? DayForward() : DayBack();
-    }
-}
-
-void LinearScroll::DragTo(int x) {
-    scrollOffset += dragAnchor - x;
-    dragAnchor = x;
-    if (scrollOffset < 0) {
-        bufferValid = false;  // the next paint moves the position back
-    } else if (scrollOffset > scrollLimit) {
-        StepPastLimit();
-    }
+void LinearScroll::Step(ScrollStep step) {
+    static constexpr void (LinearScroll::*kSteps[])() = {
+        &LinearScroll::DayBack,     &LinearScroll::DayForward, &LinearScroll::WeekBack,
+        &LinearScroll::WeekForward, &LinearScroll::MonthBack,  &LinearScroll::MonthForward};
+    static_assert(std::size(kSteps) == kScrollStepCount, "one step for each ScrollStep, in its order");
+    (this->*kSteps[static_cast<std::size_t>(step)])();
 }
 
 void LinearScroll::ResolveNegativeOffset() {

@@ -20,9 +20,8 @@ public:
 
     LinearScroll(Settings& settings, DayPhotoStore& store, CalStyle& style);
 
-    SizeChange Resize(int cx, int cy);
     // Shown by a view switch: the new client area, scrolled to the position's day.
-    void ShowAt(const Rect& client);
+    void ShowAt(const Rect& client) { CalendarScroll::ShowAt(client, 0); }
 
     // One day; past the image a week forward, or back at the next paint.
     void DayForward();
@@ -32,11 +31,10 @@ public:
     void WeekBack();
     void MonthForward();
     void MonthBack();
-    // The wheel (delta < 0 is forward): a month with Shift, else a week with Ctrl, else a day.
-    void Wheel(int delta, bool shift, bool ctrl);
-    // Moving the mouse to the left shows later days.
-    void DragTo(int x) override;
+    // Small, medium and large: a day, a week, a month.
+    void Step(ScrollStep step) override;
 
+    Qt::Orientation Axis() const override { return Qt::Horizontal; }
     CalDay* DayAt(Point window) override;
     Rect ToWindow(const Rect& layout) const override;
     Rect DropFrame(const CalDay& cell) const override;
@@ -47,14 +45,14 @@ public:
 
 protected:
     Calendar& Layout() override { return calendar; }
+    bool AsksForOtherView(int cy) const override { return cy > kMaxHeight; }
+    // Twice the client's width, at least the narrowest buffer.
+    Rect BufferRectFor(const Rect& client) const override;
     void ResolveNegativeOffset() override;
     int Limit() const override;
-
-private:
-    // The offset has passed the limit: a week forward with the offset kept on the
-    // same days, or the limit itself at the end of December 3000.
-    void StepPastLimit();
-    void CreateBuffer();
+    // A week forward with the offset kept on the same days, or the limit itself at
+    // the end of December 3000.
+    bool StepPastLimit() override;
 };
 
 }  // namespace veltrin

@@ -1,5 +1,8 @@
 #include "views/monthly_scroll.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "core/dates.h"
 #include "core/settings.h"
 
@@ -8,27 +11,8 @@ namespace veltrin {
 MonthlyScroll::MonthlyScroll(Settings& settings, DayPhotoStore& store, CalStyle& style)
     : CalendarScroll(settings), calendar(store, settings, style) {}
 
-void MonthlyScroll::CreateBuffer() {
-    CalendarScroll::CreateBuffer({0, 0, clientRect.Width(), 2 * clientRect.Height()});
-}
-
-SizeChange MonthlyScroll::Resize(int cx, int cy) {
-    if (cx == clientRect.Width() && cy == clientRect.Height()) return SizeChange::None;
-    const bool painted = scrollLimit != 0;
-    if (painted && cy < kMinHeight) return SizeChange::OtherView;
-    clientRect = {0, 0, cx, cy};
-    // Measured against the limit of the last paint, not yet of the new size.
-    if (painted && scrollOffset > scrollLimit) StepPastLimit();
-    CreateBuffer();
-    Relayout();
-    return SizeChange::Relaid;
-}
-
-void MonthlyScroll::ShowAt(const Rect& client, int offset) {
-    clientRect = client;
-    CreateBuffer();
-    Relayout();
-    scrollOffset = offset;
+Rect MonthlyScroll::BufferRectFor(const Rect& client) const {
+    return {0, 0, client.Width(), 2 * client.Height()};
 }
 
 bool MonthlyScroll::StepPastLimit() {
@@ -67,25 +51,12 @@ void MonthlyScroll::YearBack() {
     if (StepYearBack(settings_.year)) Relayout();
 }
 
-void MonthlyScroll::Wheel(int delta, bool shift, bool ctrl) {
-    const bool forward = delta < 0;
-    if (shift) {
-        forward ? YearForward() : YearBack();
-    } else if (ctrl) {
-        forward ? MonthForward() : MonthBack();
-    } else {
-        forward ? WeekForward() : WeekBack();
-    }
-}
-
-void MonthlyScroll::DragTo(int y) {
-    scrollOffset += dragAnchor - y;
-    dragAnchor = y;
-    if (scrollOffset < 0) {
-        bufferValid = false;  // the next paint moves the position back
-    } else if (scrollOffset > scrollLimit && StepPastLimit()) {
-        Relayout();
-    }
+void MonthlyScroll::Step(ScrollStep step) {
+    static constexpr void (MonthlyScroll::*kSteps[])() = {
+        &MonthlyScroll::WeekBack,     &MonthlyScroll::WeekForward, &MonthlyScroll::MonthBack,
+        &MonthlyScroll::MonthForward, &MonthlyScroll::YearBack,    &MonthlyScroll::YearForward};
+    static_assert(std::size(kSteps) == kScrollStepCount, "one step for each ScrollStep, in its order");
+    (this->*kSteps[static_cast<std::size_t>(step)])();
 }
 
 void MonthlyScroll::ResolveNegativeOffset() {

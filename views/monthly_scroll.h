@@ -20,10 +20,6 @@ public:
 
     MonthlyScroll(Settings& settings, DayPhotoStore& store, CalStyle& style);
 
-    SizeChange Resize(int cx, int cy);
-    // Shown by a view switch: the new client area and the offset of the carried-over row.
-    void ShowAt(const Rect& client, int offset);
-
     // One week row; past the image a month forward, or back at the next paint.
     void WeekForward();
     void WeekBack();
@@ -32,11 +28,10 @@ public:
     void MonthBack();
     void YearForward();
     void YearBack();
-    // The wheel (delta < 0 is forward): a year with Shift, else a month with Ctrl, else a week.
-    void Wheel(int delta, bool shift, bool ctrl);
-    // Moving the mouse up shows later days.
-    void DragTo(int y) override;
+    // Small, medium and large: a week row, a month, a year.
+    void Step(ScrollStep step) override;
 
+    Qt::Orientation Axis() const override { return Qt::Vertical; }
     CalDay* DayAt(Point window) override;
     Rect ToWindow(const Rect& layout) const override;
     Rect DropFrame(const CalDay& cell) const override;
@@ -47,14 +42,14 @@ public:
 
 protected:
     Calendar& Layout() override { return calendar; }
+    bool AsksForOtherView(int cy) const override { return cy < kMinHeight; }
+    // The client's width, twice its height.
+    Rect BufferRectFor(const Rect& client) const override;
     void ResolveNegativeOffset() override;
     int Limit() const override;
-
-private:
-    // The offset has passed the limit: a month forward, less the block that
-    // scrolled out, or the limit itself at December 3000. Does not rebuild.
-    bool StepPastLimit();
-    void CreateBuffer();
+    // A month forward, less the block that scrolled out, or the limit itself at
+    // December 3000.
+    bool StepPastLimit() override;
 };
 
 }  // namespace veltrin

@@ -1,8 +1,6 @@
 #include "views/calendar_view.h"
 
 #include <QPainter>
-#include <QResizeEvent>
-#include <QWheelEvent>
 
 #include "calendar/cal_style.h"
 #include "calendar/weekday_strip.h"
@@ -16,56 +14,13 @@ constexpr int kHeader = MonthlyScroll::kHeaderHeight;
 }  // namespace
 
 CCalendarView::CCalendarView(const ViewContext& context, QWidget* parent)
-    : CXView(context, std::make_unique<MonthlyScroll>(context.settings, context.store, context.style), parent),
+    : CXView(context, std::make_unique<MonthlyScroll>(context.settings, context.store, context.style),
+             {kCmdWeekBack, kCmdWeekForward, kCmdMonthBack, kCmdMonthForward, kCmdYearBack, kCmdYearForward}, parent),
       weekdayHeader(MakeWeekdayStrip(context.style, kWindowBackground)),
       monthly_(static_cast<MonthlyScroll&>(Scroll())) {}
 
-CalDay* CCalendarView::DayAt(Point p) { return monthly_.DayAt(p); }
-
-void CCalendarView::InvalidateBuffer() { monthly_.bufferValid = false; }
-
-void CCalendarView::InvalidateDay(const Rect& layout) {
-    const Rect r = monthly_.ToWindow(layout);
-    update(r.left, r.top, r.Width(), r.Height());
-}
-
-const CalDay* CCalendarView::FirstVisibleDay() const { return monthly_.FirstVisibleDay(); }
-
 void CCalendarView::ShowAt(const Rect& client, int offset) {
     Guarded([&] { monthly_.ShowAt(client, offset); });
-}
-
-bool CCalendarView::OnCommand(int command) {
-    void (MonthlyScroll::*step)() = nullptr;
-    switch (command) {
-        case kCmdWeekBack: step = &MonthlyScroll::WeekBack; break;
-        case kCmdWeekForward: step = &MonthlyScroll::WeekForward; break;
-        case kCmdMonthBack: step = &MonthlyScroll::MonthBack; break;
-        case kCmdMonthForward: step = &MonthlyScroll::MonthForward; break;
-        case kCmdYearBack: step = &MonthlyScroll::YearBack; break;
-        case kCmdYearForward: step = &MonthlyScroll::YearForward; break;
-        default: return false;
-    }
-    Guarded([&] {
-        (monthly_.*step)();
-        Scrolled();
-    });
-    return true;
-}
-
-void CCalendarView::resizeEvent(QResizeEvent* event) {
-    Guarded([&] { OnSizeChange(monthly_.Resize(event->size().width(), event->size().height()), event->size()); });
-}
-
-void CCalendarView::wheelEvent(QWheelEvent* event) {
-    event->accept();
-    const int delta = WheelDelta(*event);
-    if (delta == 0) return;  // the end of a touchpad gesture, no turn
-    Guarded([&] {
-        monthly_.Wheel(delta, event->modifiers().testFlag(Qt::ShiftModifier),
-                       event->modifiers().testFlag(Qt::ControlModifier));
-        Scrolled();
-    });
 }
 
 void CCalendarView::paintEvent(QPaintEvent*) {

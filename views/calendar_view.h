@@ -13,14 +13,8 @@ class CCalendarView : public CXView {
     Q_OBJECT
 
 public:
-    explicit CCalendarView(const ViewContext& context, QWidget* parent = nullptr);
-
-    CalDay* DayAt(Point p) override;
-    void InvalidateBuffer() override;
-    void InvalidateDay(const Rect& layout) override;
     // Up and Down by a week, with Ctrl by a month, with Shift by a year.
-    bool OnCommand(int command) override;
-    const CalDay* FirstVisibleDay() const override;
+    explicit CCalendarView(const ViewContext& context, QWidget* parent = nullptr);
 
     // Made visible by a view switch, with the offset of the carried-over day's row;
     // the caller repaints.
@@ -32,12 +26,7 @@ public:
     QImage weekdayHeader;
 
 protected:
-    int ScrollAxis(QPoint p) const override { return p.y(); }
-    Qt::CursorShape ScrollCursor() const override { return Qt::SizeVerCursor; }
-
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     MonthlyScroll& monthly_;

@@ -9,8 +9,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -33,6 +35,12 @@ const QColor kDropFrameColor = QColor(204, 51, 51);
 Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
 DayKey KeyOf(const CalDay& cell) { return MakeDayKey(cell.year, cell.month, cell.day); }
 
+// The wheel's turn: the vertical delta, else the horizontal one; 0 for none.
+int WheelDelta(const QWheelEvent& event) {
+    const QPoint delta = event.angleDelta();
+    return delta.y() != 0 ? delta.y() : delta.x();
+}
+
 // A one-pixel frame just inside the rectangle.
 void FrameRect(QPainter& painter, const Rect& r, const QColor& colour) {
     if (r.IsEmpty()) return;
@@ -44,8 +52,9 @@ void FrameRect(QPainter& painter, const Rect& r, const QColor& colour) {
 
 }  // namespace
 
-CXView::CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, QWidget* parent)
-    : QWidget(parent), context_(context), scroll_(std::move(scroll)) {
+CXView::CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, const StepCommands& stepCommands,
+               QWidget* parent)
+    : QWidget(parent), context_(context), scroll_(std::move(scroll)), stepCommands_(stepCommands) {
     // Every paint covers the whole client area: nothing to erase first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
@@ -64,6 +73,28 @@ CXView::CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scrol
 }
 
 CXView::~CXView() = default;
+
+CalDay* CXView::DayAt(Point p) { return scroll_->DayAt(p); }
+
+void CXView::InvalidateBuffer() { scroll_->bufferValid = false; }
+
+void CXView::InvalidateDay(const Rect& layout) {
+    const Rect r = scroll_->ToWindow(layout);
+    update(r.left, r.top, r.Width(), r.Height());
+}
+
+bool CXView::OnCommand(int command) {
+    const auto found = std::ranges::find(stepCommands_, command);
+    if (found == stepCommands_.end()) return false;
+    const auto step = static_cast<ScrollStep>(found - stepCommands_.begin());
+    Guarded([&] {
+        scroll_->Step(step);
+        Scrolled();
+    });
+    return true;
+}
+
+const CalDay* CXView::FirstVisibleDay() const { return scroll_->FirstVisibleDay(); }
 
 int CXView::scrollOffset() const { return scroll_->scrollOffset; }
 
@@ -98,19 +129,6 @@ void CXView::Recover(const char* what) noexcept {
 void CXView::Scrolled() {
     update();
     context_.host.RetireHint(kHintScroll);
-}
-
-void CXView::OnSizeChange(SizeChange change, QSize size) {
-    if (change == SizeChange::OtherView) {
-        context_.host.SwitchView(size.width(), size.height());
-    } else if (change == SizeChange::Relaid) {
-        update();
-    }
-}
-
-int CXView::WheelDelta(const QWheelEvent& event) {
-    const QPoint delta = event.angleDelta();
-    return delta.y() != 0 ? delta.y() : delta.x();
 }
 
 void CXView::PaintGuarded(QPainter& painter, const std::function<void()>& paint) noexcept {
@@ -236,7 +254,38 @@ void CXView::RunThumbnailDrag() {
     SetCursorShape(Qt::ArrowCursor);
 }
 
+// --- Size and wheel ---
+
+void CXView::resizeEvent(QResizeEvent* event) {
+    Guarded([&] {
+        const QSize size = event->size();
+        const SizeChange change = scroll_->Resize(size.width(), size.height());
+        if (change == SizeChange::OtherView) {
+            context_.host.SwitchView(size.width(), size.height());
+        } else if (change == SizeChange::Relaid) {
+            update();
+        }
+    });
+}
+
+void CXView::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    const int delta = WheelDelta(*event);
+    if (delta == 0) return;  // the end of a touchpad gesture, no turn
+    Guarded([&] {
+        scroll_->Wheel(delta, event->modifiers().testFlag(Qt::ShiftModifier),
+                       event->modifiers().testFlag(Qt::ControlModifier));
+        Scrolled();
+    });
+}
+
 // --- Mouse ---
+
+int CXView::ScrollAxis(QPoint p) const { return scroll_->Axis() == Qt::Vertical ? p.y() : p.x(); }
+
+Qt::CursorShape CXView::ScrollCursor() const {
+    return scroll_->Axis() == Qt::Vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor;
+}
 
 void CXView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;

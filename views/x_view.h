@@ -3,10 +3,10 @@
 // or options menu, and the double-click that sets a photo's exact time.
 #pragma once
 
-#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,10 +21,15 @@
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QResizeEvent;
+class QWheelEvent;
 
 namespace veltrin {
 
 struct CalDay;
+
+// The window's command for each scroll step, in ScrollStep's order.
+using StepCommands = std::array<int, kScrollStepCount>;
 
 class CXView : public QWidget {
     Q_OBJECT
@@ -33,15 +38,15 @@ public:
     ~CXView() override;
 
     // The day cell under a client point, or none.
-    virtual CalDay* DayAt(Point p) = 0;
+    CalDay* DayAt(Point p);
     // The layout is drawn into the buffer again at the next paint.
-    virtual void InvalidateBuffer() = 0;
+    void InvalidateBuffer();
     // Repaints the window area that shows a rectangle of the layout.
-    virtual void InvalidateDay(const Rect& layout) = 0;
-    // A command of the window's keys; true when this view took it.
-    virtual bool OnCommand(int command) = 0;
+    void InvalidateDay(const Rect& layout);
+    // A command of the window's keys; true when it is one of this view's steps.
+    bool OnCommand(int command);
     // The first day the window shows, carried over by a view switch; none before a layout.
-    virtual const CalDay* FirstVisibleDay() const = 0;
+    const CalDay* FirstVisibleDay() const;
 
     // The window's place in the buffer, saved as the "offset" setting at exit.
     int scrollOffset() const;
@@ -56,19 +61,14 @@ public:
     std::optional<DayKey> dragSource;
     // The mouse cursor the view shows.
     Qt::CursorShape cursor = Qt::ArrowCursor;
-    // The weekday names that the linear layout copies above its days.
-    QImage weekdayStrip;
 
 protected:
-    CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, QWidget* parent);
+    CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, const StepCommands& stepCommands,
+           QWidget* parent);
 
     const ViewContext& Context() const { return context_; }
     // What a drop or the exact-time dialog hands to the batch.
     BatchContext Batch() const;
-
-    // The mouse coordinate along the scroll axis, and the cursor of a scroll-drag.
-    virtual int ScrollAxis(QPoint p) const = 0;
-    virtual Qt::CursorShape ScrollCursor() const = 0;
 
     // Drop target.
     void OnDragEnter(QDragEnterEvent& event);
@@ -83,10 +83,6 @@ protected:
 
     // After a scroll step: repaint, and the scrolling hint has done its work.
     void Scrolled();
-    // Acts on what a new client size asked for.
-    void OnSizeChange(SizeChange change, QSize size);
-    // The wheel's turn: the vertical delta, else the horizontal one; 0 for none.
-    static int WheelDelta(const QWheelEvent& event);
     // Copies the buffer to the window as the view lays it out; the background where
     // the buffer cannot be drawn.
     void PaintGuarded(QPainter& painter, const std::function<void()>& paint) noexcept;
@@ -98,6 +94,8 @@ protected:
     // Runs an event handler's work; a failure is logged and leaves the view usable.
     void Guarded(const std::function<void()>& work) noexcept;
 
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -116,11 +114,15 @@ private:
         int day;
     };
 
+    // The mouse coordinate along the scroll axis, and the cursor of a scroll-drag.
+    int ScrollAxis(QPoint p) const;
+    Qt::CursorShape ScrollCursor() const;
     void RunThumbnailDrag();
     void Recover(const char* what) noexcept;
 
     ViewContext context_;
     std::unique_ptr<CalendarScroll> scroll_;
+    StepCommands stepCommands_;
     std::optional<PendingDrag> pendingDrag_;
     QTimer dragTimer_;
     bool scrollDragging_ = false;

@@ -1,87 +1,125 @@
-// What the window's benchmarks share: timing and its statistics, a scratch folder,
-// the process's own memory figures, and the program's start-up on the offscreen
-// platform.
+// What the benchmarks share: timing and its statistics, their command line, a scratch
+// folder and the camera files copied into it, the page cache, child processes, the
+// corpus photos on a run of days, the process's own memory figures, and the program's
+// start on the offscreen platform.
 #pragma once
 
-#include <QByteArray>
-#include <QtGlobal>
-
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
+#include <functional>
 #include <string>
-#include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 namespace veltrin::bench {
 
+namespace fs = std::filesystem;
+
+// --- Timing and statistics
+
 using Clock = std::chrono::steady_clock;
 
-inline double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+double MillisecondsSince(Clock::time_point start);
+double MillisecondsOf(const std::function<void()>& work);
 
-inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+// 0 for no values.
+double Median(std::vector<double> values);
 
 // The nearest-rank percentile: the smallest value that at least p percent of the
-// values do not exceed.
-inline double Percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
+// values do not exceed; 0 for no values.
+double Percentile(std::vector<double> values, double p);
+
+// --- Command line
+
+// The command line of a benchmark over camera files: "--photos N" and "--rounds R"
+// (each at least 1), "--size WxH", and the camera files; a benchmark starts from its
+// own defaults.
+struct CameraArguments {
+    int photos = 1000;
+    int rounds = 5;
+    int width = 0;
+    int height = 0;
+    std::vector<fs::path> cameras = {};
+};
+
+// The switches a benchmark takes; every other argument is a camera file.
+enum Switches : unsigned { kPhotos = 1, kRounds = 2, kSize = 4 };
+
+// Reads the command line into `arguments`. False, after the usage line on stderr, when
+// no camera file is given or a size is not WxH.
+bool ReadCameraArguments(int argc, char** argv, unsigned switches, const char* usage, CameraArguments& arguments);
+
+// argv[i] as a count of at least `least`; `otherwise` when there is no argv[i].
+int CountArgument(int argc, char** argv, int i, int least, int otherwise);
+
+// --- Files
 
 // A fresh folder under $TMPDIR (else /var/tmp, a disk like the photos' own), removed
 // with everything in it.
 class ScratchFolder {
 public:
-    ScratchFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl = (std::filesystem::path(tmp && *tmp ? tmp : "/var/tmp") / "veltrin-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder in " + tmpl);
-        path_ = tmpl;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    ScratchFolder();
+    ~ScratchFolder();
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const fs::path& path() const { return path_; }
 
 private:
-    std::filesystem::path path_;
+    fs::path path_;
 };
 
+// N copies of the camera files, taken in turn, in the folder (made when missing),
+// named by number so that the folder's order is the order they were made in; returned
+// in that order.
+std::vector<fs::path> CopyCameraFiles(const std::vector<fs::path>& cameras, const fs::path& folder, int n);
+
+// Every byte of every file read once, so that the page cache holds them all.
+void ReadIntoPageCache(const std::vector<fs::path>& paths);
+
+// --- Child processes
+
+struct ProgramRun {
+    bool succeeded = false;  // started, and exited with status 0
+    int status = 0;          // as waitpid() gave it
+    double ms = 0;           // from the start of the process to its end
+};
+
+// Runs args[0] (looked up on PATH when it has no slash) with the arguments and, unless
+// it is empty, the environment ("NAME=value" entries; else this process's own), its
+// standard output discarded, and waits for its end.
+ProgramRun RunQuietly(std::vector<std::string> args, std::vector<std::string> environment = {});
+
+// --- Days and the corpus
+
+struct Day {
+    int year, month, day;
+};
+
+Day Following(Day d);
+
+// $VELTRIN_CORPUS, else the repository's camera files.
+fs::path CorpusFolder();
+
+// Copies of the corpus photos a reader takes (every .jpg not named "invalid..."), in
+// the order of their names and taken in turn, one for each of `days` days from
+// `first` into the folder, each handed to `place` with its day. False when the corpus
+// has no such photo or `place` refused one.
+bool PlaceCorpusPhotos(const fs::path& folder, Day first, int days,
+                       const std::function<bool(const Day&, const fs::path&)>& place);
+
+// --- The process
+
 // A "Vm..." line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it is missing.
-inline long ProcessStatusKb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-    }
-    return -1;
-}
+long ProcessStatusKb(const std::string& field);
 
 // Decimal megabytes (10^6 bytes) of a figure in kB (1024 bytes).
-inline double Megabytes(long kb) { return static_cast<double>(kb) * 1024.0 / 1e6; }
+double Megabytes(long kb);
 
 // Windows open on the offscreen platform unless the caller chose another.
-inline void PreferOffscreen() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-}
+void PreferOffscreen();
+
+// The offscreen platform as above and the user's calendar names, as the program
+// starts; before the application object is made.
+void PrepareProgramStart();
 
 }  // namespace veltrin::bench

@@ -18,44 +18,28 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/hint_bar.h"
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
 #include "bench_support.h"
-#include "core/dates.h"
 #include "photos/date_stamp_batch.h"
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace veltrin::bench;
 
 constexpr int kYear = 2007;
 constexpr int kMonth = 3;
 constexpr int kDay = 15;
-
-std::vector<fs::path> CopyPhotos(const fs::path& master, const fs::path& folder, int n) {
-    fs::create_directory(folder);
-    std::vector<fs::path> paths;
-    for (int i = 1; i <= n; ++i) {
-        paths.push_back(folder / ("photo" + std::to_string(i) + ".jpg"));
-        fs::copy_file(master, paths.back());
-    }
-    return paths;
-}
 
 // A fresh copy of the originals, on disk and in the page cache, as files that a
 // file manager has just shown.
@@ -69,12 +53,7 @@ std::vector<fs::path> FreshRun(const fs::path& src, const fs::path& run) {
     }
     std::sort(paths.begin(), paths.end());
     ::sync();
-    std::vector<char> chunk(1 << 20);
-    for (const auto& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-        }
-    }
+    ReadIntoPageCache(paths);
     return paths;
 }
 
@@ -104,35 +83,17 @@ double TimeWindowDrop(const fs::path& iniPath, const std::vector<fs::path>& path
 double TimeCommandLine(const fs::path& program, const fs::path& configHome, const std::vector<fs::path>& paths) {
     std::vector<std::string> args = {program.string(), "stamp", "--date", "2007-03-15"};
     for (const auto& path : paths) args.push_back(path.string());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
     std::vector<std::string> env = {"XDG_CONFIG_HOME=" + configHome.string()};
     for (char** e = environ; *e; ++e) {
         if (std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0) env.emplace_back(*e);
     }
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-
-    const auto start = Clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    int status = 0;
-    if (spawned == 0) ::waitpid(child, &status, 0);
-    const double ms = MillisecondsSince(start);
-    posix_spawn_file_actions_destroy(&actions);
-
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s stamp failed (status %d)\n", program.c_str(), status);
+    const ProgramRun run = RunQuietly(std::move(args), std::move(env));
+    if (!run.succeeded) {
+        std::fprintf(stderr, "%s stamp failed (status %d)\n", program.c_str(), run.status);
         return -1;
     }
-    return ms;
+    return run.ms;
 }
 
 }  // namespace
@@ -143,12 +104,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path master = argv[1];
-    const int n = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const int n = CountArgument(argc, argv, 2, 1, 200);
+    const int rounds = CountArgument(argc, argv, 3, 1, 5);
     const fs::path program = argc > 4 ? fs::path(argv[4]) : fs::path(VELTRIN_PROGRAM);
 
-    PreferOffscreen();
-    veltrin::LoadLocaleNames();
+    PrepareProgramStart();
     QApplication qt(argc, argv);
 
     ScratchFolder work;
@@ -157,7 +117,7 @@ int main(int argc, char** argv) {
     fs::create_directory(configHome);
     const fs::path iniPath = work.path() / "window.ini";
     const fs::path src = work.path() / "src";
-    CopyPhotos(master, src, n);
+    CopyCameraFiles({master}, src, n);
     std::printf("files: %d x %ju bytes, rounds: %d, window and command line alternating first\n", n,
                 static_cast<std::uintmax_t>(fs::file_size(master)), rounds);
 

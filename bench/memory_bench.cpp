@@ -16,10 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "app/hint_bar.h"
@@ -35,7 +32,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace veltrin::bench;
 
 constexpr int kStartYear = 2005;
@@ -44,21 +40,7 @@ constexpr int kStartYear = 2005;
 constexpr int kFlatHeight = 250;
 constexpr int kTallHeight = 472;
 
-struct Day {
-    int year, month, day;
-    veltrin::DayKey Key() const { return veltrin::MakeDayKey(year, month, day); }
-};
-
-Day Following(Day d) {
-    if (++d.day > veltrin::DaysInMonth(d.year, d.month)) {
-        d.day = 1;
-        if (++d.month > 12) {
-            d.month = 1;
-            ++d.year;
-        }
-    }
-    return d;
-}
+veltrin::DayKey KeyOf(const Day& d) { return veltrin::MakeDayKey(d.year, d.month, d.day); }
 
 // The kernel brings a process's memory counters up to date only now and then, so the
 // peak is the highest VmHWM of all readings.
@@ -87,7 +69,7 @@ int ScrollTo(veltrin::CMainFrame& frame, Day target, bool forward) {
         veltrin::CXView& view = frame.ActiveView();
         const veltrin::CalDay* first = view.FirstVisibleDay();
         const veltrin::DayKey key = first ? veltrin::MakeDayKey(first->year, first->month, first->day) : 0;
-        if (first && (forward ? key >= target.Key() : key <= target.Key())) return turns;
+        if (first && (forward ? key >= KeyOf(target) : key <= KeyOf(target))) return turns;
         Wheel(view, forward ? -120 : 120);
         view.repaint();
         QApplication::processEvents();
@@ -98,32 +80,20 @@ int ScrollTo(veltrin::CMainFrame& frame, Day target, bool forward) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int photos = 1000;
-    int width = 468, height = 472;
-    std::vector<fs::path> masters;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
-            photos = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
-        } else {
-            masters.emplace_back(argv[i]);
-        }
-    }
-    if (masters.empty()) {
-        std::fprintf(stderr, "usage: memory_bench [--photos N] [--size WxH] CAMERA.jpg...\n");
+    CameraArguments arguments{.photos = 1000, .width = 468, .height = 472};
+    if (!ReadCameraArguments(argc, argv, kPhotos | kSize, "usage: memory_bench [--photos N] [--size WxH] CAMERA.jpg...",
+                             arguments)) {
         return 2;
     }
+    const int photos = arguments.photos;
+    const int width = arguments.width;
+    const int height = arguments.height;
+    const std::vector<fs::path>& masters = arguments.cameras;
 
-    PreferOffscreen();
-    veltrin::LoadLocaleNames();
+    PrepareProgramStart();
     QApplication qt(argc, argv);
     ScratchFolder work;
-    std::vector<fs::path> paths;
-    for (int i = 0; i < photos; ++i) {
-        paths.push_back(work.path() / ("photo" + std::to_string(i + 1) + ".jpg"));
-        fs::copy_file(masters[static_cast<std::size_t>(i) % masters.size()], paths.back());
-    }
+    const std::vector<fs::path> paths = CopyCameraFiles(masters, work.path(), photos);
     std::printf("%d photos, copies of %zu camera files of about %.1f MB, window %d x %d\n", photos, masters.size(),
                 static_cast<double>(fs::file_size(masters.front())) / 1e6, width, height);
 

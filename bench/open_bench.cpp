@@ -19,10 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,39 +27,13 @@
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
 #include "bench_support.h"
-#include "core/dates.h"
 #include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
 #include "photos/photo_opening.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace veltrin::bench;
-
-// N copies of the camera files, in turn, named by number so that the folder's order
-// is the order they were made in; returned in that order.
-std::vector<fs::path> MakeFolder(const std::vector<fs::path>& cameras, const fs::path& folder, int n) {
-    fs::create_directory(folder);
-    std::vector<fs::path> paths;
-    for (int i = 0; i < n; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "photo%05d.jpg", i + 1);
-        paths.push_back(folder / name);
-        fs::copy_file(cameras[static_cast<std::size_t>(i) % cameras.size()], paths.back());
-    }
-    return paths;
-}
-
-// Every byte of every file once, so that all of them are in the page cache.
-void ReadIntoCache(const std::vector<fs::path>& paths) {
-    std::vector<char> chunk(1 << 20);
-    for (const auto& path : paths) {
-        std::ifstream in(path, std::ios::binary);
-        while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
-        }
-    }
-}
 
 // The window as it starts and the folder shown in it. Milliseconds of ShowPhotos
 // alone; negative when not every photo was shown.
@@ -113,35 +84,26 @@ double TimeThumbnailsAlone(const std::vector<fs::path>& paths) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = 1000;
-    int rounds = 5;
-    std::vector<fs::path> cameras;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
-            n = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else {
-            cameras.emplace_back(argv[i]);
-        }
-    }
-    if (cameras.empty()) {
-        std::fprintf(stderr, "usage: open_bench [--photos N=1000] [--rounds R=5] CAMERA.jpg...\n");
+    CameraArguments arguments{.photos = 1000, .rounds = 5};
+    if (!ReadCameraArguments(argc, argv, kPhotos | kRounds,
+                             "usage: open_bench [--photos N=1000] [--rounds R=5] CAMERA.jpg...", arguments)) {
         return 2;
     }
+    const int n = arguments.photos;
+    const int rounds = arguments.rounds;
+    const std::vector<fs::path>& cameras = arguments.cameras;
 
-    PreferOffscreen();
+    PrepareProgramStart();
     ScratchFolder work;
     // The undo journal of the program's side is made in the scratch folder, never in
     // the user's cache.
     qputenv("XDG_CACHE_HOME", (work.path() / "cache").c_str());
-    veltrin::LoadLocaleNames();
     QApplication qt(argc, argv);
 
     const fs::path iniPath = work.path() / "window.ini";
     const fs::path folder = work.path() / "photos";
-    const std::vector<fs::path> paths = MakeFolder(cameras, folder, n);
-    ReadIntoCache(paths);
+    const std::vector<fs::path> paths = CopyCameraFiles(cameras, folder, n);
+    ReadIntoPageCache(paths);
     std::uintmax_t bytes = 0;
     for (const auto& camera : cameras) bytes += fs::file_size(camera);
     std::printf("photos: %d copies of %zu camera files (%ju bytes on average), rounds: %d, the side that goes first rotating\n",

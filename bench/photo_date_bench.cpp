@@ -10,29 +10,22 @@
 // The N photos are copies of the given camera files in turn, read once so that the
 // page cache holds them. Which reader goes first rotates from round to round; the
 // figures are medians over the rounds, with the ratio of the medians.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench_support.h"
 #include "exif/photo_date.h"
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
 using namespace veltrin::bench;
 
 // Bytes the process has read so far (/proc/self/io).
@@ -74,59 +67,35 @@ double TimeWholeFiles(const std::vector<fs::path>& photos, std::vector<char>& bu
 // Milliseconds of one exiftool process with these arguments, its output discarded.
 double TimeExiftool(std::vector<std::string> args) {
     args.insert(args.begin(), "exiftool");
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = Clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "exiftool", &actions, nullptr, argv.data(), environ);
-    int status = 0;
-    if (spawned == 0) ::waitpid(child, &status, 0);
-    const double ms = MillisecondsSince(start);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "exiftool failed (status %d); Debian: apt-get install libimage-exiftool-perl\n", status);
+    const ProgramRun run = RunQuietly(std::move(args));
+    if (!run.succeeded) {
+        std::fprintf(stderr, "exiftool failed (status %d); Debian: apt-get install libimage-exiftool-perl\n", run.status);
         return -1;
     }
-    return ms;
+    return run.ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = 1000, rounds = 7;
-    std::vector<fs::path> cameras;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--photos") == 0 && i + 1 < argc) {
-            n = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-            rounds = std::max(1, std::atoi(argv[++i]));
-        } else {
-            cameras.emplace_back(argv[i]);
-        }
-    }
-    if (cameras.empty()) {
-        std::fprintf(stderr, "usage: photo_date_bench [--photos N] [--rounds R] CAMERA.jpg...\n");
+    CameraArguments arguments{.photos = 1000, .rounds = 7};
+    if (!ReadCameraArguments(argc, argv, kPhotos | kRounds,
+                             "usage: photo_date_bench [--photos N] [--rounds R] CAMERA.jpg...", arguments)) {
         return 2;
     }
+    const int n = arguments.photos;
+    const int rounds = arguments.rounds;
 
     ScratchFolder work;
     const fs::path folder = work.path() / "photos";
-    fs::create_directory(folder);
-    std::vector<fs::path> photos;
+    const std::vector<fs::path> photos = CopyCameraFiles(arguments.cameras, folder, n);
     std::uintmax_t bytes = 0;
-    for (int i = 0; i < n; ++i) {
-        photos.push_back(folder / ("photo" + std::to_string(i + 1) + ".jpg"));
-        fs::copy_file(cameras[static_cast<std::size_t>(i) % cameras.size()], photos.back());
-        bytes += fs::file_size(photos.back());
-    }
+    for (const auto& photo : photos) bytes += fs::file_size(photo);
+    // Into the page cache, and the buffer grown to the largest file before the timing.
     std::vector<char> buffer(1 << 20);
-    TimeWholeFiles(photos, buffer);  // into the page cache
+    TimeWholeFiles(photos, buffer);
     std::printf("photos: %d, %.1f MB in all, %zu camera file(s), rounds: %d\n", n, static_cast<double>(bytes) / 1e6,
-                cameras.size(), rounds);
+                arguments.cameras.size(), rounds);
 
     const long long before = BytesRead();
     if (TimeReadPhotoDate(photos) < 0) {

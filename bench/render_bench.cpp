@@ -10,77 +10,39 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_support.h"
 #include "calendar/cal_style.h"
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
 #include "calendar/weekday_strip.h"
-#include "core/dates.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace veltrin::bench;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kPhotoDays = 60;
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double TimeMs(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // Copies of the readable corpus files, one path per day from 1 March 2007, dated
 // onto those days: the 60 cells of the linear row and the first 60 of the column.
-bool PutPhotos(veltrin::DayPhotoStore& store, const std::filesystem::path& dir) {
-    std::vector<std::filesystem::path> sources;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(VELTRIN_DEFAULT_CORPUS, error)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".jpg" && name.rfind("invalid", 0) != 0) sources.push_back(entry.path());
-    }
-    std::sort(sources.begin(), sources.end());
-    if (sources.empty()) return false;
-    int year = 2007, month = 3, day = 1;
-    for (int i = 0; i < kPhotoDays; ++i) {
-        const auto copy = dir / ("photo-" + std::to_string(i) + ".jpg");
-        std::filesystem::copy_file(sources[static_cast<std::size_t>(i) % sources.size()], copy);
-        if (!store.AddPhoto(year, month, day, copy)) return false;
-        if (day == veltrin::DaysInMonth(year, month)) {
-            day = 1;
-            ++month;
-        } else {
-            ++day;
-        }
-    }
-    return true;
+bool PutPhotos(veltrin::DayPhotoStore& store, const fs::path& dir) {
+    return PlaceCorpusPhotos(dir, {2007, 3, 1}, kPhotoDays, [&](const Day& d, const fs::path& copy) {
+        return store.AddPhoto(d.year, d.month, d.day, copy);
+    });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int repetitions = CountArgument(argc, argv, 1, 1, 41);
+    PreferOffscreen();
     QGuiApplication app(argc, argv);
     veltrin::CalStyle style;
     {
@@ -90,15 +52,13 @@ int main(int argc, char** argv) {
     }
     const QImage strip = veltrin::MakeWeekdayStrip(style);
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "veltrin-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    const std::filesystem::path dir = tmpl;
     veltrin::DayPhotoStore store;
-    const bool photos = PutPhotos(store, dir);
-    std::filesystem::remove_all(dir);
-    if (!photos) {
-        std::fprintf(stderr, "could not date %d corpus photos from %s\n", kPhotoDays, VELTRIN_DEFAULT_CORPUS);
-        return 1;
+    {
+        ScratchFolder photos;
+        if (!PutPhotos(store, photos.path())) {
+            std::fprintf(stderr, "could not date %d corpus photos from %s\n", kPhotoDays, CorpusFolder().c_str());
+            return 1;
+        }
     }
 
     veltrin::Settings settings;
@@ -137,10 +97,10 @@ int main(int argc, char** argv) {
     linearFrame();
     std::vector<double> tallFill, tallFrame, flatFill, flatFrame;
     for (int i = 0; i < repetitions; ++i) {
-        tallFill.push_back(TimeMs([&] { fill(tall, tallArea); }));
-        tallFrame.push_back(TimeMs(monthlyFrame));
-        flatFill.push_back(TimeMs([&] { fill(flat, flatArea); }));
-        flatFrame.push_back(TimeMs(linearFrame));
+        tallFill.push_back(MillisecondsOf([&] { fill(tall, tallArea); }));
+        tallFrame.push_back(MillisecondsOf(monthlyFrame));
+        flatFill.push_back(MillisecondsOf([&] { fill(flat, flatArea); }));
+        flatFrame.push_back(MillisecondsOf(linearFrame));
     }
 
     std::printf("%d repetitions, thumbnails on %d days, window %d x %d\n", repetitions, kPhotoDays, kWidth, kHeight);

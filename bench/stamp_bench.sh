@@ -12,32 +12,17 @@ set -euo pipefail
 
 n=${1:-100}
 rounds=${2:-5}
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build="${VELTRIN_BUILD_DIR:-$root/build}"
-corpus="${VELTRIN_CORPUS:-$root/tests/data/camera}"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-need=()
-for p in libimage-exiftool-perl exiv2 jhead imagemagick time python3 g++; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-    "${sudo_cmd[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${need[@]}"
-fi
-
-[ -x "$build/app/veltrin" ] || { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
-cmake --build "$build" --target veltrin -j"$(nproc)" >/dev/null
+need_packages libimage-exiftool-perl exiv2 jhead imagemagick time python3 g++
+build_targets veltrin
 veltrin="$build/app/veltrin"
 [ -x "$veltrin" ] || veltrin="$build/cli/veltrin"
 
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/veltrin-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+make_work_folder
 g++ -O2 -std=c++17 -o "$work/copy_floor" "$root/bench/copy_floor.cpp"
 
-convert -size 4000x3000 xc:gray -seed 7 -attenuate 0.5 +noise Gaussian -quality 90 "$work/pixels.jpg"
-python3 "$root/bench/make_camera_jpeg.py" "$corpus/canon-ixus.jpg" "$work/pixels.jpg" "$work/master.jpg"
+make_camera_photo 7 canon-ixus "$work/master.jpg"
 mkdir "$work/src"
 for i in $(seq 1 "$n"); do cp "$work/master.jpg" "$work/src/photo$i.jpg"; done
 size=$(stat -c %s "$work/master.jpg")

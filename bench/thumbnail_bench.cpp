@@ -11,10 +11,8 @@
 #include <QImageWriter>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -22,11 +20,12 @@
 
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "photos/thumbnail_maker.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace veltrin::bench;
 
 QByteArray ReadFile(const std::filesystem::path& path) {
     QFile file(QFile::decodeName(path.c_str()));
@@ -96,28 +95,16 @@ bool WriteFile(const std::filesystem::path& path, const QByteArray& bytes) {
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int repetitions = CountArgument(argc, argv, 1, 1, 15);
     std::filesystem::path photo;
     std::filesystem::path plain;  // the same picture without Exif, when we made it
     if (argc > 2) {
         photo = argv[2];
     } else {
-        const char* corpus = std::getenv("VELTRIN_CORPUS");
-        const std::filesystem::path donor =
-            std::filesystem::path(corpus ? corpus : VELTRIN_DEFAULT_CORPUS) / "canon-ixus.jpg";
+        const std::filesystem::path donor = CorpusFolder() / "canon-ixus.jpg";
         const QByteArray encoded = EncodeJpeg(CameraLikePicture(4000, 3000));
         const QByteArray camera = WithExifOf(encoded, donor);
         if (camera.isEmpty()) {

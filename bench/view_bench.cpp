@@ -16,9 +16,7 @@
 #include <QWidget>
 #include <QtTest/QTest>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,7 +25,6 @@
 #include "bench_support.h"
 #include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
-#include "core/dates.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
@@ -38,7 +35,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace veltrin::bench;
 
 constexpr int kWidth = 1920;
@@ -60,26 +56,9 @@ public:
 
 // Copies of the readable corpus photos, one on each day from 1 March 2007.
 bool PutPhotos(veltrin::DayPhotoStore& store, const fs::path& folder) {
-    std::vector<fs::path> sources;
-    std::error_code error;
-    const char* corpus = std::getenv("VELTRIN_CORPUS");
-    for (const auto& entry : fs::directory_iterator(corpus ? corpus : VELTRIN_DEFAULT_CORPUS, error)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".jpg" && name.rfind("invalid", 0) != 0) sources.push_back(entry.path());
-    }
-    std::sort(sources.begin(), sources.end());
-    if (sources.empty()) return false;
-    int year = 2007, month = 3, day = 1;
-    for (int i = 0; i < kPhotoDays; ++i) {
-        const fs::path copy = folder / ("photo-" + std::to_string(i) + ".jpg");
-        fs::copy_file(sources[static_cast<std::size_t>(i) % sources.size()], copy);
-        if (!store.AddPhoto(year, month, day, copy)) return false;
-        if (++day > veltrin::DaysInMonth(year, month)) {
-            day = 1;
-            ++month;
-        }
-    }
-    return true;
+    return PlaceCorpusPhotos(folder, {2007, 3, 1}, kPhotoDays, [&](const Day& d, const fs::path& copy) {
+        return store.AddPhoto(d.year, d.month, d.day, copy);
+    });
 }
 
 struct Steps {
@@ -204,9 +183,8 @@ bool Measure(const char* name, QWidget& window, veltrin::CXView& view, veltrin::
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
-    PreferOffscreen();
-    veltrin::LoadLocaleNames();
+    const int count = CountArgument(argc, argv, 1, 10, 400);
+    PrepareProgramStart();
     QApplication app(argc, argv);
 
     veltrin::CalStyle style;

@@ -29,7 +29,6 @@
 namespace veltrin {
 namespace {
 
-
 const QColor kDropFrameColor = QColor(204, 51, 51);
 
 Point ToPoint(QPoint p) { return {p.x(), p.y()}; }

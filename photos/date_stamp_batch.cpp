@@ -9,7 +9,6 @@ namespace veltrin {
 
 namespace {
 
-
 // The paths of a list, one after the other, as a report names them.
 std::string JoinPaths(const std::vector<std::filesystem::path>& paths) {
     std::string text;

@@ -14,8 +14,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
 #include <limits>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace veltrin {
@@ -117,19 +118,25 @@ QByteArray ReadExifBlock(QFile& file) {
     return {};
 }
 
-// The JPEG stream of the thumbnail in IFD1, or nothing when there is none or the
-// block is damaged.
-QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
+// The TIFF data of an Exif block, read in its own byte order; nothing when it does
+// not start with a TIFF header. The reader looks into tiff, which must outlive it.
+std::optional<ByteReader> TiffReader(const QByteArray& tiff) {
     // TIFF header: 2 bytes "II" (little-endian) or "MM" (big-endian), 2 bytes 42,
     // 4 bytes offset of IFD0 from the start of the header.
-    if (tiff.size() < 8) return {};
+    if (tiff.size() < 8) return std::nullopt;
     const bool bigEndian = tiff.startsWith("MM");
-    if (!bigEndian && !tiff.startsWith("II")) return {};
+    if (!bigEndian && !tiff.startsWith("II")) return std::nullopt;
     const ByteReader in(std::span(reinterpret_cast<const std::uint8_t*>(tiff.constData()),
                                   static_cast<std::size_t>(tiff.size())),
                         bigEndian);
+    if (in.u16(2) != 42) return std::nullopt;
+    return in;
+}
+
+// The JPEG stream of the thumbnail in IFD1, or nothing when there is none or the
+// block is damaged.
+QByteArray EmbeddedThumbnail(const ByteReader& in) {
     try {
-        if (in.u16(2) != 42) return {};
         // IFD: 2 bytes entry count N, N entries of 12 bytes, 4 bytes offset of the next IFD.
         const std::uint64_t ifd0 = in.u32(4);
         const std::uint64_t ifd1 = in.u32(ifd0 + 2 + 12 * std::uint64_t{in.u16(ifd0)});
@@ -160,8 +167,8 @@ QByteArray EmbeddedThumbnail(const QByteArray& tiff) {
 // Camera files carry a picture of about 160 by 120 pixels; scaling that down costs
 // next to nothing next to decoding the photo. It is only taken when it shows the
 // photo's exact proportions (no letterbox bars) and is big enough for the square.
-QImage ReadScaledEmbeddedThumbnail(const QByteArray& exifBlock, QSize photoSize, const ThumbnailGeometry& g) {
-    QByteArray jpeg = EmbeddedThumbnail(exifBlock);
+QImage ReadScaledEmbeddedThumbnail(const ByteReader& tiff, QSize photoSize, const ThumbnailGeometry& g) {
+    QByteArray jpeg = EmbeddedThumbnail(tiff);
     if (jpeg.isEmpty()) return {};
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);
@@ -193,6 +200,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
     if (!OpenRegularFile(path, file)) return false;
     // Read before any decoder stands on the file, so that none loses its place.
     const QByteArray exifBlock = ReadExifBlock(file);
+    const std::optional<ByteReader> tiff = TiffReader(exifBlock);
     if (!file.seek(0)) return false;
     QImage scaled;
     DecodePlan plan;
@@ -203,7 +211,8 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
         const ThumbnailGeometry g = ComputeThumbnailGeometry(size.width(), size.height());
         plan = PlanDecode(size, g);
-        if (plan.part.isNull() && reader.format() == "jpeg") scaled = ReadScaledEmbeddedThumbnail(exifBlock, size, g);
+        if (tiff && plan.part.isNull() && reader.format() == "jpeg")
+            scaled = ReadScaledEmbeddedThumbnail(*tiff, size, g);
         if (scaled.isNull()) {
             // The JPEG decoder scales by eighths while it decodes, which skips most of the work.
             if (!plan.part.isNull()) reader.setClipRect(plan.part);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QTransform>
 
 #include "exif/byte_reader.h"
 
@@ -164,6 +165,81 @@ QByteArray EmbeddedThumbnail(const ByteReader& in) {
     }
 }
 
+// How the stored pixels become the upright picture: first mirrored along the stored
+// axes, then transposed (rows become columns). The eight Exif orientations are the
+// eight combinations.
+struct Orientation {
+    bool mirrorX = false;
+    bool mirrorY = false;
+    bool transpose = false;
+};
+
+// Each value names where the stored first row and first column lie in the upright
+// picture: 1 top/left, 2 top/right, 3 bottom/right, 4 bottom/left, 5 left/top,
+// 6 right/top, 7 right/bottom, 8 left/bottom.
+Orientation OrientationOf(std::uint16_t value) {
+    switch (value) {
+    case 2: return {true, false, false};
+    case 3: return {true, true, false};
+    case 4: return {false, true, false};
+    case 5: return {false, false, true};
+    case 6: return {false, true, true};
+    case 7: return {true, true, true};
+    case 8: return {true, false, true};
+    default: return {};  // 1, and any value outside 1 to 8
+    }
+}
+
+// The Orientation tag of IFD0. Absent, damaged, not one SHORT or out of range, it
+// counts as 1: the pixels are shown as stored.
+Orientation ReadOrientation(const ByteReader& in) {
+    try {
+        // IFD: 2 bytes entry count N, N entries of 12 bytes, 4 bytes offset of the next IFD.
+        const std::uint64_t ifd0 = in.u32(4);
+        const std::uint16_t count = in.u16(ifd0);
+        // A directory cut short by the end of the block is damaged: none of it is trusted.
+        if (!in.fits(ifd0, 2 + 12 * std::uint64_t{count} + 4)) return {};
+        for (std::uint16_t i = 0; i < count; ++i) {
+            // Entry: 2 bytes tag, 2 bytes type, 4 bytes count, 4 bytes value; a single
+            // SHORT sits in the value's first 2 bytes whatever the byte order.
+            const std::uint64_t entry = ifd0 + 2 + 12 * std::uint64_t{i};
+            if (in.u16(entry) != 0x0112) continue;
+            if (in.u16(entry + 2) != 3 || in.u32(entry + 4) != 1) return {};  // not one SHORT
+            return OrientationOf(in.u16(entry + 8));
+        }
+    } catch (const JpegExifFile::Error&) {
+        // IFD0 out of the block: no orientation to be read.
+    }
+    return {};
+}
+
+// The geometry of the stored picture whose square, once turned upright, is exactly
+// the centre square of the upright picture. The crop offset rounds down, so an odd
+// overhang leaves its extra scaled pixel on the right or at the bottom; cropping the
+// stored picture first would move that pixel to the other side whenever the long
+// axis is mirrored, and the square would be one scaled pixel off the upright one.
+ThumbnailGeometry StoredGeometry(QSize stored, Orientation o) {
+    const QSize upright = o.transpose ? stored.transposed() : stored;
+    ThumbnailGeometry g = ComputeThumbnailGeometry(upright.width(), upright.height());
+    if (o.transpose) {
+        std::swap(g.scaledWidth, g.scaledHeight);
+        std::swap(g.offsetX, g.offsetY);
+    }
+    if (o.mirrorX) g.offsetX = g.scaledWidth - kThumbnailSide - g.offsetX;
+    if (o.mirrorY) g.offsetY = g.scaledHeight - kThumbnailSide - g.offsetY;
+    return g;
+}
+
+// The square as the upright picture shows it. Done on the finished square, so the
+// embedded thumbnail and the decoded photo get the one same turn.
+QImage Upright(QImage square, Orientation o) {
+    if (o.mirrorX || o.mirrorY) square = square.mirrored(o.mirrorX, o.mirrorY);
+    // Transposed: a quarter turn clockwise, then mirrored left to right. Turns by
+    // quarters move pixels exactly and keep the format.
+    if (o.transpose) square = square.transformed(QTransform().rotate(90)).mirrored(true, false);
+    return square;
+}
+
 // Camera files carry a picture of about 160 by 120 pixels; scaling that down costs
 // next to nothing next to decoding the photo. It is only taken when it shows the
 // photo's exact proportions (no letterbox bars) and is big enough for the square.
@@ -201,15 +277,20 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
     // Read before any decoder stands on the file, so that none loses its place.
     const QByteArray exifBlock = ReadExifBlock(file);
     const std::optional<ByteReader> tiff = TiffReader(exifBlock);
+    const Orientation orientation = tiff ? ReadOrientation(*tiff) : Orientation{};
     if (!file.seek(0)) return false;
     QImage scaled;
     DecodePlan plan;
     {
+        // Turned by the reader, the decoded photo would follow the tag and the embedded
+        // thumbnail would not; both are read as stored and turned once at the end.
         QImageReader reader(&file);
         reader.setAutoTransform(false);
         const QSize size = reader.size();  // header only, nothing decoded yet
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
-        const ThumbnailGeometry g = ComputeThumbnailGeometry(size.width(), size.height());
+        // Everything up to the turn works on the stored pixels, the embedded thumbnail's
+        // included: the part read, the scaled size and the crop.
+        const ThumbnailGeometry g = StoredGeometry(size, orientation);
         plan = PlanDecode(size, g);
         if (tiff && plan.part.isNull() && reader.format() == "jpeg")
             scaled = ReadScaledEmbeddedThumbnail(*tiff, size, g);
@@ -231,7 +312,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(plan.target, scaled);
     }
-    bitmap = std::move(thumbnail);
+    bitmap = Upright(std::move(thumbnail), orientation);
     return true;
 }
 

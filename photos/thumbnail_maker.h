@@ -23,9 +23,12 @@ ThumbnailGeometry ComputeThumbnailGeometry(int width, int height);
 // photo is no regular file, or its size cannot be read or has a zero side. The path is
 // opened by its bytes, whatever their encoding. The picture comes from the file's
 // embedded Exif thumbnail when that has exactly the photo's proportions and enough
-// pixels, else from the photo decoded at the scaled size. A photo whose size is known
-// but whose pixels cannot be decoded gives a black square, and still true. The file
-// is closed when it returns.
+// pixels, else from the photo decoded at the scaled size. The square shows the photo
+// upright, as every photo program does: turned and mirrored as the Exif Orientation
+// tag says, and showing the upright picture's centre; without a readable tag of 1 to
+// 8 it shows the pixels as stored. The file is only read, never written. A photo whose
+// size is known but whose pixels cannot be decoded gives a black square, and still
+// true. The file is closed when it returns.
 bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap);
 
 }  // namespace veltrin

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +25,7 @@
 #include <unistd.h>
 
 #include "photos/photo_files.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -347,6 +350,13 @@ QImage Solid(int width, int height, QColor colour) {
     return image;
 }
 
+// 2 bytes FF E1, 2 bytes big-endian length counting itself, "Exif\0\0", the TIFF data.
+QByteArray App1Segment(const QByteArray& tiff) {
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const auto length = static_cast<std::uint32_t>(payload.size() + 2);
+    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
 // A little-endian Exif block with an empty IFD0 and an IFD1 that points at the thumbnail;
 // each field may be bent to damage the block.
 struct ExifLayout {
@@ -367,9 +377,7 @@ QByteArray ExifSegment(const QByteArray& thumbnail, const ExifLayout& layout) {
     u16(0x0202); u16(4); u32(1); u32(static_cast<std::uint32_t>(thumbnail.size() + layout.extraLength));
     u32(0);
     tiff.append(thumbnail);                                      // at 44
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const auto length = static_cast<std::uint32_t>(payload.size() + 2);
-    return QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + payload;
+    return App1Segment(tiff);
 }
 
 QColor CentreOf(const QImage& image) { return image.pixelColor(kThumbnailSide / 2, kThumbnailSide / 2); }
@@ -456,6 +464,277 @@ TEST(AnEmbeddedThumbnail, isTakenOnlyWhenItHasThePhotosProportionsAndEnoughPixel
         QImage thumbnail;
         ASSERT_TRUE(MakeThumbnail(photo, thumbnail));
         EXPECT_TRUE(NearColour(CentreOf(thumbnail).rgb(), c.shows, 40)) << CentreOf(thumbnail).name().toStdString();
+    }
+}
+
+// --- Orientation --------------------------------------------------------------------
+
+// For each Exif Orientation value, the edge of the upright picture along which the
+// stored first row runs, and the one down which the stored first column runs.
+enum class Edge { Top, Bottom, Left, Right };
+struct OrientationCase {
+    int value;
+    Edge firstRow, firstColumn;
+};
+constexpr OrientationCase kOrientations[] = {
+    {1, Edge::Top, Edge::Left},     {2, Edge::Top, Edge::Right}, {3, Edge::Bottom, Edge::Right},
+    {4, Edge::Bottom, Edge::Left},  {5, Edge::Left, Edge::Top},  {6, Edge::Right, Edge::Top},
+    {7, Edge::Right, Edge::Bottom}, {8, Edge::Left, Edge::Bottom},
+};
+
+// The pixels a camera stores for an upright picture under the given orientation: each
+// stored pixel is the upright one its row and column name, counted from their edges.
+QImage StoredAs(const QImage& upright, int value) {
+    const OrientationCase& o = kOrientations[value - 1];
+    const bool rowsStandUp = o.firstRow == Edge::Left || o.firstRow == Edge::Right;
+    const int width = rowsStandUp ? upright.height() : upright.width();
+    const int height = rowsStandUp ? upright.width() : upright.height();
+    const QImage source = upright.convertToFormat(QImage::Format_RGB32);
+    QImage stored(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(stored.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int ux = 0;
+            int uy = 0;
+            if (rowsStandUp) {
+                ux = o.firstRow == Edge::Left ? y : height - 1 - y;
+                uy = o.firstColumn == Edge::Top ? x : width - 1 - x;
+            } else {
+                ux = o.firstColumn == Edge::Left ? x : width - 1 - x;
+                uy = o.firstRow == Edge::Top ? y : height - 1 - y;
+            }
+            line[x] = reinterpret_cast<const QRgb*>(source.constScanLine(uy))[ux];
+        }
+    }
+    return stored;
+}
+
+// Four quadrants of distinct colours: each of the eight orientations arranges them
+// its own way, so a square turned or mirrored wrongly cannot pass for the right one.
+const QColor kQuadrantColours[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::yellow}};  // [bottom][right]
+
+QImage Quadrants(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int midX = width / 2;
+    const int midY = height / 2;
+    painter.fillRect(0, 0, midX, midY, kQuadrantColours[0][0]);
+    painter.fillRect(midX, 0, width - midX, midY, kQuadrantColours[0][1]);
+    painter.fillRect(0, midY, midX, height - midY, kQuadrantColours[1][0]);
+    painter.fillRect(midX, midY, width - midX, height - midY, kQuadrantColours[1][1]);
+    return image;
+}
+
+// Pixels of the square that do not show their quadrant's colour; those near the centre
+// lines are left out because scaling and JPEG blend the quadrants there.
+int CountOffQuadrantPixels(const QImage& square) {
+    int off = 0;
+    for (int y = 0; y < kThumbnailSide; ++y) {
+        for (int x = 0; x < kThumbnailSide; ++x) {
+            const double dx = x + 0.5 - kThumbnailSide / 2.0;
+            const double dy = y + 0.5 - kThumbnailSide / 2.0;
+            if (std::abs(dx) < 4 || std::abs(dy) < 4) continue;
+            off += !NearColour(square.pixel(x, y), kQuadrantColours[dy > 0][dx > 0], 48);
+        }
+    }
+    return off;
+}
+
+// The colours in the middle of the square's four quadrants, to tell how it is turned.
+std::string QuadrantNames(const QImage& square) {
+    const int near = kThumbnailSide / 4;
+    const int far = kThumbnailSide - 1 - near;
+    return square.pixelColor(near, near).name().toStdString() + " " + square.pixelColor(far, near).name().toStdString() +
+           " / " + square.pixelColor(near, far).name().toStdString() + " " +
+           square.pixelColor(far, far).name().toStdString();
+}
+
+// A photo's Orientation tag, and its embedded thumbnail when one is named.
+struct OrientationWrite {
+    std::filesystem::path photo;
+    int value;
+    std::filesystem::path thumbnail = {};
+};
+
+// Writes them as the peer writes them, in one run of it: starting it takes longer than
+// writing a small file.
+void WriteOrientations(const std::vector<OrientationWrite>& writes) {
+    std::vector<std::string> argv = {"exiftool"};
+    for (const OrientationWrite& w : writes) {
+        if (argv.size() > 1) argv.push_back("-execute");
+        argv.push_back("-Orientation=" + std::to_string(w.value));
+        if (!w.thumbnail.empty()) argv.push_back("-ThumbnailImage<=" + w.thumbnail.string());
+        argv.push_back(w.photo.string());
+    }
+    argv.insert(argv.end(), {"-common_args", "-q", "-overwrite_original", "-n"});
+    const testing::ProcessResult written = testing::Spawn(argv);
+    if (written.status != 0 || !written.err.empty()) throw std::runtime_error("exiftool failed: " + written.err);
+}
+
+std::string SizeName(QSize size) { return std::to_string(size.width()) + "x" + std::to_string(size.height()); }
+
+TEST(AnOrientedPhoto, showsUprightFromEitherSourceAndIsLeftAsItWas) {
+    TempDir dir;
+    std::vector<OrientationWrite> writes;
+    for (const bool embedded : {false, true}) {
+        for (const QSize upright : {QSize(160, 120), QSize(120, 160)}) {
+            for (const OrientationCase& o : kOrientations) {
+                const std::string name = std::string(embedded ? "embedded-" : "decoded-") + SizeName(upright) +
+                                         "-orientation-" + std::to_string(o.value);
+                const auto path = dir / (name + ".jpg");
+                const QImage stored = StoredAs(Quadrants(upright.width(), upright.height()), o.value);
+                if (embedded) {
+                    // The photo itself is plain grey: only the embedded thumbnail shows quadrants.
+                    const auto small = dir / (name + "-small.jpg");
+                    SaveImage(stored, small);
+                    SaveImage(Solid(4 * stored.width(), 4 * stored.height(), Qt::gray), path);
+                    writes.push_back({path, o.value, small});
+                } else {
+                    SaveImage(stored, path);
+                    writes.push_back({path, o.value});
+                }
+            }
+        }
+    }
+    WriteOrientations(writes);
+
+    for (const OrientationWrite& w : writes) {
+        SCOPED_TRACE(w.photo.filename().string());
+        const std::vector<std::uint8_t> before = testing::ReadBytes(w.photo);
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(w.photo, thumbnail));
+        EXPECT_EQ(thumbnail.size(), QSize(kThumbnailSide, kThumbnailSide));
+        EXPECT_FALSE(thumbnail.hasAlphaChannel());
+        EXPECT_EQ(CountOffQuadrantPixels(thumbnail), 0) << QuadrantNames(thumbnail);
+        EXPECT_TRUE(testing::ReadBytes(w.photo) == before) << "the photo was written";
+        EXPECT_FALSE(IsOpenInThisProcess(w.photo));
+    }
+}
+
+// Stripes one pixel wide along the long side: a square one pixel off the centre shows
+// every stripe in the other colour.
+QImage Stripes(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixelColor(x, y, (width >= height ? x : y) % 2 ? Qt::black : Qt::white);
+    return image;
+}
+
+TEST(AnOrientedPhoto, showsExactlyTheCentreSquareOfItsUprightPicture) {
+    TempDir dir;
+    // Already at the scaled size, so no pixel is blended, with an overhang of 25 pixels
+    // that cannot be split evenly: the crop of the stored pixels, turned, would be one
+    // pixel off wherever the turn mirrors the long side.
+    std::vector<OrientationWrite> writes;
+    std::vector<QImage> expected;
+    for (const QSize upright : {QSize(75, 50), QSize(50, 75)}) {
+        const QImage picture = Stripes(upright.width(), upright.height());
+        const ThumbnailGeometry g = ComputeThumbnailGeometry(upright.width(), upright.height());
+        ASSERT_EQ(QSize(g.scaledWidth, g.scaledHeight), upright);
+        for (const OrientationCase& o : kOrientations) {
+            const auto path = dir / (SizeName(upright) + "-orientation-" + std::to_string(o.value) + ".jpg");
+            SaveImage(StoredAs(picture, o.value), path);
+            writes.push_back({path, o.value});
+            expected.push_back(picture.copy(g.offsetX, g.offsetY, kThumbnailSide, kThumbnailSide));
+        }
+    }
+    WriteOrientations(writes);
+
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        SCOPED_TRACE(writes[i].photo.filename().string());
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(writes[i].photo, thumbnail));
+        int wrong = 0;
+        for (int y = 0; y < kThumbnailSide; ++y)
+            for (int x = 0; x < kThumbnailSide; ++x)
+                wrong += !NearColour(thumbnail.pixel(x, y), expected[i].pixelColor(x, y), 64);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(AnOrientedStripFarLongerThanWide, showsTheUprightMiddleOfItsLongSide) {
+    // Scaled whole, 64000 by 32 would be 100000 by 50 pixels: only the part the square
+    // shows is read, and that part must be found in the stored pixels. The quadrants
+    // meet on whole 16-pixel blocks, so JPEG keeps their colours apart.
+    const QImage upright = Quadrants(64000, 32);
+    TempDir dir;
+    std::vector<OrientationWrite> writes;
+    for (const OrientationCase& o : kOrientations) {
+        const auto path = dir / ("strip-orientation-" + std::to_string(o.value) + ".jpg");
+        SaveImage(StoredAs(upright, o.value), path);
+        writes.push_back({path, o.value});
+    }
+    WriteOrientations(writes);
+
+    for (const OrientationWrite& w : writes) {
+        SCOPED_TRACE(w.photo.filename().string());
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(w.photo, thumbnail));
+        EXPECT_EQ(CountOffQuadrantPixels(thumbnail), 0) << QuadrantNames(thumbnail);
+    }
+}
+
+// An Exif block whose IFD0 holds one entry with tag 0x0112 (Orientation) and no IFD1.
+struct OrientationEntry {
+    bool bigEndian;
+    std::uint16_t type;  // 3 SHORT, 4 LONG
+    std::uint32_t count;
+    std::uint16_t value;
+    std::uint16_t entriesClaimed = 1;  // more than 1: the directory runs past the block
+};
+
+QByteArray OrientationExifSegment(const OrientationEntry& e) {
+    QByteArray tiff;
+    const auto u16 = [&](std::uint32_t v) {
+        const char high = char(v >> 8 & 0xFF);
+        const char low = char(v & 0xFF);
+        tiff.append(e.bigEndian ? high : low).append(e.bigEndian ? low : high);
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(e.bigEndian ? v >> 16 : v & 0xFFFF);
+        u16(e.bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    tiff.append(e.bigEndian ? "MM" : "II", 2); u16(42); u32(8);  // header, 8 bytes
+    u16(e.entriesClaimed);                                       // IFD0 at 8
+    u16(0x0112); u16(e.type); u32(e.count);
+    if (e.type == 3) {                                           // a SHORT fills the first 2 value bytes
+        u16(e.value); u16(0);
+    } else {
+        u32(e.value);
+    }
+    u32(0);                                                      // no IFD1
+    return App1Segment(tiff);
+}
+
+TEST(AnOrientationTag, turnsTheSquareOnlyWhenItIsOneShortFrom1To8InAnIntactDirectory) {
+    struct Case {
+        const char* name;
+        OrientationEntry entry;
+        int shown;  // the orientation the square must be turned by
+    };
+    const Case cases[] = {
+        {"SHORT 6, little-endian", {false, 3, 1, 6}, 6},
+        {"SHORT 6, big-endian", {true, 3, 1, 6}, 6},
+        {"SHORT 8, big-endian", {true, 3, 1, 8}, 8},
+        {"value 0", {false, 3, 1, 0}, 1},
+        {"value 9", {true, 3, 1, 9}, 1},
+        {"value 65535", {false, 3, 1, 65535}, 1},
+        {"a LONG", {false, 4, 1, 6}, 1},
+        {"two SHORTs", {false, 3, 2, 6}, 1},
+        {"directory cut short", {false, 3, 1, 6, 2}, 1},
+    };
+    const QImage upright = Quadrants(160, 120);
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "photo.jpg";
+        const QByteArray picture = JpegOf(StoredAs(upright, c.shown));
+        const QByteArray file = picture.left(2) + OrientationExifSegment(c.entry) + picture.mid(2);
+        testing::WriteBytes(path, {file.begin(), file.end()});
+
+        QImage thumbnail;
+        ASSERT_TRUE(MakeThumbnail(path, thumbnail));
+        EXPECT_EQ(CountOffQuadrantPixels(thumbnail), 0) << QuadrantNames(thumbnail);
     }
 }
 

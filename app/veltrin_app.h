@@ -8,7 +8,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
-#include "exif/undo_journal.h"
+#include "filesafety/undo_journal.h"
 #include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_types.h"

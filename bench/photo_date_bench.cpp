@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "bench_support.h"
-#include "exif/photo_date.h"
+#include "photos/photo_date.h"
 
 namespace {
 

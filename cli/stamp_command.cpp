@@ -11,56 +11,48 @@
 
 #include "core/dates.h"
 #include "core/messages.h"
-#include "exif/folder_sync_list.h"
-#include "photos/date_stamp.h"
+#include "core/switches.h"
+#include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_stamp.h"
 #include "photos/path_intake.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
-    "Write the date into the Exif date fields of each JPEG file and save it.\n"
-    "Options default to the switches of the settings file.\n"
-    "  --date YYYY-MM-DD            the day to write (1970-01-01 to 3000-12-31)\n"
-    "  --time HH:MM:SS              write this time of day into the selected fields\n"
-    "  --datetime, --no-datetime    write DateTime\n"
-    "  --original, --no-original    write DateTimeOriginal\n"
-    "  --insert-original, --no-insert-original\n"
-    "                               create DateTimeOriginal where it is missing\n"
-    "  --digitized, --no-digitized  write DateTimeDigitized\n"
-    "  --file-time, --no-file-time  set the file's modification time to the date\n"
-    "  --backup, --no-backup        keep the previous file as FILE.1, FILE.2, ...\n"
-    "  --keep-time, --no-keep-time  keep the time of day each date field already records\n"
-    "  --noon, --no-noon            write 12:00:00 where the time of day is unknown, because\n"
-    "                               most photo programs ignore a date whose time is blank\n"
-    "  --help                       show this text\n"
-    "  --version                    show the version\n"
-    "Each updated file is named on standard output, each failure on standard error.\n"
-    "Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.\n";
+// The usage text: the fixed options, then one line (or two) for each switch's flags.
+std::string Usage() {
+    constexpr int kHelpColumn = 31;
+    std::string text =
+        "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+        "Write the date into the Exif date fields of each JPEG file and save it.\n"
+        "Options default to the switches of the settings file.\n"
+        "  --date YYYY-MM-DD            the day to write (1970-01-01 to 3000-12-31)\n"
+        "  --time HH:MM:SS              write this time of day into the selected fields\n";
+    for (const SwitchRow& row : Switches()) {
+        if (!row.flag) continue;
+        std::string flags = std::string("  --") + row.flag + ", --no-" + row.flag;
+        flags += flags.size() < kHelpColumn ? std::string(kHelpColumn - flags.size(), ' ')
+                                            : "\n" + std::string(kHelpColumn, ' ');
+        std::string help = row.help;
+        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+            help.insert(at + 1, kHelpColumn, ' ');
+        }
+        text += flags + help + "\n";
+    }
+    text +=
+        "  --help                       show this text\n"
+        "  --version                    show the version\n"
+        "Each updated file is named on standard output, each failure on standard error.\n"
+        "Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.\n";
+    return text;
+}
 
 // For the build without the window.
 constexpr const char* kProgramUsage =
     "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
     "       veltrin --help | --version\n"
     "This build of veltrin has no window; 'veltrin stamp --help' lists the options of the command line.\n";
-
-struct Switch {
-    const char* name;
-    bool Options::*field;
-};
-
-constexpr Switch kSwitches[] = {
-    {"datetime", &Options::update_datetime},
-    {"original", &Options::update_datetime_original},
-    {"insert-original", &Options::insert_datetime_original},
-    {"digitized", &Options::update_datetime_digitized},
-    {"file-time", &Options::update_file_timestamp},
-    {"backup", &Options::backup},
-    {"keep-time", &Options::retain_time},
-    {"noon", &Options::noon_for_unknown_time},
-};
 
 std::optional<int> ParseDigits(std::string_view s) {
     int v = 0;
@@ -97,13 +89,14 @@ bool ParseTime(std::string_view s, StampDate& date) {
 }
 
 bool ApplySwitch(std::string_view arg, Options& options) {
-    for (const auto& s : kSwitches) {
-        if (arg == std::string("--") + s.name) {
-            options.*s.field = true;
+    for (const SwitchRow& row : Switches()) {
+        if (!row.flag) continue;
+        if (arg == std::string("--") + row.flag) {
+            options.*row.member = true;
             return true;
         }
-        if (arg == std::string("--no-") + s.name) {
-            options.*s.field = false;
+        if (arg == std::string("--no-") + row.flag) {
+            options.*row.member = false;
             return true;
         }
     }
@@ -161,14 +154,14 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         } else if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "--help" || arg == "-h") {
-            out << kUsage;
+            out << Usage();
             return kStampAllUpdated;
         } else if (arg == "--version") {
             out << "veltrin " << VELTRIN_VERSION << "\n";
             return kStampAllUpdated;
         } else if (const auto day = OptionValue(args, i, "--date", missing)) {
             if (missing) {
-                err << "veltrin stamp: --date needs a value\n" << kUsage;
+                err << "veltrin stamp: --date needs a value\n" << Usage();
                 return kStampUsageError;
             }
             if (!ParseDay(*day, date)) {
@@ -178,7 +171,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
             haveDay = true;
         } else if (const auto time = OptionValue(args, i, "--time", missing)) {
             if (missing) {
-                err << "veltrin stamp: --time needs a value\n" << kUsage;
+                err << "veltrin stamp: --time needs a value\n" << Usage();
                 return kStampUsageError;
             }
             if (!ParseTime(*time, date)) {
@@ -186,12 +179,12 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
                 return kStampUsageError;
             }
         } else if (!ApplySwitch(arg, options)) {
-            err << "veltrin stamp: unknown option '" << arg << "'\n" << kUsage;
+            err << "veltrin stamp: unknown option '" << arg << "'\n" << Usage();
             return kStampUsageError;
         }
     }
     if (!haveDay) {
-        err << "veltrin stamp: no --date given\n" << kUsage;
+        err << "veltrin stamp: no --date given\n" << Usage();
         return kStampUsageError;
     }
     if (!options.update_datetime && !options.update_datetime_original && !options.update_datetime_digitized) {
@@ -199,7 +192,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         return kStampUsageError;
     }
     if (files.empty()) {
-        err << "veltrin stamp: no files given\n" << kUsage;
+        err << "veltrin stamp: no files given\n" << Usage();
         return kStampUsageError;
     }
 
@@ -218,16 +211,14 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
     FolderSyncList folders;
     int updated = 0;
     for (const auto& path : paths) {
-        const StampResult result = StampExifDate(path, date, options, &folders);
+        const StampResult result = StampExifDate(path, date, options, SaveContext{&folders});
         if (result.updated) {
             ++updated;
             out << path.native() << ": updated" << (result.fileTimeOnly ? " (file time only: no selected date field)" : "")
                 << "\n";
         } else {
             ++failed;
-            err << path.native() << ": " << (result.messages.empty() ? "not updated" : result.messages);
-            if (!result.systemReason.empty()) err << " (" << result.systemReason << ")";
-            err << "\n";
+            err << path.native() << ": " << result.failure.Text() << "\n";
         }
     }
     // Everything is on disk before the summary says so.

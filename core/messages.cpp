@@ -1,5 +1,7 @@
 #include "core/messages.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -62,18 +64,5 @@ std::string FormatMessage(int id, int first, int second) {
 }
 
 std::string FormatMessage(int id, const std::string& value) { return Substitute(MessageText(id), "%s", {value}); }
-
-std::string ErrorReport::Take() {
-    std::string out;
-    out.swap(text_);
-    return out;
-}
-
-ErrorReport& TheErrorReport() {
-    static ErrorReport report;
-    return report;
-}
-
-void ReportMessage(int id) { TheErrorReport().Append(MessageText(id)); }
 
 }  // namespace veltrin

@@ -1,4 +1,4 @@
-// The string table, loaded by number, and the error report of a batch.
+// The string table, loaded by number.
 #pragma once
 
 #include <string>
@@ -46,24 +46,5 @@ std::string MessagePrompt(int id);
 std::string FormatMessage(int id, int value);
 std::string FormatMessage(int id, int first, int second);
 std::string FormatMessage(int id, const std::string& value);
-
-// Failure messages of one batch, appended back to back.
-class ErrorReport {
-public:
-    void Append(const std::string& text) { text_ += text; }
-    bool Empty() const { return text_.empty(); }
-    const std::string& Text() const { return text_; }
-    // Returns the text and empties the report.
-    std::string Take();
-
-private:
-    std::string text_;
-};
-
-// The one report of the process.
-ErrorReport& TheErrorReport();
-
-// Appends the message's text to TheErrorReport(); nothing for a number without text.
-void ReportMessage(int id);
 
 }  // namespace veltrin

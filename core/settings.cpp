@@ -4,35 +4,14 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
-#include <span>
 #include <string>
 
 #include "core/ini_file.h"
+#include "core/switches.h"
 
 namespace veltrin {
 
 namespace {
-
-struct SwitchKey {
-    const char* name;
-    bool Options::*field;
-};
-
-constexpr SwitchKey kSwitches[] = {
-    {"update_datetime", &Options::update_datetime},
-    {"update_datetime_original", &Options::update_datetime_original},
-    {"insert_datetime_original", &Options::insert_datetime_original},
-    {"update_datetime_digitized", &Options::update_datetime_digitized},
-    {"update_file_timestamp", &Options::update_file_timestamp},
-    {"on_top", &Options::on_top},
-    {"backup", &Options::backup},
-    {"retain_time", &Options::retain_time},
-};
-
-// Switches added after the first fourteen keys, written after them.
-constexpr SwitchKey kLaterSwitches[] = {
-    {"noon_for_unknown_time", &Options::noon_for_unknown_time},
-};
 
 struct NumberKey {
     const char* name;
@@ -70,13 +49,9 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
     s.iniPath = iniPath;
     const IniFile ini = IniFile::Load(iniPath);
 
-    const Options defaults;
-    for (const std::span<const SwitchKey> keys :
-         {std::span<const SwitchKey>(kSwitches), std::span<const SwitchKey>(kLaterSwitches)}) {
-        for (const auto& key : keys) {
-            const auto text = ini.Get("config", key.name);
-            s.*key.field = text ? *text == "true" : defaults.*key.field;
-        }
+    for (const SwitchRow& row : Switches()) {
+        const auto text = ini.Get("config", row.iniKey);
+        s.*row.member = text ? *text == "true" : row.defaultValue;
     }
 
     const std::time_t now = std::time(nullptr);
@@ -94,9 +69,14 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
 
 void SaveSettings(const Settings& s) {
     IniFile ini = IniFile::Load(s.iniPath);
-    for (const auto& key : kSwitches) ini.Set("config", key.name, s.*key.field ? "true" : "false");
+    const auto setSwitches = [&](bool afterInterface) {
+        for (const SwitchRow& row : Switches()) {
+            if (row.afterInterface == afterInterface) ini.Set("config", row.iniKey, s.*row.member ? "true" : "false");
+        }
+    };
+    setSwitches(false);
     for (const auto& key : kNumbers) ini.Set("interface", key.name, std::to_string(s.*key.field));
-    for (const auto& key : kLaterSwitches) ini.Set("config", key.name, s.*key.field ? "true" : "false");
+    setSwitches(true);
     ini.Save(s.iniPath);
 }
 

@@ -5,19 +5,21 @@
 
 namespace veltrin {
 
-// The switches that steer the date writer, the file handling and the window.
+// The switches that steer the date writer, the file handling and the window; what
+// each means, its default and its key are in the switch table (core/switches.h).
 struct Options {
-    bool update_datetime = true;
-    bool update_datetime_original = true;
-    bool insert_datetime_original = false;
-    bool update_datetime_digitized = false;
-    bool update_file_timestamp = true;
-    bool on_top = false;
-    bool backup = true;
-    bool retain_time = false;
-    // A date without a known time of day gets 12:00:00 instead of a blank time,
-    // which most photo programs cannot read.
-    bool noon_for_unknown_time = false;
+    // Every switch at its default.
+    Options();
+
+    bool update_datetime;
+    bool update_datetime_original;
+    bool insert_datetime_original;
+    bool update_datetime_digitized;
+    bool update_file_timestamp;
+    bool on_top;
+    bool backup;
+    bool retain_time;
+    bool noon_for_unknown_time;
 };
 
 struct Settings : Options {
@@ -36,8 +38,8 @@ std::filesystem::path DefaultSettingsPath();
 // Reads the file (missing keys and a missing file give the defaults); never fails.
 Settings LoadSettings(const std::filesystem::path& iniPath);
 
-// Rewrites the fourteen keys, then the later switch noon_for_unknown_time, and keeps
-// every other line; a failed write is ignored and leaves the old file as it was.
+// Rewrites the fourteen keys, then the switches added after them, and keeps every
+// other line; a failed write is ignored and leaves the old file as it was.
 void SaveSettings(const Settings& settings);
 
 // The number at the start of a text, as C's strtol reads it; 0 without digits.

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <new>
 #include <utility>
 
 #include "core/messages.h"
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
 #include "exif/jpeg_segments.h"
-#include "exif/posix_file.h"
 
 namespace veltrin {
 
@@ -60,37 +58,12 @@ bool IsPointerTag(std::uint32_t tag) {
 
 }  // namespace
 
-JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, const Options& options, ErrorReport& report)
-    : path(filePath), options_(options), report_(&report) {
-    const auto fail = [&](int systemError) {
-        report_->Append(MessageText(kMsgUnableToRead));
-        throw Error{kMsgUnableToRead, systemError};
-    };
-    auto file = OpenLockedForReading(filePath);
-    if (!file) fail(errno);
-    if (file->status.st_size > std::numeric_limits<std::int32_t>::max()) fail(EFBIG);
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-        bytes = ReadExactly(file->fd.Get(), static_cast<std::size_t>(file->status.st_size));
-    } catch (const std::bad_alloc&) {
-        fail(ENOMEM);
-    }
-    if (!bytes) fail(errno);
-    identity_ = FileIdentity::Of(file->status);
-    accessed_ = file->status.st_atim;
-    lock_ = std::move(file->fd);
-    Load(std::move(*bytes));
-}
-
-JpegExifFile::JpegExifFile(const std::filesystem::path& filePath, std::vector<std::uint8_t> bytes,
-                           const Options& options, ErrorReport& report)
-    : path(filePath), options_(options), report_(&report) {
+JpegExifFile::JpegExifFile(std::vector<std::uint8_t> bytes, const Options& options) : options_(options) {
     Load(std::move(bytes));
 }
 
 void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        report_->Append(MessageText(kMsgUnableToRead));
         throw Error{kMsgUnableToRead, EFBIG};
     }
     size = static_cast<std::int32_t>(bytes.size());
@@ -98,13 +71,7 @@ void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
     if (!options_.update_datetime && !options_.update_datetime_original && !options_.update_datetime_digitized) {
         return;
     }
-    try {
-        ParseExif();
-    } catch (const Error& error) {
-        report_->Append(MessageText(error.messageId));
-        data.reset();
-        throw;
-    }
+    ParseExif();
 }
 
 std::uint32_t JpegExifFile::Read16(std::size_t pos) const {

@@ -1,35 +1,28 @@
 // One JPEG file held in memory with an index of the Exif fields the date writer needs.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <ctime>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
-#include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 #include "core/messages.h"
 #include "core/settings.h"
-#include "exif/posix_file.h"
 #include "exif/stamp_date.h"
 
 namespace veltrin {
 
-class FolderSyncList;
-class UndoJournal;
-
+// The engine works on bytes in memory only; reading a photo under its lock and
+// writing it back safely belong to the file-safety layer (filesafety/).
 class JpegExifFile {
 public:
-    // Thrown by value after the message text was appended to the image's report.
+    // The engine's one error, thrown by value: the message the user is shown and,
+    // where the memory or a system call failed, its errno.
     struct Error {
         int messageId;
-        int systemError = 0;  // errno of the system call that failed, when one did
+        int systemError = 0;
     };
 
     // Positions are indices into data.
@@ -45,7 +38,6 @@ public:
 
     // What UpdateDates did.
     enum class DateUpdate {
-        NotUpdated,    // nothing selected, or the file refused the change (reported)
         FileTimeOnly,  // none of the selected fields exists: the save sets the file time alone
         DatesWritten,  // at least one date field was written or created
     };
@@ -59,20 +51,15 @@ public:
     static constexpr int kGpsIfdPointer = 0x8825;
     static constexpr int kInteropIfdPointer = 0xA005;
 
-    // Loads the file under an advisory lock that lasts until the save or the end of
-    // the image, so that two processes stamping one photo take turns; when a date
-    // option is on, parses it. Throws Error (134, 135, or 146 when the file cannot
-    // be read) after appending its message to `report`.
-    JpegExifFile(const std::filesystem::path& path, const Options& options, ErrorReport& report = TheErrorReport());
-
-    // The same from bytes already in memory (tests, fuzzing); path is only remembered.
-    JpegExifFile(const std::filesystem::path& path, std::vector<std::uint8_t> bytes, const Options& options,
-                 ErrorReport& report = TheErrorReport());
+    // Takes the bytes of a whole JPEG file and, when a date option is on, parses
+    // its Exif block. Throws Error 134 (no JPEG), 135 (a damaged Exif block) or 146
+    // (too large to be held).
+    JpegExifFile(std::vector<std::uint8_t> bytes, const Options& options);
 
     JpegExifFile(const JpegExifFile&) = delete;
     JpegExifFile& operator=(const JpegExifFile&) = delete;
 
-    // Byte-order aware reads of the TIFF data; throw Error 135 (unreported) past the end.
+    // Byte-order aware reads of the TIFF data; throw Error 135 past the end.
     std::uint32_t Read16(std::size_t pos) const;
     std::uint32_t Read32(std::size_t pos) const;
 
@@ -95,24 +82,17 @@ public:
     std::array<char, 20> FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime = {}) const;
 
     // Writes the date into the selected fields in memory, and creates the fields
-    // the options ask for.
+    // the options ask for. Throws Error 144 when no date field is selected, and 135
+    // when the file refuses the change; the bytes are then as they were.
     DateUpdate UpdateDates(const StampDate& date);
 
-    // Writes the image back under its own name, never leaving the photo damaged:
-    // the new content goes to a temporary file that replaces the photo by a rename,
-    // and only while the photo is still the file that was read. The folder is
-    // flushed at once, or added to `folders` for the caller to flush. With a
-    // journal, the old content is kept there first, and the save fails when it
-    // cannot be. Throws Error 145 after reporting 136 when the file cannot be
-    // written.
-    bool Save(FolderSyncList* folders = nullptr, UndoJournal* journal = nullptr);
-
-    // path + "." + the smallest number under which nothing exists.
-    static std::filesystem::path MakeBackupName(const std::filesystem::path& path);
+    // The modification time the file is to get when the options ask for one: the
+    // date written, with the time chosen for it, in local time. None before an update.
+    std::optional<StampDate> FileTime() const { return fileDate_; }
 
     // --- state, read and changed directly by the batch and the tests ---
     bool bigEndian = true;
-    std::int32_t size = 0;          // bytes in data when it was last changed; Save writes data whole
+    std::int32_t size = 0;          // bytes in data when it was last changed; a save writes data whole
     std::int32_t app1Length = 0;
     std::optional<std::vector<std::uint8_t>> data;
     std::size_t tiff = 0;
@@ -123,22 +103,8 @@ public:
     std::int32_t minute = 0;
     std::int32_t second = 0;
     bool timeKnown = false;
-    std::filesystem::path path;
     std::map<std::int32_t, TagRef> tagIndex;
     std::vector<OffsetFixup> offsetFixups;
-
-    // Steps of Save, for tests that stop the process between them.
-    enum class SaveStep { TempCreated, TempWritten, TempAttributesSet, TempSynced, BackupMade, Replaced };
-    static void SetSaveStepHook(std::function<void(SaveStep)> hook);
-
-    // The calls that give the new file the photo's owner and mode, replaceable by
-    // tests that play a file system refusing them (CIFS and FUSE mounts do).
-    struct AttributeCalls {
-        int (*changeOwner)(int fd, uid_t owner, gid_t group);
-        int (*changeMode)(int fd, mode_t mode);
-    };
-    static void SetAttributeCalls(const AttributeCalls& calls);
-    static AttributeCalls SystemAttributeCalls();
 
 private:
     enum class ScanEnd { Found, StartOfScan, Broken };
@@ -158,11 +124,6 @@ private:
     void ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted);
 
     Options options_;
-    ErrorReport* report_;
-    FileDescriptor lock_;                       // the photo, open and locked from load to save
-    std::optional<FileIdentity> identity_;      // the file as read from disk, to tell at the save
-                                                // whether another program replaced or changed it
-    std::optional<struct timespec> accessed_;   // its access time before it was read
     std::size_t newSegmentAt_ = 2;              // where a new Exif segment goes: behind the leading APP0 segments
     std::uint64_t tiffLength_ = 0;              // bytes of TIFF data the APP1 segment declares
     std::uint64_t entriesWalked_ = 0;           // directory entries met so far, to refuse overlapping directories

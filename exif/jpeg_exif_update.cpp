@@ -145,40 +145,35 @@ StampDate JpegExifFile::FileDate(const StampDate& date) const {
 }
 
 JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
-    if (!data) return DateUpdate::NotUpdated;
+    if (!data) throw Error{kMsgInvalidExif};
     if (!options_.update_datetime && !options_.update_datetime_original && !options_.update_datetime_digitized) {
-        report_->Append(MessageText(kMsgNothingToDo));
-        return DateUpdate::NotUpdated;
+        throw Error{kMsgNothingToDo};
     }
-    try {
-        if (!tagIndex.contains(kExifSegment)) {
-            BuildExifSegment(FormatExifDate(date));
-            fileDate_ = FileDate(date);
-            return DateUpdate::DatesWritten;
-        }
-        const bool insert = options_.update_datetime_original && options_.insert_datetime_original &&
-                            !tagIndex.contains(kDateTimeOriginal);
-        // A refused insertion must leave the image as it was, in-place dates included.
-        if (insert) PlanInsertion();
-        bool written = false;
-        if (options_.update_datetime && tagIndex.contains(kDateTime)) written |= WriteDate(kDateTime, date);
-        if (options_.update_datetime_digitized && tagIndex.contains(kDateTimeDigitized)) {
-            written |= WriteDate(kDateTimeDigitized, date);
-        }
-        if (options_.update_datetime_original) {
-            if (insert) {
-                InsertDateTimeOriginal(FormatExifDate(date));
-                written = true;
-            } else if (tagIndex.contains(kDateTimeOriginal)) {
-                written |= WriteDate(kDateTimeOriginal, date);
-            }
-        }
+    if (!tagIndex.contains(kExifSegment)) {
+        BuildExifSegment(FormatExifDate(date));
         fileDate_ = FileDate(date);
-        return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
-    } catch (const Error& error) {
-        report_->Append(MessageText(error.messageId));
-        return DateUpdate::NotUpdated;
+        return DateUpdate::DatesWritten;
     }
+    const bool insert = options_.update_datetime_original && options_.insert_datetime_original &&
+                        !tagIndex.contains(kDateTimeOriginal);
+    // A refused insertion must leave the image as it was, in-place dates included:
+    // the plan is checked before anything changes.
+    if (insert) PlanInsertion();
+    bool written = false;
+    if (options_.update_datetime && tagIndex.contains(kDateTime)) written |= WriteDate(kDateTime, date);
+    if (options_.update_datetime_digitized && tagIndex.contains(kDateTimeDigitized)) {
+        written |= WriteDate(kDateTimeDigitized, date);
+    }
+    if (options_.update_datetime_original) {
+        if (insert) {
+            InsertDateTimeOriginal(FormatExifDate(date));
+            written = true;
+        } else if (tagIndex.contains(kDateTimeOriginal)) {
+            written |= WriteDate(kDateTimeOriginal, date);
+        }
+    }
+    fileDate_ = FileDate(date);
+    return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
 }
 
 bool JpegExifFile::WriteDate(int key, const StampDate& date) {

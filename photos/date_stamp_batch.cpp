@@ -1,8 +1,8 @@
 #include "photos/date_stamp_batch.h"
 
 #include "core/messages.h"
-#include "exif/folder_sync_list.h"
-#include "photos/date_stamp.h"
+#include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_stamp.h"
 #include "photos/day_photo_store.h"
 
 namespace veltrin {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "exif/undo_journal.h"
+#include "filesafety/undo_journal.h"
 
 namespace veltrin {
 

@@ -6,7 +6,7 @@
 
 #include "core/dates.h"
 #include "core/messages.h"
-#include "exif/photo_date.h"
+#include "photos/photo_date.h"
 #include "photos/day_photo_store.h"
 #include "photos/path_intake.h"
 

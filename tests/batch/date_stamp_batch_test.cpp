@@ -10,7 +10,7 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
-#include "exif/undo_journal.h"
+#include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "recorded_status.h"
 #include "support/temp_dir.h"

@@ -17,14 +17,5 @@ TEST(TheStringTable, formatsMessagesByNumber) {
     EXPECT_EQ(MessagePrompt(57664), "Display program information, version number and copyright.");
 }
 
-TEST(TheErrorReport, collectsMessagesBackToBackUntilTaken) {
-    TheErrorReport().Take();
-    ReportMessage(134);
-    ReportMessage(130);
-    ReportMessage(136);
-    EXPECT_EQ(TheErrorReport().Take(), "Not a jpg file.Unable to write file.");
-    EXPECT_TRUE(TheErrorReport().Empty());
-}
-
 }  // namespace
 }  // namespace veltrin

@@ -8,7 +8,8 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
-#include "jpeg_fixture.h"
+#include "filesafety/photo_stamp.h"
+#include "exif/jpeg_fixture.h"
 #include "support/exiftool.h"
 #include "support/temp_dir.h"
 
@@ -104,12 +105,8 @@ std::vector<std::string> Comparable(const std::vector<Tag>& tags, const std::fun
 // The tags a new segment brings besides the dates.
 bool IsNewSegmentTag(const Tag& t) { return t.group == "ExifIFD" && t.name == "ExifVersion"; }
 
-JpegExifFile::DateUpdate Stamp(const fs::path& photo, const Options& options, ErrorReport& report) {
-    JpegExifFile f(photo, options, report);
-    const auto update = f.UpdateDates(kDropDay);
-    if (update != JpegExifFile::DateUpdate::NotUpdated) f.Save();
-    return update;
-}
+// Through the stamping service the window and the command line use.
+StampResult Stamp(const fs::path& photo, const Options& options) { return StampExifDate(photo, kDropDay, options); }
 
 class ACorpusFile : public ::testing::TestWithParam<CorpusFile> {
 protected:
@@ -128,12 +125,9 @@ protected:
     void CheckStamped(const fs::path& photo, const Options& options, Outcome expected) {
         const Bytes before = testing::ReadBytes(photo);
         const std::vector<Tag> tagsBefore = ReadTags(photo);
-        ErrorReport report;
-        JpegExifFile::DateUpdate update{};
-        ASSERT_NO_THROW(update = Stamp(photo, options, report)) << report.Take();
-        EXPECT_EQ(report.Take(), "");
-        EXPECT_EQ(update, expected == Outcome::FileTimeOnly ? JpegExifFile::DateUpdate::FileTimeOnly
-                                                            : JpegExifFile::DateUpdate::DatesWritten);
+        const StampResult result = Stamp(photo, options);
+        ASSERT_TRUE(result.updated) << result.failure.Text();
+        EXPECT_EQ(result.fileTimeOnly, expected == Outcome::FileTimeOnly);
         const Bytes after = testing::ReadBytes(photo);
         EXPECT_FALSE(ScanOf(after).empty());
         EXPECT_EQ(ScanOf(after), ScanOf(before));
@@ -208,8 +202,8 @@ TEST_P(ACorpusFile, givesItsPictureAsAScanAWellFormedSegmentAndKeepsTheJfifResol
             testing::WriteBytes(photo, bytes);
             Options options;
             options.noon_for_unknown_time = noon;
-            ErrorReport report;
-            ASSERT_EQ(Stamp(photo, options, report), JpegExifFile::DateUpdate::DatesWritten) << report.Take();
+            const StampResult result = Stamp(photo, options);
+            ASSERT_TRUE(result.updated && !result.fileTimeOnly) << result.failure.Text();
             const Bytes after = testing::ReadBytes(photo);
             EXPECT_EQ(after.size(), bytes.size() + kNewSegmentSize);
             EXPECT_EQ(ScanOf(after), ScanOf(bytes));

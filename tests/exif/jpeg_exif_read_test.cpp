@@ -7,7 +7,7 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
-#include "jpeg_fixture.h"
+#include "exif/jpeg_fixture.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -56,20 +56,17 @@ class AJpegExifFileLoad : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(AJpegExifFileLoad, acceptsOrRejectsAsTheFileDeserves) {
     const ParseCase& c = GetParam();
-    TheErrorReport().Take();
     if (c.error != 0) {
         try {
-            JpegExifFile file("x.jpg", c.file, Options{});
+            JpegExifFile file(c.file, Options{});
             FAIL() << "loaded; expected error " << c.error;
         } catch (const JpegExifFile::Error& e) {
             EXPECT_EQ(e.messageId, c.error);
-            // Reported once, by the load.
-            EXPECT_EQ(TheErrorReport().Take(), MessageText(c.error));
+            EXPECT_EQ(e.systemError, 0);
         }
         return;
     }
-    JpegExifFile file("x.jpg", c.file, Options{});
-    EXPECT_TRUE(TheErrorReport().Empty()) << TheErrorReport().Text();
+    JpegExifFile file(c.file, Options{});
     ASSERT_TRUE(file.data);
     EXPECT_EQ(static_cast<std::size_t>(file.size), file.data->size());
     if (c.check) c.check(file);
@@ -216,61 +213,30 @@ TEST(AJpegExifFile, loadsDamagedExifUnexaminedWhenNoDateOptionIsOn) {
     options.update_datetime = options.update_datetime_original = options.update_datetime_digitized = false;
     options.insert_datetime_original = true;
     const Bytes damaged = testing::Jpeg({testing::ExifSegment(Chain(6))});
-    JpegExifFile file("x.jpg", damaged, options);
+    JpegExifFile file(damaged, options);
     EXPECT_EQ(*file.data, damaged);
     EXPECT_TRUE(file.tagIndex.empty());
 }
 
-TEST(AJpegExifFile, readsPastTheEndAsAnUnreportedError) {
-    TheErrorReport().Take();
+TEST(AJpegExifFile, readsPastTheEndAsAnError) {
     const Bytes bytes = Le();
-    JpegExifFile file("x.jpg", bytes, Options{});
+    JpegExifFile file(bytes, Options{});
     EXPECT_THROW(file.Read16(bytes.size() - 1), JpegExifFile::Error);
     EXPECT_THROW(file.Read32(bytes.size() - 3), JpegExifFile::Error);
     EXPECT_THROW(file.Read32(static_cast<std::size_t>(-2)), JpegExifFile::Error);
     EXPECT_NO_THROW(file.Read32(bytes.size() - 4));
-    EXPECT_TRUE(TheErrorReport().Empty());
 }
 
 TEST(AJpegExifFile, findsMarkersUpToTheStartOfScanOnly) {
     const Bytes bytes = testing::Jpeg({testing::JfifSegment(), testing::ExifSegment(Chain(1))});
     Options none;
     none.update_datetime = none.update_datetime_original = false;
-    JpegExifFile file("x.jpg", bytes, none);
+    JpegExifFile file(bytes, none);
     EXPECT_EQ(file.FindMarker(2, 0xE0), 3u);
     EXPECT_EQ(file.FindMarker(2, 0xE1), 3u + 1 + 16 + 1);  // behind the 16-byte APP0 and its FF
     EXPECT_EQ(file.FindMarker(2, 0xDA), bytes.size() - testing::ScanData().size() + 1);
     EXPECT_FALSE(file.FindMarker(2, 0xD9));  // behind the scan
     EXPECT_FALSE(file.FindMarker(bytes.size(), 0xE0));
-}
-
-TEST(AJpegExifFile, reportsAFileThatCannotBeReadWithItsMessageAndReason) {
-    testing::TempDir dir;
-    std::filesystem::create_directory(dir / "folder.jpg");
-    TheErrorReport().Take();
-    for (const auto& [path, reason] : {std::pair{dir / "missing.jpg", ENOENT}, std::pair{dir / "folder.jpg", EISDIR}}) {
-        ErrorReport report;
-        try {
-            JpegExifFile file(path, Options{}, report);
-            FAIL() << path;
-        } catch (const JpegExifFile::Error& e) {
-            EXPECT_EQ(e.messageId, 146);
-            EXPECT_EQ(e.systemError, reason);
-            EXPECT_EQ(report.Take(), "Unable to read file.");
-        }
-    }
-    // The image's own report took the messages; the process's one stays empty.
-    EXPECT_TRUE(TheErrorReport().Empty());
-}
-
-TEST(AJpegExifFile, loadsTheWholeFileFromDisk) {
-    testing::TempDir dir;
-    const Bytes bytes = Le();
-    testing::WriteBytes(dir / "a.jpg", bytes);
-    JpegExifFile file(dir / "a.jpg", Options{});
-    EXPECT_EQ(*file.data, bytes);
-    EXPECT_EQ(file.size, static_cast<std::int32_t>(bytes.size()));
-    EXPECT_EQ(file.path, dir / "a.jpg");
 }
 
 }  // namespace

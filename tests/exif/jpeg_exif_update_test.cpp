@@ -6,7 +6,7 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
-#include "jpeg_fixture.h"
+#include "exif/jpeg_fixture.h"
 
 namespace veltrin {
 namespace {
@@ -19,6 +19,18 @@ using DateUpdate = JpegExifFile::DateUpdate;
 
 constexpr const char* kBlank = "2007:10:23   :  :  ";
 constexpr StampDate kDropDay{2007, 10, 23};
+
+// The update is refused with the message, and the bytes stay as they were.
+void ExpectRefused(JpegExifFile& file, int messageId) {
+    const Bytes before = *file.data;
+    try {
+        file.UpdateDates(kDropDay);
+        ADD_FAILURE() << "updated; expected error " << messageId;
+    } catch (const JpegExifFile::Error& e) {
+        EXPECT_EQ(e.messageId, messageId);
+    }
+    EXPECT_EQ(*file.data, before);
+}
 
 std::string ValueOf(const JpegExifFile& f, int key) {
     return testing::Text(*f.data, *f.tagIndex.at(key).value, 19);
@@ -65,7 +77,7 @@ TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
     Options options;
     c.options(options);
     const Bytes before = DatedFile(c.dateTime, c.original, c.digitized);
-    JpegExifFile file("x.jpg", before, options);
+    JpegExifFile file(before, options);
     ASSERT_EQ(file.UpdateDates(c.date), DateUpdate::DatesWritten);
     EXPECT_EQ(file.data->size(), before.size());
     const auto check = [&](int key, const std::optional<std::string>& expected) {
@@ -129,7 +141,7 @@ TEST(AJpegExifFile, formatsEveryDateInNineteenCharacters) {
     const Bytes bytes = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))});
     Options retain;
     retain.retain_time = true;
-    JpegExifFile file("x.jpg", bytes, retain);
+    JpegExifFile file(bytes, retain);
     EXPECT_EQ(std::string(file.FormatExifDate(kDropDay).data()), "2007:10:23 08:09:10");
     EXPECT_EQ(std::string(file.FormatExifDate(kDropDay, JpegExifFile::ClockTime{1, 2, 3}).data()),
               "2007:10:23 01:02:03");
@@ -145,7 +157,7 @@ TEST(AJpegExifFile, formatsEveryDateInNineteenCharacters) {
 
 TEST(AJpegExifFile, setsOnlyTheFileTimeOfAFileWithoutTheSelectedFields) {
     const Bytes before = DatedFile(std::nullopt, std::nullopt, "2003:01:02 03:04:05");
-    JpegExifFile file("x.jpg", before, Options{});
+    JpegExifFile file(before, Options{});
     EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::FileTimeOnly);
     EXPECT_EQ(*file.data, before);
 }
@@ -159,7 +171,7 @@ TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
         t.directories = {Directory{{Field::Raw(0x0132, 7, 20, Bytes(text.begin(), text.end())), Field::Pointer(0x8769, 1)}},
                          Directory{{Field::Rational(0x829A, 1, 60, false)}}};
         if (withOriginal) t.directories[1].fields.push_back(Field::Ascii(0x9003, "2004:01:02 03:04:05"));
-        JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(t)}), Options{});
+        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), Options{});
         EXPECT_EQ(file.UpdateDates(kDropDay), withOriginal ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly);
         EXPECT_EQ(ValueOf(file, 0x0132), "2005:06:07 08:09:10");
         if (withOriginal) {
@@ -171,10 +183,20 @@ TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
 TEST(AJpegExifFile, reportsThatNothingIsSelected) {
     Options none;
     none.update_datetime = none.update_datetime_original = false;
-    ErrorReport report;
-    JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none, report);
-    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::NotUpdated);
-    EXPECT_EQ(report.Take(), MessageText(144));
+    JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none);
+    ExpectRefused(file, 144);
+}
+
+TEST(AJpegExifFile, refusesToUpdateAnImageWithoutData) {
+    JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), Options{});
+    file.data.reset();
+    try {
+        file.UpdateDates(kDropDay);
+        ADD_FAILURE() << "updated an image without data";
+    } catch (const JpegExifFile::Error& e) {
+        EXPECT_EQ(e.messageId, 135);
+    }
+    EXPECT_FALSE(file.data);
 }
 
 TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
@@ -182,7 +204,7 @@ TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
     Tiff t;
     t.directories = {Directory{{Field::Ascii(0x0132, "2005:06:07 08:09:10", 18), Field::Ascii(0x010F, "ZZZZZZ")}}};
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
-    JpegExifFile file("x.jpg", before, Options{});
+    JpegExifFile file(before, Options{});
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     const std::size_t value = *file.tagIndex.at(0x0132).value;
     EXPECT_EQ(testing::Text(*file.data, value, 18), std::string(kBlank, 18));
@@ -246,11 +268,11 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
     const InsertCase& c = GetParam();
     const Bytes before =
         testing::Jpeg({testing::ExifSegment(InsertionTiff(c.bigEndian, c.withExifIfd, c.withIfd1, c.ifd1First))});
-    JpegExifFile old("x.jpg", before, InsertOptions());
+    JpegExifFile old(before, InsertOptions());
     ASSERT_FALSE(old.tagIndex.contains(0x9003));
     const std::size_t segmentEnd = 4 + old.app1Length;
 
-    JpegExifFile file("x.jpg", before, InsertOptions());
+    JpegExifFile file(before, InsertOptions());
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     const Bytes& after = *file.data;
     const std::size_t grows = after.size() - before.size();
@@ -262,7 +284,7 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
               testing::Text(before, segmentEnd, before.size() - segmentEnd));
 
     // Read again from the new bytes: the new field is there, in a directory in tag order.
-    JpegExifFile again("x.jpg", after, InsertOptions());
+    JpegExifFile again(after, InsertOptions());
     ASSERT_TRUE(again.tagIndex.contains(0x9003));
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
@@ -364,11 +386,11 @@ TEST(AJpegExifFile, endsALinkPastTheDataBeforeItCanLeadIntoTheInsertion) {
         t.directories[3].fields.pop_back();
         const std::size_t end = t.Build().size();
         t.directories[3].rawLink = static_cast<std::uint32_t>(end + 10);
-        JpegExifFile file("x.jpg", testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
+        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
         const std::size_t link = file.offsetFixups.back().field;
         ASSERT_EQ(file.offsetFixups.back().target, file.tiff + end + 10);
         ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-        JpegExifFile again("x.jpg", *file.data, InsertOptions());
+        JpegExifFile again(*file.data, InsertOptions());
         EXPECT_EQ(again.Read32(link + (withExifIfd ? 0 : 12)), 0u);
         EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
     }
@@ -378,7 +400,7 @@ TEST(AJpegExifFile, insertsNothingWhenDateTimeOriginalIsNotSelected) {
     Options o = InsertOptions();
     o.update_datetime_original = false;
     const Bytes before = testing::Jpeg({testing::ExifSegment(InsertionTiff(false, true, true))});
-    JpegExifFile file("x.jpg", before, o);
+    JpegExifFile file(before, o);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(file.data->size(), before.size());
 }
@@ -389,15 +411,13 @@ TEST(AJpegExifFile, refusesAnInsertionTheSegmentLengthCannotCount) {
     const std::size_t tiffLength = 0xFFFF - 97 - 8;  // even: the new directory needs no padding
     t.blobs.push_back(Bytes(tiffLength - t.Build().size(), 0));
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
-    ErrorReport report;
-    JpegExifFile file("x.jpg", before, InsertOptions(), report);
+    JpegExifFile file(before, InsertOptions());
     ASSERT_EQ(file.app1Length, 0xFFFF - 97);
-    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::NotUpdated);
-    EXPECT_EQ(report.Take(), "Invalid EXIF header.");
+    ExpectRefused(file, 135);
     EXPECT_EQ(*file.data, before);
 
     t.blobs.back().resize(t.blobs.back().size() - 2);  // 2 bytes less: it fits
-    JpegExifFile fits("x.jpg", testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
+    JpegExifFile fits(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
     EXPECT_EQ(fits.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(fits.app1Length, 0xFFFF - 1);
 }
@@ -408,10 +428,8 @@ TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {
                      Directory{{Field::Raw(0xA002, 3, 1, {0, 0})}}};
     t.directories[1].cutAtLink = true;
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
-    ErrorReport report;
-    JpegExifFile file("x.jpg", before, InsertOptions(), report);
-    EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::NotUpdated);
-    EXPECT_EQ(report.Take(), "Invalid EXIF header.");
+    JpegExifFile file(before, InsertOptions());
+    ExpectRefused(file, 135);
     EXPECT_EQ(*file.data, before);
 }
 
@@ -446,7 +464,7 @@ TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) 
     segments.insert(segments.end(), c.following.begin(), c.following.end());
     Options retain;
     retain.retain_time = true;  // plays no part without a DateTime to read from
-    JpegExifFile file("x.jpg", testing::Jpeg(segments), retain);
+    JpegExifFile file(testing::Jpeg(segments), retain);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     std::vector<Bytes> expected = c.leading;
     expected.push_back(NewSegment(kBlank));
@@ -454,7 +472,7 @@ TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) 
     EXPECT_EQ(*file.data, testing::Jpeg(expected));
     EXPECT_EQ(file.size, static_cast<std::int32_t>(file.data->size()));
 
-    JpegExifFile again("x.jpg", *file.data, Options{});
+    JpegExifFile again(*file.data, Options{});
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
 }
@@ -475,11 +493,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileWithoutExif, ::testing::ValuesIn(kN
 TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAsked) {
     Options noon;
     noon.noon_for_unknown_time = true;
-    JpegExifFile file("x.jpg", testing::Jpeg({testing::JfifSegment()}), noon);
+    JpegExifFile file(testing::Jpeg({testing::JfifSegment()}), noon);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(*file.data, testing::Jpeg({testing::JfifSegment(), NewSegment("2007:10:23 12:00:00")}));
 
-    JpegExifFile exact("x.jpg", testing::Jpeg({}), Options{});
+    JpegExifFile exact(testing::Jpeg({}), Options{});
     ASSERT_EQ(exact.UpdateDates(At(TimeChoice::Exact, 6, 7, 8)), DateUpdate::DatesWritten);
     EXPECT_EQ(*exact.data, testing::Jpeg({NewSegment("2007:10:23 06:07:08")}));
 }

@@ -1,4 +1,4 @@
-#include "jpeg_fixture.h"
+#include "exif/jpeg_fixture.h"
 
 #include <stdexcept>
 

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     date.second = 58;
 
     std::vector<std::uint8_t> data(bytes, bytes + size);
-    veltrin::ErrorReport report;
     std::optional<std::vector<std::uint8_t>> written;
     try {
-        veltrin::JpegExifFile image("fuzz.jpg", std::move(data), options, report);
+        veltrin::JpegExifFile image(std::move(data), options);
         if (image.UpdateDates(date) == veltrin::JpegExifFile::DateUpdate::DatesWritten) written = image.data;
     } catch (const veltrin::JpegExifFile::Error&) {
         return 0;
@@ -39,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // What the engine wrote, it must read again.
     if (written) {
         try {
-            veltrin::JpegExifFile again("fuzz.jpg", std::move(*written), options, report);
+            veltrin::JpegExifFile again(std::move(*written), options);
         } catch (const veltrin::JpegExifFile::Error& error) {
             std::fprintf(stderr, "the stamped file does not load again: message %d\n", error.messageId);
             std::abort();

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -91,9 +93,9 @@ inline ProcessResult Spawn(const std::vector<std::string>& argv,
     return result;
 }
 
-// Runs body in a forked child and returns its exit status, or 128 + the signal
-// that ended it. The child never returns into the test.
-inline int InChild(const std::function<int()>& body) {
+// Starts body in a forked child that exits with its result; the child never returns
+// into the test.
+inline pid_t StartChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         int status = 99;
@@ -103,9 +105,46 @@ inline int InChild(const std::function<int()>& body) {
         }
         ::_exit(status);
     }
+    return pid;
+}
+
+// The child's exit status, or 128 + the signal that ended it, once it has ended.
+inline int WaitForChild(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return detail::StatusOf(status);
+}
+
+// Runs body in a forked child and returns its exit status, or 128 + the signal
+// that ended it.
+inline int InChild(const std::function<int()>& body) { return WaitForChild(StartChild(body)); }
+
+// Polls the condition until it holds, for at most `timeoutMs`: a wait for an event
+// another process makes happen, never a fixed delay. False when time ran out.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Whether the process waits for a lock another process holds: the kernel lists such
+// a waiter in /proc/locks as "N: -> FLOCK ADVISORY WRITE <pid> ...".
+inline bool WaitsForALock(pid_t pid) {
+    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string locks = detail::ReadAll(fd);
+    ::close(fd);
+    const std::string mark = " " + std::to_string(pid) + " ";
+    for (std::size_t start = 0; start < locks.size();) {
+        const std::size_t end = std::min(locks.find('\n', start), locks.size());
+        const std::string line = locks.substr(start, end - start);
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 }  // namespace veltrin::testing

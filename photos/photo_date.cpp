@@ -1,6 +1,6 @@
 // The day a photo carries, for placing it on the calendar: only the segments in
 // front of the picture data are read, and those through the engine's own reader.
-#include "exif/photo_date.h"
+#include "photos/photo_date.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,7 +19,7 @@
 #include "exif/exif_layout.h"
 #include "exif/jpeg_exif_file.h"
 #include "exif/jpeg_segments.h"
-#include "exif/posix_file.h"
+#include "filesafety/posix_file.h"
 
 namespace veltrin {
 
@@ -137,9 +137,8 @@ std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
     if (!head) return std::nullopt;
 
     // Any date option makes the image parse its Exif block; nothing is written.
-    ErrorReport unused;
     try {
-        const JpegExifFile image(path, std::move(*head), Options{}, unused);
+        const JpegExifFile image(std::move(*head), Options{});
         constexpr std::pair<int, PhotoDate::Source> kSources[] = {
             {JpegExifFile::kDateTimeOriginal, PhotoDate::Source::DateTimeOriginal},
             {JpegExifFile::kDateTime, PhotoDate::Source::DateTime},

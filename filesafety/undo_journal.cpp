@@ -9,12 +9,13 @@
 // Owner, mode and times of each photo before the batch are held in memory. A folder
 // whose lock nobody holds was left by a process that ended without letting go (it
 // was killed, or crashed); the next journal that makes its own removes it.
-#include "exif/undo_journal.h"
+#include "filesafety/undo_journal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -23,18 +24,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "exif/folder_sync_list.h"
-#include "exif/posix_file.h"
-#include "exif/safe_save.h"
+#include "filesafety/folder_sync_list.h"
+#include "filesafety/posix_file.h"
+#include "filesafety/safe_replace.h"
 
 namespace veltrin {
 
 namespace {
 
 const std::string kBatchPrefix = "undo-";
-
-// File systems that have no locks (CIFS, some FUSE and old NFS mounts).
-bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
 }  // namespace
 
@@ -69,26 +67,26 @@ bool UndoJournal::Empty() const {
     return std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.rewritten; });
 }
 
-bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed) {
+int UndoJournal::KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed) {
     struct stat before {};
-    if (::stat(photo.c_str(), &before) != 0) return false;
+    if (::stat(photo.c_str(), &before) != 0) return errno;
     if (accessed) before.st_atim = *accessed;
     // Saved once in this batch already (dropped twice, or reached by another name):
     // its content before the batch is kept.
     for (Entry& entry : entries_) {
         if (entry.rewritten && entry.now == FileIdentity::Of(before)) {
             entry.saving = true;
-            return true;
+            return 0;
         }
     }
-    if (!OpenBatchFolder()) return false;
+    if (const int error = OpenBatchFolder()) return error;
     const std::filesystem::path kept = batchFolder_ / std::to_string(entries_.size());
     ::unlink(kept.c_str());  // left by a keep that was let go, if its removal failed
     // Not flushed: the journal lives no longer than the process, and the page cache
     // holds a copy as long as that.
-    if (!LinkOrCopyToNewFile(photo, kept, /*flushCopy=*/false)) return false;
+    if (const int error = LinkOrCopyToNewFile(photo, kept, /*flushCopy=*/false)) return error;
     entries_.push_back(Entry{photo, kept, before, false, std::nullopt, true});
-    return true;
+    return 0;
 }
 
 void UndoJournal::Saved(const std::filesystem::path& photo) {
@@ -139,8 +137,11 @@ UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
 
 UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& folders) const {
     // Under the photo's lock, so that a process stamping it takes turns with the undo.
-    const std::optional<LockedFile> current = OpenLockedForReading(entry.photo);
-    if (!current) return errno == ENOENT || errno == EISDIR || errno == EINVAL ? Restored::Changed : Restored::Failed;
+    const Result<LockedFile> current = OpenLockedForReading(entry.photo);
+    if (!current) {
+        const int error = current.Error().systemError;
+        return error == ENOENT || error == EISDIR || error == EINVAL ? Restored::Changed : Restored::Failed;
+    }
     if (!entry.now || FileIdentity::Of(current->status) != *entry.now) return Restored::Changed;
     try {
         FileDescriptor kept(::open(entry.kept.c_str(), O_RDONLY | O_CLOEXEC));
@@ -148,38 +149,36 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
         if (!kept.Valid() || ::fstat(kept.Get(), &keptStatus) != 0) return Restored::Failed;
         const auto content = ReadExactly(kept.Get(), static_cast<std::size_t>(keptStatus.st_size));
         if (!content) return Restored::Failed;
-        const std::filesystem::path photo = RewriteTarget(entry.photo);
+        const Result<std::filesystem::path> photo = RewriteTarget(entry.photo);
+        if (!photo) return Restored::Failed;
         // No backup of the batch's version: it is the one the user takes back.
         const Replacement replacement{*content, entry.previous.st_uid, entry.previous.st_gid,
                                       entry.previous.st_mode & 07777,
                                       std::array{entry.previous.st_atim, entry.previous.st_mtim}};
-        ReplaceFile(photo, replacement, entry.now);
-        folders.Add(photo.parent_path());
+        if (ReplaceFile(*photo, replacement, entry.now)) return Restored::Failed;
+        folders.Add(photo->parent_path());
         return Restored::Yes;
-    } catch (...) {
-        // A failed step (SaveFailed), memory: the photo stays as the batch left it.
+    } catch (const std::bad_alloc&) {
+        // The photo stays as the batch left it.
         return Restored::Failed;
     }
 }
 
-bool UndoJournal::OpenBatchFolder() {
-    if (!batchFolder_.empty()) return true;
+int UndoJournal::OpenBatchFolder() {
+    if (!batchFolder_.empty()) return 0;
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
-    if (ec) {
-        errno = ec.value();
-        return false;
-    }
+    if (ec) return ec.value();
     RemoveAbandonedBatchFolders();
     for (int attempt = 0; attempt < 10; ++attempt) {
         std::string name = (folder_ / (kBatchPrefix + "XXXXXX")).string();
-        if (!::mkdtemp(name.data())) return false;  // mode 0700: photos may be private
+        if (!::mkdtemp(name.data())) return errno;  // mode 0700: photos may be private
         FileDescriptor lock(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!lock.Valid()) continue;
         while (::flock(lock.Get(), LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             if (NoLocksHere(errno)) break;
-            return false;
+            return errno;
         }
         // Another journal may have taken the new folder for an abandoned one before
         // the lock was held, and removed it: it is this journal's once locked and
@@ -189,11 +188,10 @@ bool UndoJournal::OpenBatchFolder() {
             named.st_ino == held.st_ino) {
             batchFolder_ = name;
             batchLock_ = lock.Release();
-            return true;
+            return 0;
         }
     }
-    errno = EAGAIN;
-    return false;
+    return EAGAIN;
 }
 
 void UndoJournal::RemoveAbandonedBatchFolders() const {

@@ -1,8 +1,7 @@
-// The few file-system services the engine needs, on POSIX calls that report
-// failure by return value and leave the reason in errno: opening a photo under a
-// lock, telling whether it is still the file that was read, reading it whole,
-// writing a descriptor fully, and giving a file a second name that must not exist
-// yet.
+// The few file-system services the file-safety layer builds on, over POSIX calls:
+// opening a photo under a lock, telling whether it is still the file that was read,
+// reading it whole, writing a descriptor fully, and giving a file a second name that
+// must not exist yet. Each returns its reason; errno is never read by a caller.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+#include "filesafety/failure.h"
 
 namespace veltrin {
 
@@ -29,8 +30,8 @@ public:
     int Get() const { return fd_; }
     bool Valid() const { return fd_ >= 0; }
     int Release();
-    // Closes now and tells whether the close succeeded (a late write error shows here).
-    bool Close();
+    // Closes now: 0, or the errno of a failed close (a late write error shows here).
+    int Close();
 
 private:
     int fd_ = -1;
@@ -59,30 +60,33 @@ bool StillNames(const std::filesystem::path& path, const FileIdentity& identity)
 // Opens a regular file and waits for its lock. A process that waited while the
 // holder replaced the file by a rename opens the new file, so that processes
 // stamping one photo take turns on its current content. File systems without
-// locks give the file unlocked. Nothing when it cannot be opened (errno says why;
-// EISDIR for a folder, EINVAL for other files that are not regular).
-std::optional<LockedFile> OpenLockedForReading(const std::filesystem::path& path);
+// locks give the file unlocked. Fails with message 146 and the reason (EISDIR for
+// a folder, EINVAL for other files that are not regular).
+Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path);
 
-// The `size` bytes of an open file from its current position, or nothing when
-// they cannot all be read or more follow (a file that changed while it was read);
-// errno says why when a read failed, and is 0 otherwise.
-std::optional<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
+// The `size` bytes of an open file from its current position. Fails with message 146:
+// with the reason when a read fails, without one when the file is shorter or longer
+// than that (another program changed it while it was read).
+Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
 
-// Writes every byte, retrying after interruptions and partial writes.
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
+// Writes every byte, retrying after interruptions and partial writes: 0, or the errno.
+int WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // Copies the file's bytes to a new file created exclusively, flushed to disk unless
-// told otherwise, with the source's permission bits. Fails when the destination
-// exists.
-bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush = true);
+// told otherwise, with the source's permission bits: 0, or the errno (EEXIST when the
+// destination exists).
+int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush = true);
 
 // Gives the file (links followed) a second name: a hard link where the file system
-// allows one, else a copy as CopyToNewFile makes it. Fails with EEXIST when the name
-// is taken.
-bool LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy = true);
+// allows one, else a copy as CopyToNewFile makes it. 0, or the errno (EEXIST when the
+// name is taken).
+int LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy = true);
 
 // Flushes a folder's entries (a rename inside it) to disk; failures are ignored
 // because some file systems do not support it.
 void SyncFolder(const std::filesystem::path& folder) noexcept;
+
+// File systems that have no locks (CIFS, some FUSE and old NFS mounts) answer flock so.
+bool NoLocksHere(int error);
 
 }  // namespace veltrin

@@ -1,13 +1,11 @@
 // Saving: backup names, attributes and times, and the photo's safety when anything fails.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,9 +17,11 @@
 #include <unistd.h>
 
 #include "core/messages.h"
-#include "exif/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
-#include "jpeg_fixture.h"
+#include "exif/jpeg_fixture.h"
+#include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_save.h"
+#include "filesafety/photo_stamp.h"
 #include "support/process.h"
 #include "support/time_zone.h"
 #include "support/temp_dir.h"
@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Bytes;
 using testing::InChild;
-using Step = JpegExifFile::SaveStep;
+using Step = SaveStep;
 
 constexpr StampDate kDropDay{2007, 10, 23};
 
@@ -44,24 +44,35 @@ Bytes Photo(const std::string& dateTime = "2005:06:07 08:09:10", std::size_t pad
 
 // What a save of these bytes with these options must leave under the photo's name.
 Bytes Stamped(const Bytes& old, const Options& options, const StampDate& date = kDropDay) {
-    JpegExifFile f("x.jpg", old, options);
-    EXPECT_NE(f.UpdateDates(date), JpegExifFile::DateUpdate::NotUpdated);
+    JpegExifFile f(old, options);
+    f.UpdateDates(date);
     return *f.data;
 }
 
-// Loads, dates and saves; returns the message number of a failure, 0 on success.
-// The system's reason for a failure goes to `systemError`.
+// Reads, dates and saves through the stamping service; returns the message number
+// of a failure, 0 on success. The system's reason for a failure goes to `systemError`.
 int Stamp(const fs::path& photo, const Options& options, const StampDate& date = kDropDay,
-          int* systemError = nullptr) {
-    try {
-        JpegExifFile f(photo, options);
-        if (f.UpdateDates(date) == JpegExifFile::DateUpdate::NotUpdated) return -1;
-        return f.Save() ? 0 : -2;
-    } catch (const JpegExifFile::Error& e) {
-        if (systemError) *systemError = e.systemError;
-        return e.messageId;
-    }
+          int* systemError = nullptr, const SaveHooks* hooks = nullptr) {
+    const StampResult result = StampExifDate(photo, date, options, SaveContext{nullptr, nullptr, hooks});
+    if (systemError) *systemError = result.failure.systemError;
+    EXPECT_EQ(result.updated, result.failure.messageId == 0);
+    return result.failure.messageId;
 }
+
+// A photo read and dated whose save is still to come, for what a test does in between.
+struct Dated {
+    explicit Dated(const fs::path& photo, const Options& o = {})
+        : options(o), file(std::move(*PhotoFile::Open(photo))), image(file.TakeBytes(), o) {
+        EXPECT_EQ(image.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
+    }
+    std::optional<Failure> Save(FolderSyncList* folders = nullptr) {
+        return file.Save(*image.data, SaveRequest{options.backup, image.FileTime()}, SaveContext{folders});
+    }
+
+    Options options;
+    PhotoFile file;
+    JpegExifFile image;
+};
 
 // Names in the folder other than the photo and its numbered backups.
 std::set<std::string> Strays(const fs::path& folder, const std::string& photo) {
@@ -94,15 +105,33 @@ struct stat StatOf(const fs::path& p) {
 
 class AJpegExifFileSave : public ::testing::Test {
 protected:
-    void SetUp() override { TheErrorReport().Take(); }
-    void TearDown() override {
-        JpegExifFile::SetSaveStepHook(nullptr);
-        JpegExifFile::SetAttributeCalls(JpegExifFile::SystemAttributeCalls());
-    }
-
     testing::TempDir dir;
     fs::path photo = dir / "photo.jpg";
 };
+
+TEST(APhotoFile, readsTheWholeFileFromDisk) {
+    testing::TempDir dir;
+    const Bytes bytes = Photo();
+    testing::WriteBytes(dir / "a.jpg", bytes);
+    Result<PhotoFile> file = PhotoFile::Open(dir / "a.jpg");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Path(), dir / "a.jpg");
+    EXPECT_EQ(file->TakeBytes(), bytes);
+}
+
+TEST(APhotoFile, saysWhyAFileCannotBeRead) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir / "folder.jpg");
+    ASSERT_EQ(::mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
+    for (const auto& [path, reason] : {std::pair{dir / "missing.jpg", ENOENT}, std::pair{dir / "folder.jpg", EISDIR},
+                                       std::pair{dir / "fifo.jpg", EINVAL}}) {
+        SCOPED_TRACE(path);
+        const Result<PhotoFile> file = PhotoFile::Open(path);
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.Error().messageId, kMsgUnableToRead);
+        EXPECT_EQ(file.Error().systemError, reason);
+    }
+}
 
 TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {
     struct Case {
@@ -128,7 +157,7 @@ TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {
         const Bytes old = Photo();
         testing::WriteBytes(p, old);
         c.before(p);
-        EXPECT_EQ(JpegExifFile::MakeBackupName(p), folder / c.backup);
+        EXPECT_EQ(MakeBackupName(p), folder / c.backup);
         ASSERT_EQ(Stamp(p, Options{}), 0);
         EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
         EXPECT_EQ(testing::ReadBytes(folder / c.backup), old);
@@ -142,9 +171,8 @@ TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOffAndLeavesTheFolderFlu
     const Bytes old = Photo();
     testing::WriteBytes(photo, old);
     FolderSyncList folders;
-    JpegExifFile f(photo, options);
-    ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
-    ASSERT_TRUE(f.Save(&folders));
+    Dated f(photo, options);
+    ASSERT_EQ(f.Save(&folders), std::nullopt);
     EXPECT_FALSE(folders.Empty());
     EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, options));
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
@@ -152,11 +180,10 @@ TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOffAndLeavesTheFolderFlu
 
 TEST_F(AJpegExifFileSave, writesTheDataWholeWhateverItsSizeFieldSays) {
     testing::WriteBytes(photo, Photo());
-    JpegExifFile f(photo, Options{});
-    ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
-    f.size = 100;
-    ASSERT_TRUE(f.Save());
-    EXPECT_EQ(testing::ReadBytes(photo), *f.data);
+    Dated f(photo);
+    f.image.size = 100;
+    ASSERT_EQ(f.Save(), std::nullopt);
+    EXPECT_EQ(testing::ReadBytes(photo), *f.image.data);
 }
 
 TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
@@ -189,20 +216,21 @@ TEST_F(AJpegExifFileSave, savesWhereTheFileSystemRefusesOwnerAndMode) {
         SCOPED_TRACE(refusal);
         static int error;
         error = refusal;
-        JpegExifFile::SetAttributeCalls({[](int, uid_t, gid_t) {
-                                             errno = error;
-                                             return -1;
-                                         },
-                                         [](int, mode_t) {
-                                             errno = error;
-                                             return -1;
-                                         }});
+        SaveHooks refusing;
+        refusing.changeOwner = [](int, uid_t, gid_t) {
+            errno = error;
+            return -1;
+        };
+        refusing.changeMode = [](int, mode_t) {
+            errno = error;
+            return -1;
+        };
         testing::TempDir folder;
         const fs::path p = folder / "photo.jpg";
         const Bytes old = Photo();
         testing::WriteBytes(p, old);
         ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
-        EXPECT_EQ(Stamp(p, Options{}), 0);
+        EXPECT_EQ(Stamp(p, Options{}, kDropDay, nullptr, &refusing), 0);
         EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
         EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
     }
@@ -298,15 +326,16 @@ TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
         Options options;
         options.backup = c.backup;
         std::string tempName;
-        JpegExifFile::SetSaveStepHook([&](Step step) {
-            if (step != Step::TempCreated) return;
+        SaveHooks hooks;
+        hooks.reached = [&](Step step) {
+            if (step != Step::TempCreated) return 0;
             for (const auto& name : Names(folder.path())) {
                 if (name != c.name) tempName = name;
             }
-        });
+            return 0;
+        };
         int reason = 0;
-        const int result = Stamp(p, options, kDropDay, &reason);
-        JpegExifFile::SetSaveStepHook(nullptr);
+        const int result = Stamp(p, options, kDropDay, &reason, &hooks);
         // ".<name cut short>.veltrin-XXXXXX", whole UTF-8 characters only.
         EXPECT_LE(tempName.size(), 255u);
         EXPECT_TRUE(tempName.starts_with(".") && tempName.find(".veltrin-") == tempName.size() - 15) << tempName;
@@ -317,7 +346,7 @@ TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(testing::ReadBytes(p), Stamped(old, options));
         } else {
-            EXPECT_EQ(result, 145);
+            EXPECT_EQ(result, kMsgUnableToWrite);
             EXPECT_EQ(reason, ENAMETOOLONG);
             EXPECT_EQ(testing::ReadBytes(p), old);
         }
@@ -327,17 +356,13 @@ TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
 
 TEST_F(AJpegExifFileSave, failsWithoutTraceWhenThePhotoVanishedAfterIntake) {
     testing::WriteBytes(photo, Photo());
-    JpegExifFile f(photo, Options{});
-    ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
+    Dated f(photo);
     fs::remove(photo);
-    try {
-        f.Save();
-        FAIL() << "saved a vanished photo";
-    } catch (const JpegExifFile::Error& e) {
-        EXPECT_EQ(e.messageId, 145);
-        EXPECT_EQ(e.systemError, ENOENT);
-    }
-    EXPECT_EQ(TheErrorReport().Take(), "Unable to write file.");
+    const std::optional<Failure> failed = f.Save();
+    ASSERT_TRUE(failed) << "saved a vanished photo";
+    EXPECT_EQ(failed->messageId, kMsgUnableToWrite);
+    EXPECT_EQ(failed->systemError, ENOENT);
+    EXPECT_EQ(failed->Text(), "Unable to write file. (No such file or directory)");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -366,53 +391,55 @@ TEST_F(AJpegExifFileSave, keepsWhatAnotherProgramWroteAfterThePhotoWasRead) {
         testing::TempDir folder;
         const fs::path p = folder / "photo.jpg";
         testing::WriteBytes(p, Photo());
-        JpegExifFile f(p, Options{});
-        ASSERT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
+        Dated f(p);
         c.change(p);
         const Bytes changed = testing::ReadBytes(p);
-        TheErrorReport().Take();
-        EXPECT_THROW(f.Save(), JpegExifFile::Error);
-        EXPECT_EQ(TheErrorReport().Take(), "Unable to write file.");
+        const std::optional<Failure> failed = f.Save();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->Text(), "Unable to write file.");
         EXPECT_EQ(testing::ReadBytes(p), changed);
         EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"photo.jpg"});
     }
 }
 
 TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
-    // The first process is held inside its save while the second starts; the
-    // second must wait and then date the first one's result, so both dates stay.
+    // The first process is held inside its save until the second waits for the
+    // photo's lock; the second must then date the first one's result, so both
+    // dates stay.
     const Bytes old = Photo();
     testing::WriteBytes(photo, old);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const auto stampAlone = [&](bool first) {
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const auto stampAlone = [&](bool first, const SaveHooks* hooks) {
         Options options;
         options.update_datetime = first;
         options.update_datetime_original = false;
         options.update_datetime_digitized = !first;
-        return Stamp(photo, options, StampDate{first ? 2001 : 2002, 1, 1});
+        return Stamp(photo, options, StampDate{first ? 2001 : 2002, 1, 1}, nullptr, hooks);
     };
-    const pid_t first = ::fork();
-    if (first == 0) {
-        JpegExifFile::SetSaveStepHook([&](Step step) {
-            if (step != Step::TempCreated) return;
-            const char byte = 1;
-            if (::write(ready[1], &byte, 1) != 1) _exit(20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        });
-        _exit(stampAlone(true));
-    }
+    const pid_t first = testing::StartChild([&] {
+        SaveHooks hooks;
+        hooks.reached = [&](Step step) {
+            if (step != Step::TempCreated) return 0;
+            char byte = 1;
+            if (::write(held[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) _exit(20);
+            return 0;
+        };
+        return stampAlone(true, &hooks);
+    });
     char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    const int secondStatus = InChild([&] { return stampAlone(false); });
-    int firstStatus = -1;
-    ::waitpid(first, &firstStatus, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << firstStatus;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    const pid_t second = testing::StartChild([&] { return stampAlone(false, nullptr); });
+    EXPECT_TRUE(testing::WaitUntil([&] { return testing::WaitsForALock(second); })) << "the second did not wait";
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    const int firstStatus = testing::WaitForChild(first);
+    const int secondStatus = testing::WaitForChild(second);
+    for (const int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
+    EXPECT_EQ(firstStatus, 0);
     EXPECT_EQ(secondStatus, 0);
 
-    JpegExifFile result(photo, Options{});
+    const JpegExifFile result(testing::ReadBytes(photo), Options{});
     EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x0132).value, 10), "2001:01:01");
     EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x9004).value, 10), "2002:01:01");
     EXPECT_EQ(testing::ReadBytes(photo.string() + ".1"), old);
@@ -434,9 +461,8 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
         if (geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
         if (::access(folder.c_str(), W_OK) == 0) return 11;  // the folder must really be read-only now
         int reason = 0;
-        if (Stamp(p, Options{}, kDropDay, &reason) != 145) return 12;
-        if (reason != EACCES) return 13;
-        return TheErrorReport().Text() == "Unable to write file." ? 0 : 14;
+        if (Stamp(p, Options{}, kDropDay, &reason) != kMsgUnableToWrite) return 12;
+        return reason == EACCES ? 0 : 13;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::ReadBytes(p), old);
@@ -454,7 +480,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasWhenAFileSizeLimitStopsTheWrite) 
         const struct rlimit limit = {30000, 30000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
         int reason = 0;
-        if (Stamp(photo, Options{}, kDropDay, &reason) != 145) return 11;
+        if (Stamp(photo, Options{}, kDropDay, &reason) != kMsgUnableToWrite) return 11;
         return reason == EFBIG ? 0 : 12;
     });
     EXPECT_EQ(status, 0);
@@ -496,7 +522,7 @@ TEST_F(AJpegExifFileSave, leavesNoBackupBehindWhenTheReplaceFails) {
     const ImmutableFile immutable(photo);
     if (!immutable.Set()) GTEST_SKIP() << "cannot make a file immutable here (needs root on ext4 or the like)";
     int reason = 0;
-    EXPECT_EQ(Stamp(photo, Options{}, kDropDay, &reason), 145);
+    EXPECT_EQ(Stamp(photo, Options{}, kDropDay, &reason), kMsgUnableToWrite);
     EXPECT_EQ(reason, EPERM);
     EXPECT_EQ(testing::ReadBytes(photo), old);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
@@ -518,12 +544,11 @@ TEST_F(AJpegExifFileSave, leavesThePhotoWholeAndNothingElseWhenAStepFails) {
             testing::WriteBytes(p, old);
             Options options;
             options.backup = backup;
-            JpegExifFile::SetSaveStepHook([failing](Step step) {
-                if (step == failing) throw std::runtime_error("stopped");
-            });
-            TheErrorReport().Take();
-            EXPECT_EQ(Stamp(p, options), 145);
-            EXPECT_EQ(TheErrorReport().Take(), "Unable to write file.");
+            SaveHooks hooks;
+            hooks.reached = [failing](Step step) { return step == failing ? EIO : 0; };
+            int reason = 0;
+            EXPECT_EQ(Stamp(p, options, kDropDay, &reason, &hooks), kMsgUnableToWrite);
+            EXPECT_EQ(reason, EIO);
             EXPECT_EQ(testing::ReadBytes(p), old);
             EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"photo.jpg"});
         }
@@ -541,10 +566,12 @@ TEST_F(AJpegExifFileSave, leavesACompletePhotoWhenTheProcessIsKilledAtAnyStep) {
         const fs::path p = folder / "photo.jpg";
         testing::WriteBytes(p, old);
         const int status = InChild([&] {
-            JpegExifFile::SetSaveStepHook([killedAt](Step step) {
+            SaveHooks hooks;
+            hooks.reached = [killedAt](Step step) {
                 if (step == killedAt) ::raise(SIGKILL);
-            });
-            Stamp(p, Options{});
+                return 0;
+            };
+            Stamp(p, Options{}, kDropDay, nullptr, &hooks);
             return 0;
         });
         EXPECT_EQ(status, 128 + SIGKILL);
@@ -559,15 +586,6 @@ TEST_F(AJpegExifFileSave, leavesACompletePhotoWhenTheProcessIsKilledAtAnyStep) {
             EXPECT_NE(killedAt, Step::Replaced) << stray;
         }
     }
-}
-
-TEST_F(AJpegExifFileSave, doesNothingForAnImageWithoutData) {
-    JpegExifFile f(photo, Photo(), Options{});
-    f.data.reset();
-    EXPECT_EQ(f.UpdateDates(kDropDay), JpegExifFile::DateUpdate::NotUpdated);
-    EXPECT_FALSE(f.Save());
-    EXPECT_TRUE(fs::is_empty(dir.path()));
-    EXPECT_TRUE(TheErrorReport().Empty());
 }
 
 }  // namespace

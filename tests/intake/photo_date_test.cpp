@@ -1,6 +1,6 @@
 // The day a photo is placed on: the camera files against exiftool, the fallbacks, and
 // how much of a file is read.
-#include "exif/photo_date.h"
+#include "photos/photo_date.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "jpeg_fixture.h"
+#include "exif/jpeg_fixture.h"
 #include "support/exiftool.h"
 #include "support/temp_dir.h"
 #include "support/time_zone.h"

@@ -1,5 +1,7 @@
 // One file's stamping as the window's batch and the command line call it.
-#include "photos/date_stamp.h"
+#include "filesafety/photo_stamp.h"
+
+#include "filesafety/folder_sync_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(AStampedFile, carriesItsOwnResultAndLeavesTheProcesssReportAlone) {
+TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
         Options options;
-        StampResult expected;
+        bool updated;
+        bool fileTimeOnly;
+        const char* message;
+        const char* systemReason;
     };
     Options dateTimeOnly;
     dateTimeOnly.update_datetime_original = false;
@@ -26,29 +31,26 @@ TEST(AStampedFile, carriesItsOwnResultAndLeavesTheProcesssReportAlone) {
         return [file](const fs::path& p) { fs::copy_file(testing::CorpusDir() / file, p); };
     };
     const Case cases[] = {
-        {"dated", camera("canon-ixus.jpg"), Options{}, {true, false, "", ""}},
-        {"file time only", camera("kodak-dc240.jpg"), dateTimeOnly, {true, true, "", ""}},
+        {"dated", camera("canon-ixus.jpg"), Options{}, true, false, "", ""},
+        {"file time only", camera("kodak-dc240.jpg"), dateTimeOnly, true, true, "", ""},
         {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "text"); }, Options{},
-         {false, false, "Not a jpg file.", ""}},
-        {"missing", [](const fs::path&) {}, Options{}, {false, false, "Unable to read file.", "No such file or directory"}},
+         false, false, "Not a jpg file.", ""},
+        {"missing", [](const fs::path&) {}, Options{}, false, false, "Unable to read file.", "No such file or directory"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, Options{},
-         {false, false, "Unable to read file.", "Is a directory"}},
+         false, false, "Unable to read file.", "Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
         const fs::path photo = dir / "photo.jpg";
         c.make(photo);
-        TheErrorReport().Take();
-        TheErrorReport().Append("earlier batch");
         FolderSyncList folders;
-        const StampResult r = StampExifDate(photo, StampDate{2007, 3, 15}, c.options, &folders);
-        EXPECT_EQ(r.updated, c.expected.updated);
-        EXPECT_EQ(r.fileTimeOnly, c.expected.fileTimeOnly);
-        EXPECT_EQ(r.messages, c.expected.messages);
-        EXPECT_EQ(r.systemReason, c.expected.systemReason);
+        const StampResult r = StampExifDate(photo, StampDate{2007, 3, 15}, c.options, SaveContext{&folders});
+        EXPECT_EQ(r.updated, c.updated);
+        EXPECT_EQ(r.fileTimeOnly, c.fileTimeOnly);
+        EXPECT_EQ(MessageText(r.failure.messageId), c.message);
+        EXPECT_EQ(r.failure.SystemReason(), c.systemReason);
         EXPECT_EQ(folders.Empty(), !r.updated);
-        EXPECT_EQ(TheErrorReport().Take(), "earlier batch");
     }
 }
 

@@ -1,7 +1,9 @@
-#include "exif/posix_file.h"
+#include "filesafety/posix_file.h"
 
 #include <cerrno>
 #include <cstdint>
+
+#include "core/messages.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,12 +28,14 @@ int FileDescriptor::Release() {
     return fd;
 }
 
-bool FileDescriptor::Close() {
-    if (fd_ < 0) return true;
+int FileDescriptor::Close() {
+    if (fd_ < 0) return 0;
     const int fd = Release();
     // After EINTR the descriptor is gone on Linux; retrying could close another one.
-    return ::close(fd) == 0 || errno == EINTR;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
+
+bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
 FileIdentity FileIdentity::Of(const struct stat& status) {
     return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
@@ -47,44 +51,38 @@ bool StillNames(const std::filesystem::path& path, const FileIdentity& identity)
     return ::stat(path.c_str(), &now) == 0 && FileIdentity::Of(now) == identity;
 }
 
-std::optional<LockedFile> OpenLockedForReading(const std::filesystem::path& path) {
+Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path) {
+    const auto fail = [](int error) { return Failure{kMsgUnableToRead, error}; };
     // A few rounds are enough: each one means another process replaced the photo
     // while this one waited.
     for (int round = 0; round < 100; ++round) {
         // O_NONBLOCK keeps a FIFO under a photo's name from blocking the open;
         // regular files ignore it.
         LockedFile file{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), {}};
-        if (!file.fd.Valid()) return std::nullopt;
-        if (::fstat(file.fd.Get(), &file.status) != 0) return std::nullopt;
-        if (!S_ISREG(file.status.st_mode)) {
-            errno = S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL;
-            return std::nullopt;
-        }
+        if (!file.fd.Valid()) return fail(errno);
+        if (::fstat(file.fd.Get(), &file.status) != 0) return fail(errno);
+        if (!S_ISREG(file.status.st_mode)) return fail(S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL);
         while (::flock(file.fd.Get(), LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             // CIFS, some FUSE and old NFS mounts have no locks: go on without.
-            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS) break;
-            return std::nullopt;
+            if (NoLocksHere(errno)) break;
+            return fail(errno);
         }
         struct stat named {};
-        if (::stat(path.c_str(), &named) != 0 || ::fstat(file.fd.Get(), &file.status) != 0) return std::nullopt;
+        if (::stat(path.c_str(), &named) != 0 || ::fstat(file.fd.Get(), &file.status) != 0) return fail(errno);
         if (named.st_dev == file.status.st_dev && named.st_ino == file.status.st_ino) return file;
     }
-    errno = EAGAIN;
-    return std::nullopt;
+    return fail(EAGAIN);
 }
 
-std::optional<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
+Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) {
-            errno = 0;  // shorter than it was: changed while read
-            return std::nullopt;
-        }
+        if (got < 0) return Failure{kMsgUnableToRead, errno};
+        if (got == 0) return Failure{kMsgUnableToRead};  // shorter than it was: changed while read
         done += static_cast<std::size_t>(got);
     }
     // A file that grew while it was read would be cut short by a later save.
@@ -92,60 +90,54 @@ std::optional<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, &extra, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got > 0) {
-            errno = 0;
-            return std::nullopt;
-        }
+        if (got < 0) return Failure{kMsgUnableToRead, errno};
+        if (got > 0) return Failure{kMsgUnableToRead};
         return bytes;
     }
 }
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
         done += static_cast<std::size_t>(put);
     }
-    return true;
+    return 0;
 }
 
-bool CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush) {
+int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush) {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid()) return false;
+    if (!in.Valid()) return errno;
     struct stat st {};
-    if (::fstat(in.Get(), &st) != 0) return false;
+    if (::fstat(in.Get(), &st) != 0) return errno;
     FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.Valid()) return false;
+    if (!out.Valid()) return errno;
 
-    bool ok = true;
+    int error = 0;
     std::vector<std::uint8_t> buffer(1 << 16);
-    for (;;) {
+    while (error == 0) {
         const ssize_t got = ::read(in.Get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
+        if (got < 0) error = errno;
         if (got <= 0) break;
-        if (!WriteAll(out.Get(), std::span(buffer.data(), static_cast<std::size_t>(got)))) {
-            ok = false;
-            break;
-        }
+        error = WriteAll(out.Get(), std::span(buffer.data(), static_cast<std::size_t>(got)));
     }
-    ok = ok && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && (!flush || ::fsync(out.Get()) == 0);
-    ok = out.Close() && ok;
-    if (!ok) {
-        const int reason = errno;
-        ::unlink(to.c_str());
-        errno = reason;
-    }
-    return ok;
+    if (error == 0 && ::fchmod(out.Get(), st.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && flush && ::fsync(out.Get()) != 0) error = errno;
+    const int closed = out.Close();
+    if (error == 0) error = closed;
+    if (error != 0) ::unlink(to.c_str());
+    return error;
 }
 
-bool LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy) {
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+int LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     // Immutable files, file systems without hard links, another file system: a copy does.
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK && errno != ENOSYS) return false;
+    const int error = errno;
+    if (error != EPERM && error != EOPNOTSUPP && error != EXDEV && error != EMLINK && error != ENOSYS) return error;
     return CopyToNewFile(from, to, flushCopy);
 }
 

@@ -31,10 +31,10 @@ public:
 
     // Called by the save of one photo, before its new content replaces the old: keeps
     // the old content (a second name for the old file where the file system allows
-    // it, else a copy) with its times. False when it cannot be kept; the save then
-    // fails rather than rewrite a photo it could not give back. `accessed` is the
+    // it, else a copy) with its times. 0, or the errno why it cannot be kept; the save
+    // then fails rather than rewrite a photo it could not give back. `accessed` is the
     // photo's access time before the save read it, where the save knows it.
-    bool KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed = std::nullopt);
+    int KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed = std::nullopt);
     // Called once the new content is in place: remembers what the photo is now, so
     // that a later change by another program is recognised.
     void Saved(const std::filesystem::path& photo);
@@ -56,7 +56,8 @@ private:
     struct Entry;
     enum class Restored { Yes, Changed, Failed };
 
-    bool OpenBatchFolder();
+    // 0, or the errno why the folder cannot be made.
+    int OpenBatchFolder();
     void RemoveAbandonedBatchFolders() const;
     Restored Restore(const Entry& entry, FolderSyncList& folders) const;
     void LetGo();

@@ -1,6 +1,6 @@
 // Undoing the last batch: camera files stamped through StampExifDate with a journal,
 // then given back, byte for byte and with their times.
-#include "exif/undo_journal.h"
+#include "filesafety/undo_journal.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "exif/folder_sync_list.h"
+#include "filesafety/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
-#include "photos/date_stamp.h"
+#include "filesafety/photo_stamp.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -76,7 +76,6 @@ std::set<std::string> Names(const fs::path& folder) {
 
 class AnUndoJournal : public ::testing::Test {
 protected:
-    void TearDown() override { JpegExifFile::SetSaveStepHook(nullptr); }
 
     // Copies of three camera files with times to the nanosecond and modes of their own.
     std::vector<fs::path> ThreePhotos(const fs::path& folder) {
@@ -99,8 +98,8 @@ protected:
         journal.BeginBatch();
         FolderSyncList folders;
         for (const fs::path& photo : photos) {
-            const StampResult result = StampExifDate(photo, date, options, &folders, &journal);
-            EXPECT_TRUE(result.updated) << photo << ": " << result.messages << " " << result.systemReason;
+            const StampResult result = StampExifDate(photo, date, options, SaveContext{&folders, &journal});
+            EXPECT_TRUE(result.updated) << photo << ": " << result.failure.Text();
         }
     }
 
@@ -205,9 +204,9 @@ TEST_F(AnUndoJournal, givesAPhotoSavedTwiceInOneBatchItsContentBeforeTheBatch) {
             options.backup = backup;
             UndoJournal journal(cache);
             journal.BeginBatch();
-            ASSERT_TRUE(StampExifDate(photo, kDropDay, options, nullptr, &journal).updated);
+            ASSERT_TRUE(StampExifDate(photo, kDropDay, options, SaveContext{nullptr, &journal}).updated);
             const Bytes once = testing::ReadBytes(photo);
-            ASSERT_TRUE(StampExifDate(throughLink ? link : photo, StampDate{2008, 1, 2}, options, nullptr, &journal).updated);
+            ASSERT_TRUE(StampExifDate(throughLink ? link : photo, StampDate{2008, 1, 2}, options, SaveContext{nullptr, &journal}).updated);
             ASSERT_NE(testing::ReadBytes(photo), once);
 
             const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
@@ -261,7 +260,7 @@ TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) 
     const int status = testing::InChild([&] {
         UndoJournal journal(cache);
         journal.BeginBatch();
-        StampExifDate(photos[0], kDropDay, Options{}, nullptr, &journal);
+        StampExifDate(photos[0], kDropDay, Options{}, SaveContext{nullptr, &journal});
         ::raise(SIGKILL);
         return 0;
     });
@@ -272,9 +271,9 @@ TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) 
     const Snapshot before = Snapshot::Of(photos[1]);
     UndoJournal first(cache), second(cache);
     first.BeginBatch();
-    ASSERT_TRUE(StampExifDate(photos[1], kDropDay, Options{}, nullptr, &first).updated);
+    ASSERT_TRUE(StampExifDate(photos[1], kDropDay, Options{}, SaveContext{nullptr, &first}).updated);
     second.BeginBatch();
-    ASSERT_TRUE(StampExifDate(photos[2], kDropDay, Options{}, nullptr, &second).updated);
+    ASSERT_TRUE(StampExifDate(photos[2], kDropDay, Options{}, SaveContext{nullptr, &second}).updated);
     for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(cache / name)) << name;
     EXPECT_EQ(Names(cache).size(), 4u);  // two folders, one photo each
 
@@ -339,10 +338,10 @@ TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentMakesTheSaveFailAndLeavesT
         options.backup = backup;
         UndoJournal journal(folder / "cache" / "veltrin");
         journal.BeginBatch();
-        const StampResult result = StampExifDate(photo, kDropDay, options, nullptr, &journal);
+        const StampResult result = StampExifDate(photo, kDropDay, options, SaveContext{nullptr, &journal});
         EXPECT_FALSE(result.updated);
-        EXPECT_EQ(result.messages, "Unable to write file.");
-        EXPECT_EQ(result.systemReason, "Not a directory");
+        EXPECT_EQ(MessageText(result.failure.messageId), "Unable to write file.");
+        EXPECT_EQ(result.failure.SystemReason(), "Not a directory");
         EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
         EXPECT_EQ(Names(folder / "photos"), (std::set<std::string>{kCameras[0], kCameras[1], kCameras[2]}));
         EXPECT_TRUE(journal.Empty());
@@ -355,17 +354,15 @@ TEST_F(AnUndoJournal, letsGoOfWhatItKeptForASaveThatFailedAfterwards) {
     const Snapshot before = Snapshot::Of(photo);
     UndoJournal journal(cache);
     journal.BeginBatch();
-    JpegExifFile::SetSaveStepHook([](JpegExifFile::SaveStep step) {
-        if (step == JpegExifFile::SaveStep::BackupMade) throw std::runtime_error("stopped");
-    });
-    EXPECT_FALSE(StampExifDate(photo, kDropDay, Options{}, nullptr, &journal).updated);
-    JpegExifFile::SetSaveStepHook(nullptr);
+    SaveHooks stopAtBackup;
+    stopAtBackup.reached = [](SaveStep step) { return step == SaveStep::BackupMade ? EIO : 0; };
+    EXPECT_FALSE(StampExifDate(photo, kDropDay, Options{}, SaveContext{nullptr, &journal, &stopAtBackup}).updated);
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
     EXPECT_TRUE(journal.Empty());
     for (const auto& e : fs::recursive_directory_iterator(cache)) EXPECT_FALSE(e.is_regular_file()) << e.path();
 
     // The batch goes on with the next photo, and the undo gives back only that one.
-    ASSERT_TRUE(StampExifDate(photo, kDropDay, Options{}, nullptr, &journal).updated);
+    ASSERT_TRUE(StampExifDate(photo, kDropDay, Options{}, SaveContext{nullptr, &journal}).updated);
     EXPECT_EQ(journal.RestoreLastBatch().restored, std::vector{photo});
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
 }

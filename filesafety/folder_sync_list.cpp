@@ -1,6 +1,6 @@
-#include "exif/folder_sync_list.h"
+#include "filesafety/folder_sync_list.h"
 
-#include "exif/posix_file.h"
+#include "filesafety/posix_file.h"
 
 namespace veltrin {
 

@@ -1,0 +1,64 @@
+#include "core/switches.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+#include "res/command_ids.h"
+
+namespace veltrin {
+
+namespace {
+
+// The texts are marked for translation here and translated where they are shown.
+constexpr SwitchRow kSwitches[] = {
+    {"update_datetime", true, false, "datetime", kCmdUpdateDateTime, MenuGroup::Fields,
+     QT_TRANSLATE_NOOP("Switches", "update DATETIME"), QT_TRANSLATE_NOOP("Switches", "Update the DATETIME EXIF field."),
+     QT_TRANSLATE_NOOP("Switches", "write DateTime"), &Options::update_datetime},
+    {"update_datetime_original", true, false, "original", kCmdUpdateDateTimeOriginal, MenuGroup::Fields,
+     QT_TRANSLATE_NOOP("Switches", "update DATETIME_ORIGINAL"), QT_TRANSLATE_NOOP("Switches", "Update the DATETIME_ORIGINAL EXIF field."),
+     QT_TRANSLATE_NOOP("Switches", "write DateTimeOriginal"), &Options::update_datetime_original},
+    {"insert_datetime_original", false, false, "insert-original", kCmdInsertDateTimeOriginal, MenuGroup::Fields,
+     QT_TRANSLATE_NOOP("Switches", " -> insert DATETIME_ORIGINAL"),
+     QT_TRANSLATE_NOOP("Switches", "If missing, create the DATETIME_ORIGINAL tag in Exif."),
+     QT_TRANSLATE_NOOP("Switches", "create DateTimeOriginal where it is missing"), &Options::insert_datetime_original},
+    {"update_datetime_digitized", false, false, "digitized", kCmdUpdateDateTimeDigitized, MenuGroup::Fields,
+     QT_TRANSLATE_NOOP("Switches", "update DATETIME_DIGITIZED"),
+     QT_TRANSLATE_NOOP("Switches", "Update the DATETIME_DIGITIZED EXIF field."), QT_TRANSLATE_NOOP("Switches", "write DateTimeDigitized"),
+     &Options::update_datetime_digitized},
+    {"update_file_timestamp", true, false, "file-time", kCmdUpdateFileTimestamp, MenuGroup::Fields,
+     QT_TRANSLATE_NOOP("Switches", "update file's TIMESTAMP"), QT_TRANSLATE_NOOP("Switches", "Update the file's modified timestamp."),
+     QT_TRANSLATE_NOOP("Switches", "set the file's modification time to the date"), &Options::update_file_timestamp},
+    {"on_top", false, false, nullptr, kCmdOnTop, MenuGroup::Window, QT_TRANSLATE_NOOP("Switches", "Always on &top"),
+     QT_TRANSLATE_NOOP("Switches", "Keep this windows above all other windows."), nullptr, &Options::on_top},
+    {"backup", true, false, "backup", kCmdBackup, MenuGroup::Window, QT_TRANSLATE_NOOP("Switches", "Create &backup"),
+     QT_TRANSLATE_NOOP("Switches", "Make backup copies of original images."),
+     QT_TRANSLATE_NOOP("Switches", "keep the previous file as FILE.1, FILE.2, ..."), &Options::backup},
+    {"retain_time", false, false, "keep-time", kCmdRetainTime, MenuGroup::Time,
+     QT_TRANSLATE_NOOP("Switches", "Use existing Exif time (hh:mm:ss)"),
+     QT_TRANSLATE_NOOP("Switches", "Uses existing time (hh:mm:ss) found in Exif as the time of creation of picture."),
+     QT_TRANSLATE_NOOP("Switches", "keep the time of day each date field already records"), &Options::retain_time},
+    {"noon_for_unknown_time", false, true, "noon", kCmdNoonForUnknownTime, MenuGroup::Time,
+     QT_TRANSLATE_NOOP("Switches", "Write 12:00:00 for an unknown time"),
+     QT_TRANSLATE_NOOP("Switches",
+             "Write 12:00:00 for a photo whose time is unknown: most photo programs cannot read a date with a "
+             "blank time."),
+     QT_TRANSLATE_NOOP("Switches",
+             "write 12:00:00 where the time of day is unknown, because\nmost photo programs ignore a date whose "
+             "time is blank"),
+     &Options::noon_for_unknown_time},
+};
+
+}  // namespace
+
+std::span<const SwitchRow> Switches() { return kSwitches; }
+
+const SwitchRow* SwitchOfCommand(int command) {
+    const auto it = std::ranges::find(kSwitches, command, &SwitchRow::command);
+    return it == std::end(kSwitches) ? nullptr : &*it;
+}
+
+Options::Options() {
+    for (const SwitchRow& row : kSwitches) this->*row.member = row.defaultValue;
+}
+
+}  // namespace veltrin

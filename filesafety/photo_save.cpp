@@ -1,0 +1,146 @@
+// The save of a stamped photo (docs/saving.md): the journal and the backup keep the
+// old content before the rename, and what they kept goes again when the photo could
+// not be replaced, so that a failed save leaves the photo and its folder as they were.
+#include "filesafety/photo_save.h"
+
+#include <cerrno>
+#include <limits>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/messages.h"
+#include "filesafety/folder_sync_list.h"
+#include "filesafety/undo_journal.h"
+
+namespace veltrin {
+
+namespace {
+
+Failure WriteFailure(int error) { return Failure{kMsgUnableToWrite, error}; }
+
+// The local time of a calendar date, with daylight saving decided by the system.
+std::optional<struct timespec> LocalTime(const StampDate& date) {
+    struct tm parts {};
+    parts.tm_year = date.year - 1900;
+    parts.tm_mon = date.month - 1;
+    parts.tm_mday = date.day;
+    parts.tm_hour = date.hour;
+    parts.tm_min = date.minute;
+    parts.tm_sec = date.second;
+    parts.tm_isdst = -1;
+    const time_t t = std::mktime(&parts);
+    if (t == static_cast<time_t>(-1)) return std::nullopt;
+    return timespec{t, 0};
+}
+
+// Keeps the photo's old content under the backup name: a second name for the
+// same file where the file system allows it, else a full copy.
+Result<std::filesystem::path> KeepBackup(const std::filesystem::path& photo) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path backup = MakeBackupName(photo);
+        const int error = LinkOrCopyToNewFile(photo, backup);
+        if (error == 0) return backup;
+        if (error != EEXIST) return WriteFailure(error);
+        // Taken since the name was chosen: the next free one.
+    }
+    return WriteFailure(EEXIST);
+}
+
+}  // namespace
+
+std::filesystem::path MakeBackupName(const std::filesystem::path& photo) {
+    for (std::uint64_t n = 1;; ++n) {
+        std::filesystem::path candidate = photo;
+        candidate += "." + std::to_string(n);
+        // symlink_status: a dangling link is a name in use too.
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(candidate, ec);
+        // A name that cannot be tested counts as free; the exclusive link or copy
+        // that follows will not overwrite it.
+        if (ec || status.type() == std::filesystem::file_type::not_found) return candidate;
+    }
+}
+
+Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path) {
+    Result<LockedFile> file = OpenLockedForReading(path);
+    if (!file) return file.Error();
+    if (file->status.st_size > std::numeric_limits<std::int32_t>::max()) return Failure{kMsgUnableToRead, EFBIG};
+    PhotoFile photo;
+    try {
+        Result<std::vector<std::uint8_t>> bytes =
+            ReadExactly(file->fd.Get(), static_cast<std::size_t>(file->status.st_size));
+        if (!bytes) return bytes.Error();
+        photo.bytes_ = std::move(*bytes);
+    } catch (const std::bad_alloc&) {
+        return Failure{kMsgUnableToRead, ENOMEM};
+    }
+    photo.path_ = path;
+    photo.identity_ = FileIdentity::Of(file->status);
+    photo.accessed_ = file->status.st_atim;
+    photo.lock_ = std::move(file->fd);
+    return photo;
+}
+
+std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> content, const SaveRequest& request,
+                                       const SaveContext& context) {
+    const SaveHooks systemCalls;
+    const SaveHooks& hooks = context.hooks ? *context.hooks : systemCalls;
+    std::optional<std::filesystem::path> backup;
+    bool kept = false;
+    std::optional<Failure> failed;
+    std::filesystem::path photo;
+
+    if (Result<std::filesystem::path> target = RewriteTarget(path_)) {
+        photo = *target;
+    } else {
+        failed = target.Error();
+    }
+    struct stat old {};
+    if (!failed && ::stat(photo.c_str(), &old) != 0) failed = WriteFailure(errno);
+    if (!failed && !S_ISREG(old.st_mode)) failed = WriteFailure(EINVAL);
+    if (!failed) {
+        Replacement replacement{content, old.st_uid, old.st_gid, old.st_mode & 07777, std::nullopt};
+        std::optional<struct timespec> when = old.st_mtim;
+        if (request.fileTime) when = LocalTime(*request.fileTime);
+        if (when) replacement.times = {*when, *when};
+
+        failed = ReplaceFile(photo, replacement, identity_, [&]() -> std::optional<Failure> {
+            // The journal first: a photo it cannot give back is not rewritten, and
+            // then no backup needs removing either.
+            if (context.journal) {
+                if (const int error = context.journal->KeepPrevious(path_, accessed_)) return WriteFailure(error);
+                kept = true;
+            }
+            if (request.backup) {
+                Result<std::filesystem::path> made = KeepBackup(photo);
+                if (!made) return made.Error();
+                backup = *made;
+                if (const int stop = hooks.Reach(SaveStep::BackupMade)) return WriteFailure(stop);
+            }
+            return std::nullopt;
+        }, hooks);
+        // Before the lock goes: no other stamping process has touched the new file yet.
+        if (!failed && context.journal) context.journal->Saved(path_);
+    }
+    lock_.Close();
+    if (failed) {
+        // The temporary file is gone by now; so goes what this save kept of the old
+        // content: the photo is as it was, and so is its folder.
+        if (backup) ::unlink(backup->c_str());
+        if (kept) context.journal->NotSaved(path_);
+        return failed;
+    }
+    if (context.folders) {
+        context.folders->Add(photo.parent_path());
+    } else {
+        SyncFolder(photo.parent_path());
+    }
+    hooks.Reach(SaveStep::Replaced);  // done: nothing can fail any more
+    return std::nullopt;
+}
+
+}  // namespace veltrin

@@ -1,0 +1,73 @@
+// A photo read whole under its lock to be rewritten, and its save: backup, undo
+// journal, file time and the folder's flush around the safe replace.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "exif/stamp_date.h"
+#include "filesafety/failure.h"
+#include "filesafety/posix_file.h"
+#include "filesafety/safe_replace.h"
+
+namespace veltrin {
+
+class FolderSyncList;
+class UndoJournal;
+
+// Where a save leaves what goes beyond the photo itself; all of it optional.
+struct SaveContext {
+    // Folders to flush once at the end of a batch; none: the folder is flushed at once.
+    FolderSyncList* folders = nullptr;
+    // Keeps the old content for an undo; a photo it cannot keep is not rewritten.
+    UndoJournal* journal = nullptr;
+    // Stops and replacement calls for tests; none: the system's calls.
+    const SaveHooks* hooks = nullptr;
+};
+
+// How the new content is saved.
+struct SaveRequest {
+    bool backup = true;                 // the old content stays under the next numbered name
+    std::optional<StampDate> fileTime;  // the new modification time, in local time; none: kept
+};
+
+// path + "." + the smallest number under which nothing exists.
+std::filesystem::path MakeBackupName(const std::filesystem::path& path);
+
+class PhotoFile {
+public:
+    // Opens the photo and reads it whole under an advisory lock that lasts until the
+    // save or until this goes, so that two processes stamping one photo take turns.
+    // Fails with message 146 and the reason.
+    static Result<PhotoFile> Open(const std::filesystem::path& path);
+
+    PhotoFile(PhotoFile&&) = default;
+    PhotoFile& operator=(PhotoFile&&) = default;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The content as read; the engine takes it.
+    std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
+
+    // Writes `content` under the photo's own name, never leaving the photo damaged:
+    // it replaces the photo by a rename, and only while the photo is still the file
+    // that was read. The lock goes with the save. Fails with message 136 and the
+    // reason; the photo, its folder and the journal are then as they were.
+    std::optional<Failure> Save(std::span<const std::uint8_t> content, const SaveRequest& request,
+                                const SaveContext& context = {});
+
+private:
+    PhotoFile() = default;
+
+    std::filesystem::path path_;
+    std::vector<std::uint8_t> bytes_;
+    FileDescriptor lock_;             // the photo, open and locked from the read to the save
+    FileIdentity identity_{};         // the file as read, to tell at the save whether
+                                      // another program replaced or changed it
+    struct timespec accessed_ {};     // its access time before it was read
+};
+
+}  // namespace veltrin

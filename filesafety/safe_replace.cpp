@@ -1,0 +1,141 @@
+// Replacing a file's content without ever leaving it damaged: the new content is
+// written in full to a temporary file beside it, given its attributes, flushed, and
+// only then renamed over it, while it is still the file the caller expects. At every
+// moment the name holds either the complete old or the complete new content. Every
+// failure removes the temporary file; only a process killed in the middle can leave
+// one behind.
+#include "filesafety/safe_replace.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+
+#include "core/messages.h"
+
+namespace veltrin {
+
+namespace {
+
+Failure WriteFailure(int error) { return Failure{kMsgUnableToWrite, error}; }
+
+// A file-size limit (RLIMIT_FSIZE) would otherwise kill the process in the middle
+// of the write, leaving the temporary file behind; ignored, it makes the write fail
+// with EFBIG like a full disk. A handler the program installed itself is kept.
+void IgnoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
+// The longest name a file may have in the folder.
+std::size_t NameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The first bytes of a name that fit `limit`, cut where no UTF-8 character is
+// split, so that file systems that insist on valid names take it too.
+std::string CutName(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+}  // namespace
+
+Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path) {
+    // A linked folder on the way needs nothing: the rename happens in the folder it
+    // leads to.
+    std::error_code ec;
+    std::filesystem::path target = std::filesystem::is_symlink(path, ec) ? std::filesystem::canonical(path, ec) : path;
+    if (ec) return WriteFailure(ec.value());
+    return target;
+}
+
+Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo, const Replacement& replacement,
+                                             const SaveHooks& hooks) {
+    IgnoreFileSizeSignal();
+    PendingReplace pending(photo, hooks);
+    static const std::string kSuffix = ".veltrin-XXXXXX";
+    const std::filesystem::path folder = photo.parent_path();
+    const std::size_t room = NameLimit(folder) - 1 - kSuffix.size();
+    std::string name = (folder / ("." + CutName(photo.filename().string(), room) + kSuffix)).string();
+    // mkostemp opens with O_CREAT | O_EXCL: an existing file is never reused.
+    pending.fd_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
+    if (!pending.fd_.Valid()) return WriteFailure(errno);
+    pending.temp_ = name;
+    if (const int stop = hooks.Reach(SaveStep::TempCreated)) return WriteFailure(stop);
+
+    if (const int error = WriteAll(pending.fd_.Get(), replacement.content)) return WriteFailure(error);
+    if (const int stop = hooks.Reach(SaveStep::TempWritten)) return WriteFailure(stop);
+
+    // Owner first: changing it clears set-id bits that the mode then restores.
+    // Only root may give a file away, and network and FUSE mounts may refuse
+    // both; a refusal leaves the defaults, the photo's content is what counts.
+    const int fd = pending.fd_.Get();
+    if (hooks.changeOwner(fd, replacement.owner, replacement.group) != 0) {
+        hooks.changeOwner(fd, static_cast<uid_t>(-1), replacement.group);
+    }
+    hooks.changeMode(fd, replacement.mode);
+    if (replacement.times) {
+        ::futimens(fd, replacement.times->data());  // a file system without times still gets the photo
+    }
+    if (const int stop = hooks.Reach(SaveStep::TempAttributesSet)) return WriteFailure(stop);
+    return pending;
+}
+
+PendingReplace::PendingReplace(PendingReplace&& other) noexcept
+    : photo_(std::move(other.photo_)),
+      temp_(std::exchange(other.temp_, {})),
+      fd_(std::move(other.fd_)),
+      hooks_(other.hooks_),
+      flushed_(other.flushed_),
+      renamed_(other.renamed_) {}
+
+PendingReplace::~PendingReplace() {
+    fd_.Close();
+    if (!renamed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+std::optional<Failure> PendingReplace::Flush() {
+    // One flush covers the content and the attributes.
+    if (::fsync(fd_.Get()) != 0) return WriteFailure(errno);
+    if (const int error = fd_.Close()) return WriteFailure(error);
+    if (const int stop = hooks_->Reach(SaveStep::TempSynced)) return WriteFailure(stop);
+    flushed_ = true;
+    return std::nullopt;
+}
+
+std::optional<Failure> PendingReplace::Commit(const std::optional<FileIdentity>& expected,
+                                              const std::function<std::optional<Failure>()>& keepOld) {
+    if (!flushed_) return WriteFailure(EINVAL);
+    // Another program may have replaced or changed the photo since it was read;
+    // its version must not be lost.
+    if (expected && !StillNames(photo_, *expected)) return WriteFailure(0);
+    if (keepOld) {
+        if (auto failed = keepOld()) return failed;
+    }
+    if (expected && !StillNames(photo_, *expected)) return WriteFailure(0);
+    if (::rename(temp_.c_str(), photo_.c_str()) != 0) return WriteFailure(errno);
+    renamed_ = true;
+    return std::nullopt;
+}
+
+std::optional<Failure> ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
+                                   const std::optional<FileIdentity>& expected,
+                                   const std::function<std::optional<Failure>()>& keepOld, const SaveHooks& hooks) {
+    Result<PendingReplace> pending = PendingReplace::Write(photo, replacement, hooks);
+    if (!pending) return pending.Error();
+    if (auto failed = pending->Flush()) return failed;
+    return pending->Commit(expected, keepOld);
+}
+
+}  // namespace veltrin

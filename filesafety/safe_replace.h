@@ -1,0 +1,98 @@
+// The one way a photo's content is replaced, shared by the save of a stamped photo
+// and the undo that writes a previous content back (docs/saving.md): the new content
+// goes to a temporary file beside the photo, gets the owner, permission bits and
+// times asked for, is flushed, and is renamed over the photo, and only while the
+// photo is still the file the caller expects. Until the rename the photo's name holds
+// its complete old content, after it the complete new one.
+#pragma once
+
+#include <array>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "filesafety/failure.h"
+#include "filesafety/posix_file.h"
+
+namespace veltrin {
+
+// The steps of a save, in order.
+enum class SaveStep { TempCreated, TempWritten, TempAttributesSet, TempSynced, BackupMade, Replaced };
+
+// What a save calls that tests replace: a stop between steps, and the calls that give
+// the new file the photo's owner and mode (CIFS and FUSE mounts refuse them).
+struct SaveHooks {
+    // Told each step as it is reached; an errno other than 0 fails the save there, as
+    // if the step's own call had failed with it.
+    std::function<int(SaveStep)> reached;
+    int (*changeOwner)(int fd, uid_t owner, gid_t group) = ::fchown;
+    int (*changeMode)(int fd, mode_t mode) = ::fchmod;
+
+    // 0, or the errno the hook fails the step with.
+    int Reach(SaveStep step) const { return reached ? reached(step) : 0; }
+};
+
+struct Replacement {
+    std::span<const std::uint8_t> content;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;  // permission bits, set-id and sticky bits included
+    std::optional<std::array<struct timespec, 2>> times;  // access, modification; nothing: as written
+};
+
+// Where a photo reached through symbolic links is rewritten: the file they lead to,
+// so that the links stay links. Fails with message 136 and the reason.
+Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
+
+// A new content written beside the photo and waiting to replace it, in the temporary
+// file ".<photo name>.veltrin-XXXXXX" (the name cut short where the whole would not
+// fit the file system's limit). The file is removed when this goes, unless it was
+// renamed into place. Every failure says message 136 with the system's reason.
+class PendingReplace {
+public:
+    // Creates the temporary file beside `photo` (a rewrite target) and writes the
+    // content and the attributes into it, without flushing them.
+    static Result<PendingReplace> Write(const std::filesystem::path& photo, const Replacement& replacement,
+                                        const SaveHooks& hooks);
+    PendingReplace(PendingReplace&& other) noexcept;
+    PendingReplace& operator=(PendingReplace&&) = delete;
+    PendingReplace(const PendingReplace&) = delete;
+    PendingReplace& operator=(const PendingReplace&) = delete;
+    ~PendingReplace();
+
+    // Flushes content and attributes to disk and closes the file.
+    std::optional<Failure> Flush();
+    // Renames the flushed file over the photo. When `expected` is given, the photo must
+    // still be that file before `keepOld` runs and again right before the rename (else
+    // message 136 without a system reason). `keepOld` may keep the old content
+    // elsewhere; what it kept is the caller's to remove when the replacement fails.
+    std::optional<Failure> Commit(const std::optional<FileIdentity>& expected,
+                                  const std::function<std::optional<Failure>()>& keepOld = {});
+
+    const std::filesystem::path& Photo() const { return photo_; }
+
+private:
+    PendingReplace(std::filesystem::path photo, const SaveHooks& hooks) : photo_(std::move(photo)), hooks_(&hooks) {}
+
+    std::filesystem::path photo_;
+    std::filesystem::path temp_;
+    FileDescriptor fd_;
+    const SaveHooks* hooks_;
+    bool flushed_ = false;
+    bool renamed_ = false;
+};
+
+// Write, Flush and Commit in one: the photo replaced, or left as it was with the
+// temporary file gone. The folder is not flushed.
+std::optional<Failure> ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
+                                   const std::optional<FileIdentity>& expected,
+                                   const std::function<std::optional<Failure>()>& keepOld = {},
+                                   const SaveHooks& hooks = {});
+
+}  // namespace veltrin

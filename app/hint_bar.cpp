@@ -1,12 +1,16 @@
 #include "app/hint_bar.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QSizePolicy>
+#include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "core/messages.h"
+#include "platform/ui_text.h"
 
 namespace veltrin {
 
@@ -50,7 +54,7 @@ bool HintRotation::ShowContextHint(int context) {
     if (lastShownClock_ && Elapsed(now, *lastShownClock_) <= kHoldMs) return false;
     lastShownClock_ = now;
     const auto it = remainingHints_.find(context);
-    text_ = it == remainingHints_.end() ? QString() : QString::fromStdString(MessageText(it->second));
+    text_ = it == remainingHints_.end() ? QString() : UiText(it->second);
     return true;
 }
 
@@ -73,7 +77,11 @@ void HintRotation::ShowMessage(const QString& text) {
 void HintRotation::ShowPrompt(const QString& text) { text_ = text; }
 
 HintBar::HintBar(QWidget* parent, Clock clock)
-    : QStatusBar(parent), rotation_(std::move(clock)), pane_(new QLabel(this)) {
+    : QStatusBar(parent),
+      rotation_(std::move(clock)),
+      pane_(new QLabel(this)),
+      progress_(new QProgressBar(this)),
+      cancel_(new QToolButton(this)) {
     setSizeGripEnabled(false);
     // Long texts are cut at the edge: the pane must never make the window wider.
     pane_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -81,6 +89,15 @@ HintBar::HintBar(QWidget* parent, Clock clock)
     pane_->setTextFormat(Qt::PlainText);
     pane_->setContentsMargins(3, 0, 3, 0);
     addWidget(pane_, 1);
+    progress_->setMaximumWidth(120);
+    progress_->setTextVisible(false);
+    progress_->hide();
+    addPermanentWidget(progress_);
+    cancel_->setText(tr("Cancel"));
+    cancel_->setToolTip(tr("Stop after the photo in hand (Esc)"));
+    cancel_->hide();
+    addPermanentWidget(cancel_);
+    connect(cancel_, &QToolButton::clicked, this, &HintBar::cancelClicked);
 }
 
 bool HintBar::ShowContextHint(int context) {
@@ -97,9 +114,26 @@ bool HintBar::RetireHint(int hint) {
 
 void HintBar::ShowMessage(const QString& text) {
     rotation_.ShowMessage(text);
-    pane_->setText(rotation_.Text());
-    pane_->repaint();
+    ShowText();
 }
+
+void HintBar::ShowProgress(int done, int total) {
+    progress_->setRange(0, std::max(total, 1));
+    progress_->setValue(done);
+    progress_->show();
+    cancel_->show();
+    // The file in hand, counted from 1; the last one stays counted until the end is told.
+    if (total > 0) ShowMessage(UiFormat(kMsgProcessingFile, std::min(done + 1, total), total));
+}
+
+void HintBar::EndProgress() {
+    progress_->hide();
+    cancel_->hide();
+}
+
+bool HintBar::ProgressShown() const { return !progress_->isHidden(); }
+
+int HintBar::ProgressValue() const { return progress_->value(); }
 
 void HintBar::ShowPrompt(const QString& text) {
     rotation_.ShowPrompt(text);

@@ -13,6 +13,8 @@
 #include "core/messages.h"
 
 class QLabel;
+class QProgressBar;
+class QToolButton;
 
 namespace veltrin {
 
@@ -74,9 +76,13 @@ public:
     bool ShowContextHint(int context);
     bool RetireHint(int hint);
 
-    // Repaints the pane synchronously, so progress shows during a long batch that
-    // processes no events.
+    // Shown at once, and holds the pane against hints for a moment.
     void ShowMessage(const QString& text);
+
+    // A batch's progress: "Processing file N of M" with a bar and a Cancel button,
+    // until EndProgress.
+    void ShowProgress(int done, int total);
+    void EndProgress();
 
     // The prompt of a highlighted menu item, or "" when the menu closes; neither the clock
     // nor the hints are touched. Menu prompts do not reach the bar by themselves: the
@@ -84,12 +90,19 @@ public:
     void ShowPrompt(const QString& text);
 
     QString Text() const;
+    bool ProgressShown() const;
+    int ProgressValue() const;
+
+signals:
+    void cancelClicked();
 
 private:
     void ShowText();
 
     HintRotation rotation_;
     QLabel* pane_;
+    QProgressBar* progress_;
+    QToolButton* cancel_;
 };
 
 }  // namespace veltrin

@@ -15,32 +15,36 @@
 #include "app/help_page.h"
 #include "app/hint_bar.h"
 #include "calendar/cal_style.h"
+#include "calendar/daily_calendar.h"
+#include "calendar/monthly_calendar.h"
+#include "control/photo_controller.h"
 #include "core/dates.h"
 #include "core/messages.h"
 #include "core/settings.h"
-#include "photos/date_stamp_batch.h"
+#include "core/switches.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
+#include "platform/ui_text.h"
 #include "res/commands.h"
 #include "views/calendar_view.h"
+#include "views/date_time_dialog.h"
 #include "views/linear_view.h"
 
 namespace veltrin {
 
 namespace {
 
-// Above this stored outer height the window opens on the monthly view.
-constexpr int kTallWindow = 295;
-// The smallest view: a day column of the monthly layout wide, the row of days high.
-constexpr int kMinimumViewWidth = 460;
-constexpr int kMinimumViewHeight = 118;
-constexpr int kWeekRow = 64;
-
 std::function<bool(const QString&)>& HelpOpener() {
     static std::function<bool(const QString&)> opener = [](const QString& page) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
     };
     return opener;
+}
+
+// The prompt the hint bar shows while a menu item is highlighted.
+QString PromptOf(int command) {
+    if (const SwitchRow* row = SwitchOfCommand(command)) return UiTranslate("Switches", row->prompt);
+    return UiPrompt(command);
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ private:
 
 CMainFrame::CMainFrame(const Context& context) : context_(context) {
     Settings& settings = context_.settings;
-    setWindowTitle(QString::fromStdString(MessageText(kMsgTitle)));
+    setWindowTitle(UiText(kMsgTitle));
     setWindowIcon(VeltrinIcon());
 
     // Fonts before any view: the views' weekday strips are drawn with them.
@@ -80,33 +84,29 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
     pane_ = new ViewPane(*this);
     setCentralWidget(pane_);
-    const ViewContext views{settings, context_.store, context_.style, context_.report, *this, context_.undo};
+    const ViewContext views{settings, context_.store, context_.style};
     // The monthly view is always made first.
     monthlyView_ = new CCalendarView(views, pane_);
     linearView_ = new CLinearView(views, pane_);
-    const bool tall = settings.height > kTallWindow;
+    const bool tall = settings.height > LinearScroll::kMaxHeight;
     activeView_ = tall ? static_cast<CXView*>(monthlyView_) : static_cast<CXView*>(linearView_);
     monthlyView_->setVisible(tall);
     linearView_->setVisible(!tall);
     activeView_->setFocus();
+    ConnectView(*monthlyView_);
+    ConnectView(*linearView_);
 
     hintBar_ = new HintBar(this, context_.clock);
     setStatusBar(hintBar_);
-    setMinimumSize(kMinimumViewWidth, kMinimumViewHeight + hintBar_->sizeHint().height());
+    // The smallest view: the column of months wide, the row of days high.
+    setMinimumSize(MonthlyCalendar::kColumnWidth, DailyCalendar::kStripHeight + hintBar_->sizeHint().height());
 
-    for (const Accelerator& a : kAccelerators) {
-        auto* action = new QAction(this);
-        action->setShortcut(QKeySequence(a.modifiers | a.key));
-        action->setShortcutContext(Qt::WindowShortcut);
-        const int command = a.command;
-        connect(action, &QAction::triggered, this, [this, command] { RouteCommand(command); });
-        addAction(action);
-    }
+    CreateActions();
+    ConnectController();
 
     // The saved position is not used: the window always opens at the top-left corner.
     move(0, 0);
-    const QSize outer = StoredOuterSize();
-    resize(outer);
+    resize(StoredOuterSize());
 
     if (settings.on_top) {
         settings.on_top = false;
@@ -116,82 +116,127 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
 CMainFrame::~CMainFrame() = default;
 
+QAction* CMainFrame::AddAction(int command, const QString& text) {
+    auto* action = new QAction(text, this);
+    action->setData(command);
+    actions_[command] = action;
+    addAction(action);
+    return action;
+}
+
+void CMainFrame::CreateActions() {
+    connect(AddAction(kCmdHelp, tr("&Help")), &QAction::triggered, this, &CMainFrame::ShowHelp);
+    actions_[kCmdHelp]->setShortcut(QKeySequence(Qt::Key_F1));
+    QAction* about = AddAction(kCmdAbout, tr("&About"));
+    about->setShortcuts({QKeySequence(Qt::AltModifier | Qt::Key_Return), QKeySequence(Qt::AltModifier | Qt::Key_Enter)});
+    connect(about, &QAction::triggered, this, &CMainFrame::ShowAbout);
+    connect(AddAction(kCmdShowFolder, tr("Show photos from a folder...")), &QAction::triggered, this,
+            &CMainFrame::ShowPhotosFromFolder);
+    QAction* undo = AddAction(kCmdUndoLastDrop, tr("Undo last drop"));
+    undo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { context_.controller.UndoLastDrop(); });
+    // Esc stops a running batch after the file in hand.
+    auto* cancel = new QAction(this);
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(cancel, &QAction::triggered, &context_.controller, &PhotoController::Cancel);
+    addAction(cancel);
+
+    for (const SwitchRow& row : Switches()) {
+        QAction* action = AddAction(row.command, UiTranslate("Switches", row.menuText));
+        action->setCheckable(true);
+        if (row.command == kCmdOnTop) {
+            // Changing the flag makes a new native window: the frame takes care of it.
+            connect(action, &QAction::triggered, this, &CMainFrame::ToggleOnTop);
+        } else {
+            // Takes effect from the next drop; saved at exit.
+            bool Options::*member = row.member;
+            connect(action, &QAction::triggered, this, [this, member](bool on) {
+                context_.settings.*member = on;
+                UpdateActions();
+            });
+        }
+    }
+    UpdateActions();
+}
+
+void CMainFrame::UpdateActions() {
+    const Settings& s = context_.settings;
+    for (const SwitchRow& row : Switches()) actions_.at(row.command)->setChecked(s.*row.member);
+    // Creating DateTimeOriginal is part of writing it.
+    actions_.at(kCmdInsertDateTimeOriginal)->setEnabled(s.update_datetime_original);
+    const bool busy = context_.controller.Busy();
+    actions_.at(kCmdUndoLastDrop)->setEnabled(!busy && context_.controller.CanUndo());
+    actions_.at(kCmdShowFolder)->setEnabled(!busy);
+}
+
+QAction* CMainFrame::Action(int command) const {
+    const auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::ConnectView(CXView& view) {
+    PhotoController& controller = context_.controller;
+    connect(&view, &CXView::photosDropped, &controller, &PhotoController::DropPhotos);
+    connect(&view, &CXView::thumbnailMoved, &controller, &PhotoController::MovePhoto);
+    connect(&view, &CXView::cycleRequested, &controller, &PhotoController::CyclePhotos);
+    connect(&view, &CXView::exactTimeRequested, this, &CMainFrame::AskExactTime);
+    connect(&view, &CXView::optionsMenuRequested, this, [this](const QPoint& at) {
+        ShowOptionsMenu(at);
+        hintBar_->RetireHint(kHintSettings);
+    });
+    connect(&view, &CXView::otherViewNeeded, this, &CMainFrame::SwitchView);
+    connect(&view, &CXView::mouseMovedTo, this, [this](const Point& p) { context_.lastMousePoint = p; });
+    connect(&view, &CXView::scrolled, this, [this] { hintBar_->RetireHint(kHintScroll); });
+    connect(&view, &CXView::refusedWhileBusy, this, [this] { hintBar_->ShowMessage(UiText(kMsgBusy)); });
+}
+
+void CMainFrame::ConnectController() {
+    PhotoController& controller = context_.controller;
+    connect(&controller, &PhotoController::statusMessage, hintBar_, &HintBar::ShowMessage);
+    connect(&controller, &PhotoController::hintRetired, hintBar_, &HintBar::RetireHint);
+    connect(&controller, &PhotoController::photosChanged, this, &CMainFrame::RedrawPhotos);
+    connect(&controller, &PhotoController::monthToShow, this, &CMainFrame::ShowMonth);
+    connect(&controller, &PhotoController::busyChanged, this, &CMainFrame::BusyChanged);
+    connect(&controller, &PhotoController::undoAvailable, this, &CMainFrame::UpdateActions);
+    connect(&controller.Runner(), &BatchRunner::progress, hintBar_, &HintBar::ShowProgress);
+    connect(hintBar_, &HintBar::cancelClicked, &controller, &PhotoController::Cancel);
+}
+
+void CMainFrame::BusyChanged(bool busy) {
+    monthlyView_->SetBusy(busy);
+    linearView_->SetBusy(busy);
+    if (!busy) hintBar_->EndProgress();
+    UpdateActions();
+    if (!busy && closeWhenIdle_) close();
+}
+
 CXView& CMainFrame::ActiveView() const { return *activeView_; }
 
 bool CMainFrame::RouteCommand(int command) {
     if (activeView_->OnCommand(command)) return true;
-    return OnCommand(command);
-}
-
-bool* CMainFrame::Switch(int command) const {
-    Settings& s = context_.settings;
-    switch (command) {
-    case kCmdUpdateDateTime: return &s.update_datetime;
-    case kCmdUpdateDateTimeOriginal: return &s.update_datetime_original;
-    case kCmdInsertDateTimeOriginal: return &s.insert_datetime_original;
-    case kCmdUpdateDateTimeDigitized: return &s.update_datetime_digitized;
-    case kCmdUpdateFileTimestamp: return &s.update_file_timestamp;
-    case kCmdRetainTime: return &s.retain_time;
-    case kCmdNoonForUnknownTime: return &s.noon_for_unknown_time;
-    case kCmdOnTop: return &s.on_top;
-    case kCmdBackup: return &s.backup;
-    default: return nullptr;
-    }
-}
-
-bool CMainFrame::OnCommand(int command) {
-    switch (command) {
-    case kCmdAbout:
-        ShowAbout();
-        return true;
-    case kCmdHelp:
-    case kCmdHelpKey:
-        // F1 opens the help page, as the hint promises.
-        ShowHelp();
-        return true;
-    case kCmdOnTop:
-        ToggleOnTop();
-        return true;
-    case kCmdShowFolder:
-        ShowPhotosFromFolder();
-        return true;
-    case kCmdUndoLastDrop:
-        UndoLastDrop();
-        return true;
-    default:
-        break;
-    }
-    if (bool* flag = Switch(command)) {
-        // Takes effect from the next drop; saved at exit.
-        *flag = !*flag;
-        return true;
-    }
-    return false;
+    if (command == kCmdHelpKey) command = kCmdHelp;
+    QAction* action = Action(command);
+    if (!action || !action->isEnabled()) return false;
+    action->trigger();
+    return true;
 }
 
 QMenu* CMainFrame::BuildOptionsMenu() {
+    UpdateActions();
     auto* menu = new QMenu(QStringLiteral("Info"), this);
-    for (const MenuItem& item : kOptionsMenu) {
-        if (item.command == 0) {
-            menu->addSeparator();
-            continue;
+    for (const int command : {kCmdHelp, kCmdAbout, kCmdShowFolder, kCmdUndoLastDrop}) menu->addAction(Action(command));
+    for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
+        menu->addSeparator();
+        for (const SwitchRow& row : Switches()) {
+            if (row.group == group) menu->addAction(Action(row.command));
         }
-        QAction* action = menu->addAction(QString::fromUtf8(item.text));
-        const int command = item.command;
-        action->setData(command);
-        if (const bool* flag = Switch(command)) {
-            action->setCheckable(true);
-            action->setChecked(*flag);
-        }
-        // Creating DateTimeOriginal is part of writing it.
-        if (command == kCmdInsertDateTimeOriginal) action->setEnabled(context_.settings.update_datetime_original);
-        if (command == kCmdUndoLastDrop) action->setEnabled(context_.undo && !context_.undo->Empty());
-        connect(action, &QAction::triggered, this, [this, command] { RouteCommand(command); });
     }
-    // While the menu is open the line shows the highlighted item's prompt; these
-    // writes leave the hints' clock alone.
-    connect(menu, &QMenu::hovered, this,
-            [this](QAction* action) { hintBar_->ShowPrompt(QString::fromStdString(MessagePrompt(action->data().toInt()))); });
+    // While the menu is open the line shows the highlighted item's prompt, or why it is
+    // greyed while a batch runs; these writes leave the hints' clock alone.
+    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+        const bool waiting = !action->isEnabled() && context_.controller.Busy();
+        hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : PromptOf(action->data().toInt()));
+    });
     connect(menu, &QMenu::aboutToHide, this, [this] { hintBar_->ShowPrompt(QString()); });
     return menu;
 }
@@ -217,7 +262,7 @@ void CMainFrame::SwitchView(int cx, int cy) {
             s.year = d->year;
             s.month = d->month;
             s.day = 1;
-            offset = (WeekdayColumn(d->year, d->month, 1) + d->day - 1) / 7 * kWeekRow;
+            offset = (WeekdayColumn(d->year, d->month, 1) + d->day - 1) / 7 * kCellPitch;
         }
         monthlyView_->ShowAt(client, offset);
     } else {
@@ -238,14 +283,11 @@ void CMainFrame::SwitchView(int cx, int cy) {
     shown->setFocus();
     newView->InvalidateDay(client);
     shown->repaint();
-    RetireHint(kHintResize);
+    hintBar_->RetireHint(kHintResize);
 }
 
-OpenedPhotos CMainFrame::ShowPhotos(const std::vector<std::filesystem::path>& named) {
-    const OpenedPhotos opened = OpenPhotos(context_.store, *this, named);
-    if (opened.earliest) ShowMonth(opened.earliest->year, opened.earliest->month);
-    RedrawPhotos();
-    return opened;
+bool CMainFrame::ShowPhotos(const std::vector<std::filesystem::path>& named) {
+    return context_.controller.ShowPhotos(named);
 }
 
 void CMainFrame::ShowPhotosFromFolder() {
@@ -258,13 +300,14 @@ void CMainFrame::ShowPhotosFromFolder() {
     ShowPhotos({std::filesystem::path(QFile::encodeName(lastFolder_).toStdString())});
 }
 
-void CMainFrame::UndoLastDrop() {
-    if (!context_.undo || context_.undo->Empty()) {
-        ShowMessage(MessageText(kMsgNothingToUndo));
+void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::path& photo) {
+    if (context_.controller.Busy()) {
+        hintBar_->ShowMessage(UiText(kMsgBusy));
         return;
     }
-    ShowUndoOutcome(*this, context_.undo->Undo(context_.store));
-    RedrawPhotos();
+    DateTimeDialog dialog(photo, day.year, day.month, day.day, ReadPhotoTime(photo), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    context_.controller.SetExactTime(day, photo, dialog.Chosen());
 }
 
 void CMainFrame::ShowMonth(int year, int month) {
@@ -285,10 +328,10 @@ void CMainFrame::RedrawPhotos() {
 }
 
 void CMainFrame::UpdateHintContext(Point point) {
-    int hintContext = 1;
+    int hintContext = kHintContextNoPhoto;
     if (const CalDay* d = activeView_->DayAt(point)) {
         if (const DayPhotos* e = context_.store.FindDay(d->year, d->month, d->day)) {
-            hintContext = e->photos.size() == 1 ? 2 : 3;
+            hintContext = e->photos.size() == 1 ? kHintContextOnePhoto : kHintContextSeveralPhotos;
         }
     }
     // A refusal (a text shown moments ago) leaves the old context, so the next idle
@@ -296,17 +339,12 @@ void CMainFrame::UpdateHintContext(Point point) {
     if (hintContext != lastHintContext_ && hintBar_->ShowContextHint(hintContext)) lastHintContext_ = hintContext;
 }
 
-void CMainFrame::SetLastMousePoint(Point p) { context_.lastMousePoint = p; }
-
-void CMainFrame::ShowMessage(const std::string& text) { hintBar_->ShowMessage(QString::fromStdString(text)); }
-
-void CMainFrame::RetireHint(int hint) { hintBar_->RetireHint(hint); }
-
 void CMainFrame::SetHelpOpener(std::function<bool(const QString&)> opener) { HelpOpener() = std::move(opener); }
 
 void CMainFrame::ToggleOnTop() {
     Settings& s = context_.settings;
     s.on_top = !s.on_top;
+    actions_.at(kCmdOnTop)->setChecked(s.on_top);
     // Changing the flag makes a new native window: keep where and how large it is.
     const QRect placed = geometry();
     const bool visible = isVisible();
@@ -328,6 +366,14 @@ void CMainFrame::ShowHelp() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A batch stops after the file in hand, so that every photo is whole, old or new;
+    // the window closes as soon as it has.
+    if (context_.controller.Busy()) {
+        closeWhenIdle_ = true;
+        context_.controller.Cancel();
+        event->ignore();
+        return;
+    }
     Settings& s = context_.settings;
     const QRect outer = frameGeometry();
     s.width = outer.width();

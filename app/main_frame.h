@@ -1,5 +1,7 @@
 // Veltrin's one window: a calendar view chosen by the window's shape, the hint bar
-// below it, the keys, the options menu and its commands.
+// below it, and the window's commands as actions: its keys, the options menu and its
+// switches. What the user asks of the photos goes from the views to the controller;
+// the frame shows windows and menus and says what happened.
 #pragma once
 
 #include <QMainWindow>
@@ -11,22 +13,24 @@
 #include <map>
 #include <vector>
 
-#include "photos/photo_opening.h"
+#include "core/dates.h"
 #include "platform/draw_types.h"
-#include "views/view_host.h"
 
 class QAction;
 class QMenu;
 
 namespace veltrin {
 
-class BatchUndo;
+class CalStyle;
 class CCalendarView;
 class CLinearView;
 class CXView;
+class DayPhotoStore;
 class HintBar;
+class PhotoController;
+struct Settings;
 
-class CMainFrame : public QMainWindow, public ViewHost {
+class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     // Everything the window works with; all of it outlives the window.
@@ -34,45 +38,43 @@ public:
         Settings& settings;
         DayPhotoStore& store;
         CalStyle& style;
-        ErrorReport& report;
         Point& lastMousePoint;
+        PhotoController& controller;
         // Milliseconds since the start, for the hint bar; tests bring their own.
         std::function<std::int32_t()> clock = {};
-        // Where every batch is kept for "Undo last drop"; without one there is nothing to undo.
-        BatchUndo* undo = nullptr;
     };
     // Opens at the top-left corner with the stored outer size, showing the monthly view
-    // when the stored height is above 295 pixels and the linear view otherwise.
+    // when the stored height is above what the row of days suits and the linear view
+    // otherwise.
     explicit CMainFrame(const Context& context);
     ~CMainFrame() override;
 
     // The idle-time hint choice: the context of the day under the point.
     void UpdateHintContext(Point point);
-    // Runs a command: the visible view first, then the frame. False when nobody took it.
+    // Runs a command: the visible view's step, else the frame's action. False when
+    // nobody took it, or the action is greyed.
     bool RouteCommand(int command);
+    // The action of a command of the frame; none for a view's step.
+    QAction* Action(int command) const;
 
     HintBar& Hints() { return *hintBar_; }
     CXView& ActiveView() const;
     CCalendarView& MonthlyView() const { return *monthlyView_; }
     CLinearView& LinearView() const { return *linearView_; }
-    // The options menu, built afresh each time it opens, as the user sees it.
+    // The options menu as the user sees it, made afresh each time it opens.
     QMenu* BuildOptionsMenu();
 
     // Each named photo, and each JPEG directly inside a named folder, on the day it
     // carries, files untouched; the calendar then shows the month of the earliest.
-    OpenedPhotos ShowPhotos(const std::vector<std::filesystem::path>& named);
+    // False while a batch runs.
+    bool ShowPhotos(const std::vector<std::filesystem::path>& named);
     // Asks for a folder and shows its photos.
     void ShowPhotosFromFolder();
-    // Gives the files of the last batch their previous content and the photos their
-    // previous days; says so, or that there is nothing to undo.
-    void UndoLastDrop();
 
-    // ViewHost
-    void SwitchView(int cx, int cy) override;
-    void ShowOptionsMenu(const QPoint& globalPos) override;
-    void SetLastMousePoint(Point p) override;
-    void ShowMessage(const std::string& text) override;
-    void RetireHint(int hint) override;
+    // The visible view's new client size asks for the other view.
+    void SwitchView(int cx, int cy);
+    // Shows the options menu centred on a screen point; returns when it has closed.
+    void ShowOptionsMenu(const QPoint& globalPos);
 
     // Opens the help page; replaceable so tests need no browser.
     static void SetHelpOpener(std::function<bool(const QString& page)> opener);
@@ -85,8 +87,13 @@ protected:
 private:
     class ViewPane;
 
-    bool OnCommand(int command);
-    bool* Switch(int command) const;
+    void CreateActions();
+    QAction* AddAction(int command, const QString& text);
+    void ConnectView(CXView& view);
+    void ConnectController();
+    void BusyChanged(bool busy);
+    void UpdateActions();
+    void AskExactTime(const CalendarDay& day, const std::filesystem::path& photo);
     void ToggleOnTop();
     void ShowAbout();
     void ShowHelp();
@@ -103,9 +110,12 @@ private:
     CCalendarView* monthlyView_ = nullptr;
     CLinearView* linearView_ = nullptr;
     CXView* activeView_ = nullptr;
+    std::map<int, QAction*> actions_;
     int lastHintContext_ = 0;
     // The stored outer size is made good once the window manager has told the frame's size.
     bool outerSizeFitted_ = false;
+    // A close asked for while a batch ran: the window closes once the batch has stopped.
+    bool closeWhenIdle_ = false;
     // Where the folder chooser opens: the folder chosen last in this run.
     QString lastFolder_;
 };

@@ -4,6 +4,7 @@
 
 #include "app/main_frame.h"
 #include "calendar/cal_style.h"
+#include "control/photo_controller.h"
 #include "core/dates.h"
 #include "platform/idle_hook.h"
 
@@ -32,14 +33,17 @@ CVeltrinApp::CVeltrinApp(std::filesystem::path iniPath) : settings_(LoadSettings
 CVeltrinApp::~CVeltrinApp() {
     idle_.reset();
     frame_.reset();
+    // A batch still running stops after the file in hand before the journal goes.
+    controller_.reset();
     style_.reset();
     SaveSettings(settings_);
 }
 
 bool CVeltrinApp::InitInstance() {
     style_ = std::make_unique<CalStyle>();
+    controller_ = std::make_unique<PhotoController>(PhotoController::Context{settings_, store_, &journal_});
     frame_ = std::make_unique<CMainFrame>(
-        CMainFrame::Context{settings_, store_, *style_, report_, lastMousePoint_, {}, &undo_});
+        CMainFrame::Context{settings_, store_, *style_, lastMousePoint_, *controller_, {}});
     frame_->show();
     frame_->activateWindow();
     frame_->raise();

@@ -1,15 +1,13 @@
 // The application object: the settings, the day photo store, the undo journal, the
-// drawing style and the main window, made and released in their order, and the
-// idle-time hint choice.
+// controller, the drawing style and the main window, made and released in their
+// order, and the idle-time hint choice.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
-#include "core/messages.h"
 #include "core/settings.h"
 #include "filesafety/undo_journal.h"
-#include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_types.h"
 
@@ -18,6 +16,7 @@ namespace veltrin {
 class CalStyle;
 class CMainFrame;
 class IdleHook;
+class PhotoController;
 
 class CVeltrinApp {
 public:
@@ -36,18 +35,16 @@ public:
 
     Settings& settings() { return settings_; }
     DayPhotoStore& store() { return store_; }
-    ErrorReport& report() { return report_; }
-    BatchUndo& undo() { return undo_; }
+    PhotoController& controller() { return *controller_; }
     Point& lastMousePoint() { return lastMousePoint_; }
     CMainFrame* mainFrame() { return frame_.get(); }
 
 private:
     Settings settings_;
     DayPhotoStore store_;
-    ErrorReport report_;
     // Made when first needed, under $XDG_CACHE_HOME/veltrin.
     UndoJournal journal_{DefaultUndoFolder()};
-    BatchUndo undo_{journal_};
+    std::unique_ptr<PhotoController> controller_;
     Point lastMousePoint_;
     std::unique_ptr<CalStyle> style_;
     std::unique_ptr<CMainFrame> frame_;

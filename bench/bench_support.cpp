@@ -1,6 +1,8 @@
 #include "bench_support.h"
 
 #include <QByteArray>
+#include <QEventLoop>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -31,6 +33,24 @@ double MillisecondsOf(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return MillisecondsSince(start);
+}
+
+double RunEventLoopUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    auto last = Clock::now();
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        if (done()) loop.quit();
+    });
+    tick.start();
+    if (!done()) loop.exec();
+    return longest;
 }
 
 double Median(std::vector<double> values) {

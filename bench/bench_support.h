@@ -28,6 +28,11 @@ double Median(std::vector<double> values);
 // values do not exceed; 0 for no values.
 double Percentile(std::vector<double> values, double p);
 
+// Runs the Qt event loop until `done` holds and returns the longest time in ms that
+// the loop went without coming round: how long the window was frozen at worst. A
+// 1 ms timer measures it; `done` is asked at each round.
+double RunEventLoopUntil(const std::function<bool()>& done);
+
 // --- Command line
 
 // The command line of a benchmark over camera files: "--photos N" and "--rounds R"

@@ -4,9 +4,10 @@
 //   drop_bench CAMERA.jpg [N=200] [ROUNDS=5] [VELTRIN]
 //
 // The window's side is the program as it starts (the application object, its main
-// frame shown on the offscreen platform, the day photo store) and the batch a drop
-// runs, DateStampBatch, with the frame's hint bar repainting its progress after every
-// file. The command line's side is the built program run as a child process over the
+// frame shown on the offscreen platform, the day photo store) and a drop handed to its
+// controller, timed until the batch has ended on the worker thread and every photo is
+// on its day, with the event loop running all along; the longest time the loop went
+// without coming round is the longest the window was frozen. The command line's side is the built program run as a child process over the
 // same N files. Both date 15 March 2007 with the switches of an empty settings file
 // (DateTime, DateTimeOriginal, the file's time, a backup).
 //
@@ -29,7 +30,8 @@
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
 #include "bench_support.h"
-#include "photos/date_stamp_batch.h"
+#include "control/photo_controller.h"
+#include "photos/day_photo_store.h"
 
 extern char** environ;
 
@@ -57,21 +59,24 @@ std::vector<fs::path> FreshRun(const fs::path& src, const fs::path& run) {
     return paths;
 }
 
-// The window as it starts, the batch of one drop on a day, and the window closed.
-// Returns the milliseconds of the batch alone; negative when a file was not updated.
-double TimeWindowDrop(const fs::path& iniPath, const std::vector<fs::path>& paths) {
+// The window as it starts, one drop on a day, and the window closed. Returns the
+// milliseconds from the drop to the batch's end; negative when a file was not updated.
+// `longestGap` gets the longest the event loop went without coming round.
+double TimeWindowDrop(const fs::path& iniPath, const std::vector<fs::path>& paths, double& longestGap) {
     veltrin::CVeltrinApp app(iniPath);
     if (!app.InitInstance()) return -1;
     QApplication::processEvents();
     veltrin::CMainFrame& frame = *app.mainFrame();
-    const veltrin::BatchContext batch{app.store(), app.settings(), app.report(), frame};
+    veltrin::PhotoController& controller = app.controller();
 
     const auto start = Clock::now();
-    const int updated = veltrin::DateStampBatch(batch, kYear, kMonth, kDay, paths);
+    if (!controller.DropPhotos({kYear, kMonth, kDay}, paths)) return -1;
+    longestGap = RunEventLoopUntil([&] { return !controller.Busy(); });
     const double ms = MillisecondsSince(start);
 
-    if (updated != static_cast<int>(paths.size())) {
-        std::fprintf(stderr, "the batch updated %d of %zu files: %s\n", updated, paths.size(),
+    const veltrin::DayPhotos* day = app.store().FindDay(kYear, kMonth, kDay);
+    if (!day || day->photos.size() != paths.size()) {
+        std::fprintf(stderr, "the drop placed %zu of %zu files: %s\n", day ? day->photos.size() : 0, paths.size(),
                      frame.Hints().Text().toUtf8().constData());
         return -1;
     }
@@ -121,31 +126,36 @@ int main(int argc, char** argv) {
     std::printf("files: %d x %ju bytes, rounds: %d, window and command line alternating first\n", n,
                 static_cast<std::uintmax_t>(fs::file_size(master)), rounds);
 
-    std::vector<double> window, commandLine, ratios;
+    std::vector<double> window, commandLine, ratios, gaps;
     for (int round = 0; round < rounds; ++round) {
-        double windowMs = 0, commandMs = 0;
+        double windowMs = 0, commandMs = 0, gap = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const bool windowTurn = (round + turn) % 2 == 0;
             const std::vector<fs::path> paths = FreshRun(src, work.path() / "run");
-            const double ms = windowTurn ? TimeWindowDrop(iniPath, paths) : TimeCommandLine(program, configHome, paths);
+            const double ms =
+                windowTurn ? TimeWindowDrop(iniPath, paths, gap) : TimeCommandLine(program, configHome, paths);
             if (ms < 0) return 1;
             (windowTurn ? windowMs : commandMs) = ms;
         }
         window.push_back(windowMs);
         commandLine.push_back(commandMs);
         ratios.push_back(windowMs / commandMs);
-        std::printf("round %d: window %8.1f ms, command line %8.1f ms, ratio %.3f\n", round + 1, windowMs, commandMs,
-                    windowMs / commandMs);
+        gaps.push_back(gap);
+        std::printf("round %d: window %8.1f ms, command line %8.1f ms, ratio %.3f, longest event-loop gap %.1f ms\n",
+                    round + 1, windowMs, commandMs, windowMs / commandMs, gap);
     }
 
     const double windowPerFile = Median(window) / n;
     const double commandPerFile = Median(commandLine) / n;
     const double ratio = windowPerFile / commandPerFile;
     std::printf("%-32s %12s %14s\n", "median over the rounds", "per run ms", "per file ms");
-    std::printf("%-32s %12.1f %14.2f\n", "window drop (DateStampBatch)", Median(window), windowPerFile);
+    std::printf("%-32s %12.1f %14.2f\n", "window drop (controller)", Median(window), windowPerFile);
     std::printf("%-32s %12.1f %14.2f\n", "veltrin stamp", Median(commandLine), commandPerFile);
-    std::printf("ratio window / command line: %.3f (per round %.3f to %.3f; goal at most 1.2) %s\n", ratio,
+    std::printf("ratio window / command line: %.3f (per round %.3f to %.3f; goal at most 1.05) %s\n", ratio,
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-                ratio <= 1.2 ? "met" : "MISSED");
+                ratio <= 1.05 ? "met" : "MISSED");
+    const double worstGap = *std::max_element(gaps.begin(), gaps.end());
+    std::printf("longest event-loop gap during a drop: %.1f ms (goal under 50) %s\n", worstGap,
+                worstGap < 50 ? "met" : "MISSED");
     return 0;
 }

@@ -25,7 +25,8 @@
 #include "bench_support.h"
 #include "calendar/cal_day.h"
 #include "core/dates.h"
-#include "photos/date_stamp_batch.h"
+#include "control/photo_controller.h"
+#include "photos/day_photo_store.h"
 #include "views/calendar_view.h"
 #include "views/linear_view.h"
 #include "views/x_view.h"
@@ -115,11 +116,13 @@ int main(int argc, char** argv) {
     // repaint the drop asks for.
     Day day = first;
     Day last = first;
-    const veltrin::BatchContext batch{app.store(), app.settings(), app.report(), frame};
+    veltrin::PhotoController& controller = app.controller();
     for (int i = 0; i < photos; ++i) {
-        if (veltrin::DateStampBatch(batch, day.year, day.month, day.day, {paths[static_cast<std::size_t>(i)]}) != 1) {
-            std::fprintf(stderr, "%s was not updated: %s\n", paths[static_cast<std::size_t>(i)].c_str(),
-                         frame.Hints().Text().toUtf8().constData());
+        const fs::path& photo = paths[static_cast<std::size_t>(i)];
+        if (!controller.DropPhotos({day.year, day.month, day.day}, {photo})) return 1;
+        RunEventLoopUntil([&] { return !controller.Busy(); });
+        if (!app.store().FindDay(day.year, day.month, day.day)) {
+            std::fprintf(stderr, "%s was not updated: %s\n", photo.c_str(), frame.Hints().Text().toUtf8().constData());
             return 1;
         }
         frame.ActiveView().InvalidateBuffer();

@@ -27,7 +27,7 @@
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
 #include "bench_support.h"
-#include "photos/date_stamp_batch.h"
+#include "control/photo_controller.h"
 #include "photos/day_photo_store.h"
 #include "photos/photo_opening.h"
 
@@ -35,40 +35,43 @@ namespace {
 
 using namespace veltrin::bench;
 
-// The window as it starts and the folder shown in it. Milliseconds of ShowPhotos
-// alone; negative when not every photo was shown.
-double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size_t n) {
+// The window as it starts and the folder shown in it. Milliseconds from the request
+// until every photo is on its day; negative when not every photo was shown.
+// `longestGap` gets the longest the event loop went without coming round.
+double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size_t n, double& longestGap) {
     veltrin::CVeltrinApp app(iniPath);
     if (!app.InitInstance()) return -1;
     QApplication::processEvents();
     veltrin::CMainFrame& frame = *app.mainFrame();
+    veltrin::PhotoController& controller = app.controller();
 
     const auto start = Clock::now();
-    const veltrin::OpenedPhotos opened = frame.ShowPhotos({folder});
+    if (!frame.ShowPhotos({folder})) return -1;
+    longestGap = RunEventLoopUntil([&] { return !controller.Busy(); });
     const double ms = MillisecondsSince(start);
 
-    if (opened.shown != static_cast<int>(n) || opened.unreadable != 0) {
+    const QString expected = QStringLiteral("%1 photo(s) shown, 0 unreadable.").arg(n);
+    if (frame.Hints().Text() != expected) {
         std::fprintf(stderr, "%s\n", frame.Hints().Text().toUtf8().constData());
         return -1;
     }
     return ms;
 }
 
-// A status line that shows nothing.
-class Unseen : public veltrin::BatchStatus {
-public:
-    void ShowMessage(const std::string&) override {}
-    void RetireHint(int) override {}
-};
-
-// The folder placed through a fresh store, without a window.
+// The folder's photos read and placed through a fresh store, one after the other,
+// without a window.
 double TimePlacingAlone(const fs::path& folder, std::size_t n) {
     veltrin::DayPhotoStore store;
-    Unseen status;
     const auto start = Clock::now();
-    const veltrin::OpenedPhotos opened = veltrin::OpenPhotos(store, status, {folder});
+    std::size_t shown = 0;
+    for (const auto& path : veltrin::PhotosToOpen({folder})) {
+        std::optional<veltrin::PhotoToShow> photo = veltrin::ReadPhotoToShow(path);
+        if (!photo) continue;
+        store.PlacePhoto(photo->day, path, std::move(photo->thumbnail));
+        ++shown;
+    }
     const double ms = MillisecondsSince(start);
-    return opened.shown == static_cast<int>(n) ? ms : -1;
+    return shown == n ? ms : -1;
 }
 
 // The floor: the same photos' thumbnails made through a fresh store, onto one day.
@@ -110,16 +113,18 @@ int main(int argc, char** argv) {
                 n, cameras.size(), static_cast<std::uintmax_t>(bytes / cameras.size()), rounds);
 
     enum Side { kShown, kPlaced, kFloor, kSides };
-    const char* const names[kSides] = {"folder shown (ShowPhotos)", "placed without a window (OpenPhotos)",
+    const char* const names[kSides] = {"folder shown (ShowPhotos)", "placed without a window",
                                        "thumbnails alone (AddPhoto)"};
     std::vector<double> times[kSides];
     std::vector<double> ratios;
+    double worstGap = 0;
     for (int round = 0; round < rounds; ++round) {
         double ms[kSides] = {};
+        double gap = 0;
         for (int turn = 0; turn < kSides; ++turn) {
             const auto side = static_cast<Side>((round + turn) % kSides);
             switch (side) {
-            case kShown: ms[side] = TimeShowFolder(iniPath, folder, paths.size()); break;
+            case kShown: ms[side] = TimeShowFolder(iniPath, folder, paths.size(), gap); break;
             case kPlaced: ms[side] = TimePlacingAlone(folder, paths.size()); break;
             default: ms[side] = TimeThumbnailsAlone(paths); break;
             }
@@ -130,8 +135,10 @@ int main(int argc, char** argv) {
         }
         for (int side = 0; side < kSides; ++side) times[side].push_back(ms[side]);
         ratios.push_back(ms[kShown] / ms[kFloor]);
-        std::printf("round %d: shown %8.1f ms, placed %8.1f ms, thumbnails alone %8.1f ms, ratio %.3f\n", round + 1,
-                    ms[kShown], ms[kPlaced], ms[kFloor], ms[kShown] / ms[kFloor]);
+        worstGap = std::max(worstGap, gap);
+        std::printf("round %d: shown %8.1f ms, placed %8.1f ms, thumbnails alone %8.1f ms, ratio %.3f, "
+                    "longest event-loop gap %.1f ms\n",
+                    round + 1, ms[kShown], ms[kPlaced], ms[kFloor], ms[kShown] / ms[kFloor], gap);
     }
 
     std::printf("%-40s %12s %12s %14s\n", "median over the rounds", "per run ms", "s per 1000", "ratio to floor");
@@ -145,5 +152,7 @@ int main(int argc, char** argv) {
                 Median(times[kShown]) / Median(times[kFloor]), *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()));
     std::printf("seconds per 1000 photos shown: %.3f (goal under 2) %s\n", perThousand, perThousand < 2 ? "met" : "MISSED");
+    std::printf("longest event-loop gap while showing: %.1f ms (goal under 50) %s\n", worstGap,
+                worstGap < 50 ? "met" : "MISSED");
     return 0;
 }

@@ -31,7 +31,6 @@
 #include "platform/draw_context.h"
 #include "views/calendar_view.h"
 #include "views/linear_view.h"
-#include "views/view_host.h"
 
 namespace {
 
@@ -41,18 +40,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kPhotoDays = 60;
 constexpr int kDragStep = 8;
-
-// The frame's part without a frame: the hint bar has nothing to show here.
-class QuietHost : public veltrin::ViewHost {
-public:
-    void ShowMessage(const std::string&) override {}
-    void RetireHint(int) override {}
-    void SwitchView(int, int) override { ++switches; }
-    void ShowOptionsMenu(const QPoint&) override {}
-    void SetLastMousePoint(veltrin::Point) override {}
-
-    int switches = 0;
-};
 
 // Copies of the readable corpus photos, one on each day from 1 March 2007.
 bool PutPhotos(veltrin::DayPhotoStore& store, const fs::path& folder) {
@@ -210,20 +197,22 @@ int main(int argc, char** argv) {
         settings.year = 2007;
         settings.month = 3;
         settings.day = 1;
-        veltrin::ErrorReport report;
-        QuietHost host;
-        const veltrin::ViewContext context{settings, store, style, report, host};
+        const veltrin::ViewContext context{settings, store, style};
         QWidget window;
         bool measured = false;
+        int switches = 0;
+        const auto count_switches = [&switches](int, int) { ++switches; };
         if (monthly) {
             veltrin::CCalendarView view(context, &window);
+            QObject::connect(&view, &veltrin::CXView::otherViewNeeded, count_switches);
             measured = Measure("monthly", window, view, store, true, count);
         } else {
             veltrin::CLinearView view(context, &window);
+            QObject::connect(&view, &veltrin::CXView::otherViewNeeded, count_switches);
             measured = Measure("linear", window, view, store, false, count);
         }
         if (!measured) return 1;
-        if (host.switches != 0) std::printf("(the view asked %d times for the other view)\n", host.switches);
+        if (switches != 0) std::printf("(the view asked %d times for the other view)\n", switches);
     }
     return 0;
 }

@@ -11,7 +11,6 @@
 namespace veltrin {
 namespace {
 
-constexpr int kStripHeight = 118;
 constexpr int kTitleBaseline = 21;
 constexpr int kWeekdayTop = 21;
 constexpr int kCellTop = 42;

@@ -39,6 +39,9 @@ public:
 
 class DailyCalendar : public Calendar {
 public:
+    // The height of the row of days with its titles: the lowest a view can be.
+    static constexpr int kStripHeight = 118;
+
     // The layout reads the calendar position from the settings at every rebuild, its
     // cells take their thumbnails from the store, and it draws in the style.
     DailyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);

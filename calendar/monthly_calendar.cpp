@@ -8,7 +8,6 @@
 namespace veltrin {
 namespace {
 
-constexpr int kColumnWidth = 460;
 constexpr int kGridInset = 6;
 constexpr int kTitleBand = 21;
 constexpr int kCell = kCellPitch;

@@ -58,6 +58,9 @@ public:
 
 class MonthlyCalendar : public Calendar {
 public:
+    // The column of months, centred in the view; the narrowest a view can be.
+    static constexpr int kColumnWidth = 460;
+
     // The layout reads the calendar position from the settings at every rebuild, its
     // cells take their thumbnails from the store, and it draws in the style.
     MonthlyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
@@ -70,7 +73,11 @@ public:
 
     // The first block's bottom edge, title band included; 0 with no block.
     int FirstMonthHeight() const;
-    // The first cell's stored height, 65; 0 with no block.
+    // The monthly view's week step: the first cell's stored height, 65; 0 with no block.
+    // Rows lie 64 apart and each cell is stored one pixel taller so that neighbours
+    // share their border line; the step is the stored height, as it always was, so a
+    // run of week steps drifts one pixel a row against the grid. The scrolls' worked
+    // positions and the saved offsets rely on it.
     int WeekHeight() const;
 
     // A deque keeps built blocks where they are however many are appended.

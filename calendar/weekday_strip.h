@@ -3,13 +3,14 @@
 
 #include <QImage>
 
+#include "calendar/monthly_calendar.h"
 #include "platform/draw_types.h"
 
 namespace veltrin {
 
 class CalStyle;
 
-constexpr int kWeekdayStripWidth = 460;
+constexpr int kWeekdayStripWidth = MonthlyCalendar::kColumnWidth;
 constexpr int kWeekdayStripHeight = 21;
 
 // The locale's abbreviated day names from its first day of the week, cut to three

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,16 @@ constexpr int kLastYear = 3000;
 
 DayKey MakeDayKey(int year, int month, int day);
 
-// Both throw std::invalid_argument outside their domain (year < 1900 etc.).
+// One day of the calendar; ordered as the days are.
+struct CalendarDay {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    auto operator<=>(const CalendarDay&) const = default;
+};
+
+// Both throw std::invalid_argument, this layer's one error, outside their domain
+// (year < 1900 etc.): a caller's mistake, never the user's.
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 

@@ -10,7 +10,7 @@ enum MessageId : int {
     kMsgTitle = 128,
     kMsgErrorSummary = 129,        // "Error: %s."
     kMsgFilesUpdated = 131,        // "%d file(s) updated."
-    kMsgProcessingFile = 132,      // "Processing file No. %d."
+    kMsgProcessingFile = 132,      // "Processing file %d of %d."
     kMsgBadJpeg = 133,             // "Bad jpg format %s."
     kMsgNotJpeg = 134,
     kMsgInvalidExif = 135,
@@ -23,6 +23,7 @@ enum MessageId : int {
     kMsgNothingToUndo = 149,
     kMsgChangedSinceDrop = 150,    // "Changed since the drop, left alone: %s."
     kMsgNotRestored = 151,         // "Could not be restored: %s."
+    kMsgBusy = 152,                // why a drop, a drag or a command waits
 };
 
 // The hints (message numbers), with what retires each.

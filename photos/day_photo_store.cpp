@@ -17,22 +17,22 @@ void RemoveFirst(std::deque<std::filesystem::path>& photos, const std::filesyste
 }  // namespace
 
 bool DayPhotoStore::AddPhoto(int year, int month, int day, const std::filesystem::path& path) {
+    QImage thumbnail;
+    if (!MakeThumbnail(path, thumbnail)) return false;
+    PlacePhoto(CalendarDay{year, month, day}, path, std::move(thumbnail));
+    return true;
+}
+
+void DayPhotoStore::PlacePhoto(const CalendarDay& day, const std::filesystem::path& path, QImage thumbnail) {
     // A copy, because the caller may hand in a path that lives in one of our lists.
     const std::filesystem::path photo = path;
     DayPhotos* oldDay = FindDayOfPhoto(photo);
 
-    const DayKey key = MakeDayKey(year, month, day);
-    DayPhotos& entry = days_.try_emplace(key).first->second;
-    entry.year = year;
-    entry.month = month;
-    entry.day = day;
-
-    if (!MakeThumbnail(photo, entry.thumbnail)) {
-        // A day that had no photos must not appear because of one that cannot be shown.
-        if (entry.photos.empty()) EraseDay(year, month, day);
-        return false;
-    }
-
+    DayPhotos& entry = days_.try_emplace(MakeDayKey(day.year, day.month, day.day)).first->second;
+    entry.year = day.year;
+    entry.month = day.month;
+    entry.day = day.day;
+    entry.thumbnail = std::move(thumbnail);
     entry.photos.push_front(photo);
     photoIndex_[photo] = &entry;
 
@@ -41,7 +41,6 @@ bool DayPhotoStore::AddPhoto(int year, int month, int day, const std::filesystem
         RemoveFirst(oldDay->photos, photo);
         TakeOffOrRefresh(*oldDay);
     }
-    return true;
 }
 
 void DayPhotoStore::RemovePhoto(const std::filesystem::path& path) {

@@ -30,6 +30,8 @@ public:
     // Makes the thumbnail and puts the photo on the day as its current photo, taking it
     // off any other day; false (and nothing changed) when no thumbnail can be made.
     bool AddPhoto(int year, int month, int day, const std::filesystem::path& path);
+    // The same with a thumbnail made beforehand (away from the window's thread).
+    void PlacePhoto(const CalendarDay& day, const std::filesystem::path& path, QImage thumbnail);
     // Takes the photo off whatever day holds it.
     void RemovePhoto(const std::filesystem::path& path);
 

@@ -121,19 +121,23 @@ FileDescriptor OpenForReading(const std::filesystem::path& path) {
     return fd;
 }
 
-}  // namespace
-
-std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
+// The file's head, for the engine to parse: only the segments in front of the picture
+// data. Nothing when the file cannot be read or is no regular file.
+std::optional<std::vector<std::uint8_t>> ReadHeadOf(const std::filesystem::path& path, struct stat& status) {
     FileDescriptor fd = OpenForReading(path);
-    struct stat status {};
     if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> head;
     try {
-        head = ReadHead(fd.Get());
+        return ReadHead(fd.Get());
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    fd.Close();
+}
+
+}  // namespace
+
+std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
+    struct stat status {};
+    std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
     if (!head) return std::nullopt;
 
     // Any date option makes the image parse its Exif block; nothing is written.
@@ -154,6 +158,19 @@ std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
         return std::nullopt;
     }
     return DayOfFileTime(status.st_mtim);
+}
+
+std::optional<ClockOfDay> ReadDateTimeClock(const std::filesystem::path& path) {
+    struct stat status {};
+    std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
+    if (!head) return std::nullopt;
+    try {
+        const JpegExifFile image(std::move(*head), Options{});
+        if (image.timeKnown) return ClockOfDay{image.hour, image.minute, image.second};
+    } catch (const JpegExifFile::Error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrin

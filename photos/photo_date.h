@@ -23,4 +23,13 @@ struct PhotoDate {
 // neither locked nor kept open, and never written.
 std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path);
 
+// The time of day the photo's DateTime field records, read the same way; none when the
+// field records none (a blank time) or the file cannot be read.
+struct ClockOfDay {
+    int hour = 12;
+    int minute = 0;
+    int second = 0;
+};
+std::optional<ClockOfDay> ReadDateTimeClock(const std::filesystem::path& path);
+
 }  // namespace veltrin

@@ -5,10 +5,9 @@
 #include <system_error>
 
 #include "core/dates.h"
-#include "core/messages.h"
 #include "photos/photo_date.h"
-#include "photos/day_photo_store.h"
 #include "photos/path_intake.h"
+#include "photos/thumbnail_maker.h"
 
 namespace veltrin {
 
@@ -71,22 +70,21 @@ std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesyste
     return photos;
 }
 
-OpenedPhotos OpenPhotos(DayPhotoStore& store, BatchStatus& status, const std::vector<std::filesystem::path>& named) {
-    OpenedPhotos opened;
-    const std::vector<std::filesystem::path> photos = PhotosToOpen(named);
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        ShowProgress(status, static_cast<int>(i));
-        const std::optional<PhotoDate> date = ReadPhotoDate(photos[i]);
-        if (!date || !OnTheCalendar(*date) || !store.AddPhoto(date->year, date->month, date->day, photos[i])) {
-            ++opened.unreadable;
-            continue;
-        }
-        ++opened.shown;
-        const CalendarDay day{date->year, date->month, date->day};
-        if (!opened.earliest || day < *opened.earliest) opened.earliest = day;
+std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path) {
+    const std::optional<PhotoDate> date = ReadPhotoDate(path);
+    if (!date || !OnTheCalendar(*date)) return std::nullopt;
+    PhotoToShow photo{CalendarDay{date->year, date->month, date->day}, {}};
+    if (!MakeThumbnail(path, photo.thumbnail)) return std::nullopt;
+    return photo;
+}
+
+void OpenedPhotos::Count(const std::optional<CalendarDay>& shownOn) {
+    if (!shownOn) {
+        ++unreadable;
+        return;
     }
-    status.ShowMessage(FormatMessage(kMsgPhotosShown, opened.shown, opened.unreadable));
-    return opened;
+    ++shown;
+    if (!earliest || *shownOn < *earliest) earliest = shownOn;
 }
 
 }  // namespace veltrin

@@ -2,15 +2,15 @@
 // folder, placed on the day it carries, without touching the file.
 #pragma once
 
+#include <QImage>
+
 #include <filesystem>
 #include <optional>
 #include <vector>
 
-#include "photos/date_stamp_batch.h"
+#include "core/dates.h"
 
 namespace veltrin {
-
-class DayPhotoStore;
 
 // What is to be opened, in order: each named file as it is, and the JPEG files directly
 // inside each named folder, sorted by name. Relative names are made absolute against the
@@ -19,16 +19,23 @@ class DayPhotoStore;
 // as unreadable.
 std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesystem::path>& named);
 
+// A photo as the calendar shows it: the day it carries and its thumbnail.
+struct PhotoToShow {
+    CalendarDay day;
+    QImage thumbnail;
+};
+
+// The day (photos/photo_date.h) and the thumbnail of one photo; none when its day cannot
+// be read or lies off the calendar, or no thumbnail can be made. Nothing is written.
+std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path);
+
 struct OpenedPhotos {
     int shown = 0;
     int unreadable = 0;
     std::optional<CalendarDay> earliest;  // the earliest day a photo was placed on
-};
 
-// Places every photo of PhotosToOpen on its day through the store (which makes its
-// thumbnail), with progress shown before each, then "%d photo(s) shown, %d unreadable."
-// A photo whose day cannot be read, or whose thumbnail cannot be made, is unreadable
-// and stays where it was. Nothing is written to any file.
-OpenedPhotos OpenPhotos(DayPhotoStore& store, BatchStatus& status, const std::vector<std::filesystem::path>& named);
+    // Counts one photo: shown on that day, or unreadable.
+    void Count(const std::optional<CalendarDay>& shownOn);
+};
 
 }  // namespace veltrin

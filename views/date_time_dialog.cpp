@@ -10,30 +10,13 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include <string>
 
 #include "calendar/cal_style.h"
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "photos/photo_date.h"
 
 namespace veltrin {
 namespace {
-
-// Reading a photo for the dialog is no batch: whatever the engine reports about it
-// must not reach the next batch's summary.
-class KeepErrorReport {
-public:
-    KeepErrorReport() : before_(TheErrorReport().Take()) {}
-    ~KeepErrorReport() {
-        TheErrorReport().Take();
-        TheErrorReport().Append(before_);
-    }
-    KeepErrorReport(const KeepErrorReport&) = delete;
-    KeepErrorReport& operator=(const KeepErrorReport&) = delete;
-
-private:
-    std::string before_;
-};
 
 QGroupBox* Group(const QString& title, QLayout* content) {
     auto* group = new QGroupBox(title);
@@ -51,15 +34,9 @@ QLabel* CentredText(const QString& text) {
 }  // namespace
 
 ChosenTime ReadPhotoTime(const std::filesystem::path& photo) {
-    KeepErrorReport keep;
-    Options options;
-    options.update_datetime = true;  // parses the Exif block and reads DateTime
-    try {
-        const JpegExifFile file(photo, options);
-        if (file.timeKnown) return {true, file.hour, file.minute, file.second};
-    } catch (const JpegExifFile::Error&) {
-    }
-    return {};
+    const std::optional<ClockOfDay> clock = ReadDateTimeClock(photo);
+    if (!clock) return {};
+    return {true, clock->hour, clock->minute, clock->second};
 }
 
 DateTimeDialog::DateTimeDialog(const std::filesystem::path& photo, int year, int month, int day,

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "photos/date_stamp_batch.h"
+#include "control/date_stamp_batch.h"
 
 class QLabel;
 class QRadioButton;

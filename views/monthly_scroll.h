@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calendar/monthly_calendar.h"
+#include "calendar/weekday_strip.h"
 #include "views/calendar_scroll.h"
 
 namespace veltrin {
@@ -14,7 +15,7 @@ class DayPhotoStore;
 class MonthlyScroll : public CalendarScroll {
 public:
     // Window rows above the calendar area, where the weekday names are.
-    static constexpr int kHeaderHeight = 21;
+    static constexpr int kHeaderHeight = kWeekdayStripHeight;
     // A client height below this asks for the linear view (once the view has painted).
     static constexpr int kMinHeight = 236;
 

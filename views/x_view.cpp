@@ -1,11 +1,13 @@
 #include "views/x_view.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -17,13 +19,11 @@
 #include <utility>
 
 #include "calendar/cal_day.h"
-#include "core/messages.h"
 #include "core/settings.h"
-#include "photos/date_stamp_batch.h"
 #include "photos/day_photo_store.h"
 #include "platform/drag_loop.h"
+#include "res/commands.h"
 #include "views/calendar_scroll.h"
-#include "views/date_time_dialog.h"
 #include "views/drop_files.h"
 
 namespace veltrin {
@@ -32,7 +32,10 @@ namespace {
 const QColor kDropFrameColor = QColor(204, 51, 51);
 
 Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
-DayKey KeyOf(const CalDay& cell) { return MakeDayKey(cell.year, cell.month, cell.day); }
+CalendarDay DayOf(const CalDay& cell) { return CalendarDay{cell.year, cell.month, cell.day}; }
+CalendarDay DayOf(DayKey key) {
+    return CalendarDay{static_cast<int>(key >> 16), static_cast<int>(key >> 8 & 0xFF), static_cast<int>(key & 0xFF)};
+}
 
 // The wheel's turn: the vertical delta, else the horizontal one; 0 for none.
 int WheelDelta(const QWheelEvent& event) {
@@ -69,6 +72,16 @@ CXView::CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scrol
     });
     // A rebuilt layout has new cells: the framed one is gone until the next drag move.
     scroll_->onRelayout = [this] { dropTarget = nullptr; };
+    // One action per step key; only while this view has the focus, so the hidden view
+    // never takes the other's keys.
+    for (const Accelerator& key : kStepKeys) {
+        if (std::ranges::find(stepCommands_, key.command) == stepCommands_.end()) continue;
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(key.modifiers | key.key));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this, command = key.command] { OnCommand(command); });
+        addAction(action);
+    }
 }
 
 CXView::~CXView() = default;
@@ -97,8 +110,12 @@ const CalDay* CXView::FirstVisibleDay() const { return scroll_->FirstVisibleDay(
 
 int CXView::scrollOffset() const { return scroll_->scrollOffset; }
 
-BatchContext CXView::Batch() const {
-    return {context_.store, context_.settings, context_.report, context_.host, context_.undo};
+void CXView::SetBusy(bool busy) {
+    busy_ = busy;
+    if (busy) {
+        pendingDrag_.reset();
+        dragTimer_.stop();
+    }
 }
 
 void CXView::Guarded(const std::function<void()>& work) noexcept {
@@ -127,7 +144,7 @@ void CXView::Recover(const char* what) noexcept {
 
 void CXView::Scrolled() {
     update();
-    context_.host.RetireHint(kHintScroll);
+    emit scrolled();
 }
 
 void CXView::PaintGuarded(QPainter& painter, const std::function<void()>& paint) noexcept {
@@ -165,6 +182,10 @@ void CXView::DrawDropFrame(QPainter& painter) const {
 void CXView::OnDragEnter(QDragEnterEvent& event) {
     event.ignore();
     droppedPaths.clear();
+    if (busy_) {
+        emit refusedWhileBusy();
+        return;
+    }
     droppedPaths = DroppedJpegPaths(*event.mimeData());
     if (droppedPaths.empty()) return;
     event.setDropAction(SafeDropAction(event.possibleActions()));
@@ -197,25 +218,16 @@ void CXView::OnDrop(QDropEvent& event) {
     std::vector<std::filesystem::path> paths = std::exchange(droppedPaths, {});
     dropTarget = nullptr;
     update();
-    if (!target || paths.empty()) return;
-
-    const int year = target->year;
-    const int month = target->month;
-    const int day = target->day;
-    if (dragSource == KeyOf(*target)) {
-        // A photo dropped back on the day it was dragged from.
-        ShowUpdatedCount(context_.host, 0);
-        return;
-    }
-    const bool ownThumbnail = dragSource.has_value();
-    DateStampBatch(Batch(), year, month, day, paths);
-    // The batch's messages paint the hint bar at once, and the window's pending
-    // repaint with it, from the image before the drop: ask for one more.
-    InvalidateBuffer();
-    update();
-    if (ownThumbnail) context_.host.RetireHint(kHintDragPhoto);
+    if (!target || paths.empty() || busy_) return;
+    // Accepted before the work starts: the source is free at once, and the file work
+    // runs beside the event loop.
     event.setDropAction(SafeDropAction(event.possibleActions()));
     event.accept();
+    if (dragSource) {
+        emit thumbnailMoved(DayOf(*dragSource), DayOf(*target), paths.front());
+    } else {
+        emit photosDropped(DayOf(*target), paths);
+    }
 }
 
 // --- A day's photo dragged out ---
@@ -225,6 +237,11 @@ bool CXView::StartThumbnailDrag(QPoint p) {
     if (!day) return false;
     const DayPhotos* photos = context_.store.FindDay(day->year, day->month, day->day);
     if (!photos || photos->photos.empty()) return false;
+    if (busy_) {
+        // The press on a photo neither drags it nor scrolls.
+        emit refusedWhileBusy();
+        return true;
+    }
     pendingDrag_ = PendingDrag{p, photos->photos.front(), day->year, day->month, day->day};
     dragTimer_.start(QApplication::startDragTime());
     return true;
@@ -248,7 +265,9 @@ void CXView::RunThumbnailDrag() {
         ~SourceScope() { source.reset(); }
     } scope{dragSource};
     dragSource = MakeDayKey(pending.year, pending.month, pending.day);
-    RunDragLoop(*drag, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    // Never a move: a file manager would take the photo out of its folder, and the
+    // calendar would show a photo that is not there.
+    RunDragLoop(*drag, Qt::CopyAction | Qt::LinkAction);
     drag->deleteLater();
     SetCursorShape(Qt::ArrowCursor);
 }
@@ -260,7 +279,7 @@ void CXView::resizeEvent(QResizeEvent* event) {
         const QSize size = event->size();
         const SizeChange change = scroll_->Resize(size.width(), size.height());
         if (change == SizeChange::OtherView) {
-            context_.host.SwitchView(size.width(), size.height());
+            emit otherViewNeeded(size.width(), size.height());
         } else if (change == SizeChange::Relaid) {
             update();
         }
@@ -313,7 +332,7 @@ void CXView::mouseMoveEvent(QMouseEvent* event) {
         }
         if (event->buttons() == Qt::NoButton) {
             SetCursorShape(Qt::ArrowCursor);
-            context_.host.SetLastMousePoint(ToPoint(p));
+            emit mouseMovedTo(ToPoint(p));
         }
     });
 }
@@ -339,38 +358,18 @@ void CXView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CXView::OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p) {
     const CalDay* day = DayAt(ToPoint(p));
-    if (DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr) {
-        if (photos->photos.size() < 2) return;
-        if (modifiers.testFlag(Qt::ShiftModifier)) {
-            context_.store.CycleBackward(*photos);
-        } else {
-            context_.store.CycleForward(*photos);
-        }
-        InvalidateBuffer();
-        update();
-        context_.host.RetireHint(kHintCycle);
+    if (const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr) {
+        if (photos->photos.size() >= 2) emit cycleRequested(DayOf(*day), modifiers.testFlag(Qt::ShiftModifier));
         return;
     }
-    context_.host.ShowOptionsMenu(mapToGlobal(p));
-    context_.host.RetireHint(kHintSettings);
+    emit optionsMenuRequested(mapToGlobal(p));
 }
 
 void CXView::OnLButtonDblClk(QPoint p) {
     const CalDay* day = DayAt(ToPoint(p));
     const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr;
     if (!photos || photos->photos.empty()) return;
-    // The cell and the store entry may change while the dialog is open.
-    const std::filesystem::path photo = photos->photos.front();
-    const int year = day->year;
-    const int month = day->month;
-    const int dayOfMonth = day->day;
-
-    DateTimeDialog dialog(photo, year, month, dayOfMonth, ReadPhotoTime(photo), this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    DateStampBatch(Batch(), year, month, dayOfMonth, {photo}, dialog.Chosen());
-    InvalidateBuffer();
-    update();
-    context_.host.RetireHint(kHintExactTime);
+    emit exactTimeRequested(DayOf(*day), photos->photos.front());
 }
 
 // --- Qt's drag events ---

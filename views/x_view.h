@@ -1,6 +1,8 @@
 // What both calendar views share: the off-screen image and its scrolling, files
 // dropped on a day, a day's photo dragged to another day, the right button's cycling
-// or options menu, and the double-click that sets a photo's exact time.
+// or options menu, and the double-click that sets a photo's exact time. A view runs
+// none of these itself: it says what the user asks for in a signal (an intent), and
+// the controller that the frame connects carries it out.
 #pragma once
 
 #include <QTimer>
@@ -16,7 +18,6 @@
 #include "core/dates.h"
 #include "platform/draw_types.h"
 #include "views/calendar_scroll.h"
-#include "views/view_host.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -26,7 +27,18 @@ class QWheelEvent;
 
 namespace veltrin {
 
+class CalStyle;
+class DayPhotoStore;
 struct CalDay;
+struct Settings;
+
+// The program-wide objects a view works with; all outlive the view. The view reads
+// the store to draw it and never changes it.
+struct ViewContext {
+    Settings& settings;
+    DayPhotoStore& store;
+    CalStyle& style;
+};
 
 // The window's command for each scroll step, in ScrollStep's order.
 using StepCommands = std::array<int, kScrollStepCount>;
@@ -45,6 +57,10 @@ public:
     void InvalidateDay(const Rect& layout);
     // A command of the window's keys; true when it is one of this view's steps.
     bool OnCommand(int command);
+    // While a batch runs the view takes no drops and starts no thumbnail drags; it
+    // still scrolls.
+    void SetBusy(bool busy);
+    bool Busy() const { return busy_; }
     // The first day the window shows, carried over by a view switch; none before a layout.
     const CalDay* FirstVisibleDay() const;
 
@@ -62,13 +78,32 @@ public:
     // The mouse cursor the view shows.
     Qt::CursorShape cursor = Qt::ArrowCursor;
 
+signals:
+    // The intents.
+    // Files from outside dropped on a day.
+    void photosDropped(const CalendarDay& day, const std::vector<std::filesystem::path>& paths);
+    // The current photo of one day dropped on a day (its own again, too).
+    void thumbnailMoved(const CalendarDay& from, const CalendarDay& to, const std::filesystem::path& photo);
+    // A right click on a day with several photos; backward with Shift.
+    void cycleRequested(const CalendarDay& day, bool backward);
+    // A double click on a day's photo.
+    void exactTimeRequested(const CalendarDay& day, const std::filesystem::path& photo);
+    // A right click anywhere else, at a screen point.
+    void optionsMenuRequested(const QPoint& globalPos);
+    // A new client size that the other view suits.
+    void otherViewNeeded(int cx, int cy);
+    // The mouse moved over the view with no button held, in client coordinates.
+    void mouseMovedTo(const Point& p);
+    // A scroll step or drag moved the calendar.
+    void scrolled();
+    // A drop or a thumbnail drag was refused because a batch runs.
+    void refusedWhileBusy();
+
 protected:
     CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scroll, const StepCommands& stepCommands,
            QWidget* parent);
 
     const ViewContext& Context() const { return context_; }
-    // What a drop or the exact-time dialog hands to the batch.
-    BatchContext Batch() const;
 
     // Drop target.
     void OnDragEnter(QDragEnterEvent& event);
@@ -123,6 +158,7 @@ private:
     ViewContext context_;
     std::unique_ptr<CalendarScroll> scroll_;
     StepCommands stepCommands_;
+    bool busy_ = false;
     std::optional<PendingDrag> pendingDrag_;
     QTimer dragTimer_;
     bool scrollDragging_ = false;

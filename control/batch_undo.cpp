@@ -1,0 +1,30 @@
+#include "control/batch_undo.h"
+
+#include "photos/thumbnail_maker.h"
+
+namespace veltrin {
+
+void BatchUndo::Begin() {
+    journal_.BeginBatch();
+    daysBefore_.clear();
+}
+
+void BatchUndo::Updated(const std::filesystem::path& photo, std::optional<CalendarDay> before) {
+    daysBefore_.try_emplace(photo, before);
+}
+
+UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored) {
+    UndoJournal::Outcome outcome = journal_.RestoreLastBatch();
+    for (const auto& photo : outcome.restored) {
+        const auto it = daysBefore_.find(photo);
+        Restored back{photo, it == daysBefore_.end() ? std::nullopt : it->second, {}};
+        // Its thumbnail is made again from the content given back; a photo that can
+        // no longer be shown leaves the calendar rather than stay on the wrong day.
+        if (back.day && !MakeThumbnail(photo, back.thumbnail)) back.day.reset();
+        restored.push_back(std::move(back));
+    }
+    daysBefore_.clear();
+    return outcome;
+}
+
+}  // namespace veltrin

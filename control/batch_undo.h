@@ -1,0 +1,50 @@
+// The last batch as far as it can be taken back: the previous content of every file it
+// rewrote, kept by the journal, and the day each of those photos lay on before.
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/dates.h"
+#include "filesafety/undo_journal.h"
+
+namespace veltrin {
+
+class BatchUndo {
+public:
+    explicit BatchUndo(UndoJournal& journal) : journal_(journal) {}
+    BatchUndo(const BatchUndo&) = delete;
+    BatchUndo& operator=(const BatchUndo&) = delete;
+
+    // A new batch: the one before can no longer be undone.
+    void Begin();
+    // The batch updated the photo, which lay on the day before it (none: off the calendar).
+    // A photo met twice in one batch keeps the day it had before the first time.
+    void Updated(const std::filesystem::path& photo, std::optional<CalendarDay> before);
+    // Whether the last batch left anything to give back.
+    bool Empty() const { return journal_.Empty(); }
+    UndoJournal& Journal() { return journal_; }
+
+    // A restored photo with the day it goes back to (none: off the calendar) and its
+    // thumbnail made from the content given back (null when none can be made).
+    struct Restored {
+        std::filesystem::path photo;
+        std::optional<CalendarDay> day;
+        QImage thumbnail;
+    };
+    // Every file of the last batch gets its previous content and times back; files
+    // changed since, or that could not be written, stay as they are. Runs beside the
+    // window: the calendar is changed from the result. Afterwards there is nothing left
+    // to undo.
+    UndoJournal::Outcome Undo(std::vector<Restored>& restored);
+
+private:
+    UndoJournal& journal_;
+    std::map<std::filesystem::path, std::optional<CalendarDay>> daysBefore_;
+};
+
+}  // namespace veltrin

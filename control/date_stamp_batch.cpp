@@ -1,0 +1,51 @@
+#include "control/date_stamp_batch.h"
+
+#include "core/messages.h"
+#include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_stamp.h"
+#include "photos/thumbnail_maker.h"
+
+namespace veltrin {
+
+FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
+                          FolderSyncList& folders) {
+    FileOutcome outcome;
+    outcome.path = path;
+    if (!MakeThumbnail(path, thumbnail)) {
+        outcome.kind = FileOutcome::Kind::NotAPhoto;
+        outcome.failure = Failure{kMsgBadJpeg};
+        return outcome;
+    }
+    StampDate date{job.day.year, job.day.month, job.day.day};
+    if (job.time) {
+        date.time = job.time->known ? TimeChoice::Exact : TimeChoice::Unknown;
+        date.hour = job.time->hour;
+        date.minute = job.time->minute;
+        date.second = job.time->second;
+    }
+    const StampResult result = StampExifDate(path, date, job.options, SaveContext{&folders, job.journal, job.hooks});
+    if (!result.updated) {
+        outcome.kind = FileOutcome::Kind::Failed;
+        outcome.failure = result.failure;
+    } else {
+        outcome.kind = result.fileTimeOnly ? FileOutcome::Kind::FileTimeOnly : FileOutcome::Kind::Updated;
+    }
+    return outcome;
+}
+
+void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
+                    const std::function<void(FileOutcome, QImage)>& done) {
+    // Each photo is whole on disk when its save returns; the folders' new names are
+    // flushed once for the batch, before the summary says it is done.
+    FolderSyncList folders;
+    for (const std::filesystem::path& path : job.paths) {
+        if (control.Cancelled()) break;
+        QImage thumbnail;
+        FileOutcome outcome = DateStampFile(job, path, thumbnail, folders);
+        done(std::move(outcome), std::move(thumbnail));
+        control.Advance();
+    }
+    folders.SyncAll();
+}
+
+}  // namespace veltrin

@@ -1,0 +1,69 @@
+// The batch a drop on a day runs, on the worker thread: each photo's thumbnail made,
+// then the photo dated and saved. What became of each file goes to the window, which
+// alone changes the calendar.
+#pragma once
+
+#include <QImage>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "control/batch_runner.h"
+#include "core/dates.h"
+#include "core/settings.h"
+#include "filesafety/failure.h"
+
+namespace veltrin {
+
+class FolderSyncList;
+class UndoJournal;
+struct SaveHooks;
+
+// The time of day chosen in the date and time dialog; without one a drop keeps the
+// rule of the options.
+struct ChosenTime {
+    bool known = false;  // false: the photo's time is unknown
+    int hour = 12;
+    int minute = 0;
+    int second = 0;
+};
+
+// What became of one file of a batch.
+struct FileOutcome {
+    enum class Kind {
+        Updated,       // a date field was written
+        FileTimeOnly,  // saved, but none of the selected date fields exists: its file time alone changed
+        NotAPhoto,     // no picture could be read from it: the engine never saw it
+        Failed,        // the engine or the save refused it; the file is as it was
+    };
+    std::filesystem::path path;
+    Kind kind = Kind::Failed;
+    Failure failure;  // why, for NotAPhoto and Failed
+
+    bool Saved() const { return kind == Kind::Updated || kind == Kind::FileTimeOnly; }
+};
+
+// A drop's work, fixed when it starts: a switch changed meanwhile reaches the next batch.
+struct StampJob {
+    CalendarDay day;
+    std::vector<std::filesystem::path> paths;
+    Options options;
+    std::optional<ChosenTime> time;
+    UndoJournal* journal = nullptr;     // keeps the old contents for an undo; none: no undo
+    const SaveHooks* hooks = nullptr;   // stops and stand-in calls of tests
+};
+
+// One photo: its thumbnail made first, so that it shows the picture as it was and a
+// file that is no picture never reaches the engine; then dated and saved.
+FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
+                          FolderSyncList& folders);
+
+// Every path of the job in order, each handed to `done` (on the worker thread) once it
+// is finished, until the runner is cancelled; the folders are flushed once at the end,
+// before the batch counts as done.
+void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
+                    const std::function<void(FileOutcome, QImage)>& done);
+
+}  // namespace veltrin

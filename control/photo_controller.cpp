@@ -1,0 +1,209 @@
+#include "control/photo_controller.h"
+
+#include <QTimer>
+
+#include <utility>
+
+#include "core/messages.h"
+#include "core/settings.h"
+#include "filesafety/undo_journal.h"
+#include "photos/day_photo_store.h"
+#include "platform/ui_text.h"
+
+namespace veltrin {
+
+namespace {
+
+// The paths of a list, one after the other, as a report names them.
+QString JoinPaths(const std::vector<std::filesystem::path>& paths) {
+    QString text;
+    for (const auto& path : paths) {
+        if (!text.isEmpty()) text += QStringLiteral(", ");
+        text += QString::fromLocal8Bit(path.native());
+    }
+    return text;
+}
+
+bool AnyDateField(const Options& o) {
+    return o.update_datetime || o.update_datetime_original || o.update_datetime_digitized;
+}
+
+// "%d file(s) updated.", or the failures' messages back to back.
+QString StampSummary(const std::vector<FileOutcome>& outcomes) {
+    int saved = 0;
+    QString failures;
+    for (const FileOutcome& o : outcomes) {
+        if (o.Saved()) {
+            ++saved;
+        } else if (o.kind == FileOutcome::Kind::NotAPhoto) {
+            failures += UiFormat(kMsgBadJpeg, QString::fromLocal8Bit(o.path.native()));
+        } else {
+            failures += UiText(o.failure.messageId);
+        }
+    }
+    if (saved == static_cast<int>(outcomes.size())) return UiFormat(kMsgFilesUpdated, saved);
+    return UiFormat(kMsgErrorSummary, failures);
+}
+
+// "%d file(s) restored.", then the files left alone because they changed since the
+// batch, then those that could not be written back, each list naming its paths.
+QString UndoSummary(const UndoJournal::Outcome& outcome) {
+    QString text = UiFormat(kMsgFilesRestored, static_cast<int>(outcome.restored.size()));
+    if (!outcome.changed.empty()) text += u' ' + UiFormat(kMsgChangedSinceDrop, JoinPaths(outcome.changed));
+    if (!outcome.failed.empty()) text += u' ' + UiFormat(kMsgNotRestored, JoinPaths(outcome.failed));
+    return text;
+}
+
+}  // namespace
+
+PhotoController::PhotoController(const Context& context, QObject* parent)
+    : QObject(parent), context_(context), runner_(this) {
+    if (context_.journal) undo_ = std::make_unique<BatchUndo>(*context_.journal);
+    connect(&runner_, &BatchRunner::runningChanged, this, &PhotoController::busyChanged);
+}
+
+PhotoController::~PhotoController() = default;
+
+bool PhotoController::DropPhotos(const CalendarDay& day, const std::vector<std::filesystem::path>& paths) {
+    return RunStampBatch(day, paths, std::nullopt, kHintDrop);
+}
+
+bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, const std::filesystem::path& photo) {
+    if (Busy()) return false;
+    if (from == to) {
+        // Back on the day it was dragged from: nothing to write.
+        emit statusMessage(UiFormat(kMsgFilesUpdated, 0));
+        return true;
+    }
+    return RunStampBatch(to, {photo}, std::nullopt, kHintDragPhoto);
+}
+
+bool PhotoController::SetExactTime(const CalendarDay& day, const std::filesystem::path& photo,
+                                   const ChosenTime& time) {
+    return RunStampBatch(day, {photo}, time, kHintExactTime);
+}
+
+bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
+                                    std::optional<ChosenTime> time, int hint) {
+    if (Busy() || paths.empty()) return false;
+    if (!AnyDateField(context_.settings)) {
+        // Said once for the drop, not once for every file of it.
+        emit statusMessage(UiText(kMsgNothingToDo));
+        return false;
+    }
+    // Where each photo lay before, for an undo: the store moves it as it is done.
+    std::vector<std::optional<CalendarDay>> before;
+    for (const auto& path : paths) {
+        const DayPhotos* was = context_.store.FindDayOfPhoto(path);
+        before.push_back(was ? std::optional(CalendarDay{was->year, was->month, was->day}) : std::nullopt);
+    }
+    report_.clear();
+    SetCanUndo(false);
+    auto job = std::make_shared<StampJob>(
+        StampJob{day, std::move(paths), context_.settings, time, undo_ ? &undo_->Journal() : nullptr, context_.hooks});
+    BatchUndo* undo = undo_.get();
+    const int total = static_cast<int>(job->paths.size());
+    return runner_.Start(
+        total,
+        [this, job, undo, before = std::move(before)](BatchRunner::Control& control) {
+            if (undo) undo->Begin();
+            std::size_t index = 0;
+            DateStampBatch(*job, control, [&](FileOutcome outcome, QImage thumbnail) {
+                control.Post([this, day = job->day, outcome = std::move(outcome), thumbnail = std::move(thumbnail),
+                              was = before[index]]() mutable {
+                    FileStamped(day, std::move(outcome), std::move(thumbnail), was);
+                });
+                ++index;
+            });
+        },
+        [this, hint] { StampBatchEnded(hint); });
+}
+
+void PhotoController::FileStamped(const CalendarDay& day, FileOutcome outcome, QImage thumbnail,
+                                  std::optional<CalendarDay> before) {
+    // A photo that could not be dated stays where it was, with its file.
+    if (outcome.Saved()) {
+        context_.store.PlacePhoto(day, outcome.path, std::move(thumbnail));
+        if (undo_) undo_->Updated(outcome.path, before);
+        emit photosChanged();
+    }
+    report_.push_back(std::move(outcome));
+}
+
+void PhotoController::StampBatchEnded(int hint) {
+    emit statusMessage(StampSummary(report_));
+    SetCanUndo(undo_ && !undo_->Empty());
+    emit photosChanged();
+    emit hintRetired(kHintDrop);
+    if (hint != kHintDrop) emit hintRetired(hint);
+}
+
+void PhotoController::CyclePhotos(const CalendarDay& day, bool backward) {
+    DayPhotos* photos = context_.store.FindDay(day.year, day.month, day.day);
+    if (!photos || photos->photos.size() < 2) return;
+    if (backward) {
+        context_.store.CycleBackward(*photos);
+    } else {
+        context_.store.CycleForward(*photos);
+    }
+    emit photosChanged();
+    emit hintRetired(kHintCycle);
+}
+
+bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named) {
+    if (Busy()) return false;
+    auto opened = std::make_shared<OpenedPhotos>();
+    return runner_.Start(
+        0,
+        [this, named, opened](BatchRunner::Control& control) {
+            const std::vector<std::filesystem::path> photos = PhotosToOpen(named);
+            control.SetTotal(static_cast<int>(photos.size()));
+            for (const auto& path : photos) {
+                if (control.Cancelled()) break;
+                std::optional<PhotoToShow> shown = ReadPhotoToShow(path);
+                control.Post([this, opened, path, shown = std::move(shown)]() mutable {
+                    opened->Count(shown ? std::optional(shown->day) : std::nullopt);
+                    if (shown) context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail));
+                });
+                control.Advance();
+            }
+        },
+        [this, opened] {
+            emit statusMessage(UiFormat(kMsgPhotosShown, opened->shown, opened->unreadable));
+            if (opened->earliest) emit monthToShow(opened->earliest->year, opened->earliest->month);
+            emit photosChanged();
+        });
+}
+
+bool PhotoController::UndoLastDrop() {
+    if (Busy()) return false;
+    if (!canUndo_ || !undo_) {
+        emit statusMessage(UiText(kMsgNothingToUndo));
+        return true;
+    }
+    SetCanUndo(false);
+    auto outcome = std::make_shared<UndoJournal::Outcome>();
+    auto restored = std::make_shared<std::vector<BatchUndo::Restored>>();
+    BatchUndo* undo = undo_.get();
+    return runner_.Start(
+        0, [undo, outcome, restored](BatchRunner::Control&) { *outcome = undo->Undo(*restored); },
+        [this, outcome, restored] {
+            for (BatchUndo::Restored& back : *restored) {
+                if (back.day) {
+                    context_.store.PlacePhoto(*back.day, back.photo, std::move(back.thumbnail));
+                } else {
+                    context_.store.RemovePhoto(back.photo);
+                }
+            }
+            emit statusMessage(UndoSummary(*outcome));
+            emit photosChanged();
+        });
+}
+
+void PhotoController::SetCanUndo(bool can) {
+    if (can == canUndo_) return;
+    canUndo_ = can;
+    emit undoAvailable(can);
+}
+
+}  // namespace veltrin

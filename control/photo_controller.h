@@ -1,0 +1,98 @@
+// What the user asks of the calendar, carried out: photos dropped on a day, a
+// thumbnail moved, a day's photos cycled, an exact time set, photos opened where they
+// are, the last drop undone. The views and the frame only express these intents; the
+// controller runs the file work beside the event loop, changes the day photo store on
+// the window's thread as each file is done, and owns the undo record.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "control/batch_runner.h"
+#include "control/batch_undo.h"
+#include "control/date_stamp_batch.h"
+#include "core/dates.h"
+#include "photos/photo_opening.h"
+
+namespace veltrin {
+
+class DayPhotoStore;
+class UndoJournal;
+struct SaveHooks;
+struct Settings;
+
+class PhotoController : public QObject {
+    Q_OBJECT
+
+public:
+    // Everything the controller works with; all of it outlives it.
+    struct Context {
+        Settings& settings;
+        DayPhotoStore& store;
+        // Where every batch is kept for an undo; none: nothing can be undone.
+        UndoJournal* journal = nullptr;
+        // Stops and stand-in calls for tests' saves; none: the system's.
+        const SaveHooks* hooks = nullptr;
+    };
+
+    explicit PhotoController(const Context& context, QObject* parent = nullptr);
+    ~PhotoController() override;
+
+    // A batch runs; the file-changing intents wait for its end.
+    bool Busy() const { return runner_.Running(); }
+    // Whether "Undo last drop" has something to give back.
+    bool CanUndo() const { return canUndo_; }
+    // What became of each file of the last batch that dated files.
+    const std::vector<FileOutcome>& LastReport() const { return report_; }
+    BatchRunner& Runner() { return runner_; }
+
+    // --- Intents. Each file-changing one is refused (false) while a batch runs. ---
+    // Files from outside dropped on a day.
+    bool DropPhotos(const CalendarDay& day, const std::vector<std::filesystem::path>& paths);
+    // A day's current photo dragged onto another day (or back onto its own).
+    bool MovePhoto(const CalendarDay& from, const CalendarDay& to, const std::filesystem::path& photo);
+    // The photo's exact time of day chosen in the dialog, on its day.
+    bool SetExactTime(const CalendarDay& day, const std::filesystem::path& photo, const ChosenTime& time);
+    // The next (or, backward, the previous) photo of a day with several becomes current.
+    void CyclePhotos(const CalendarDay& day, bool backward);
+    // Each named photo, and each JPEG directly inside a named folder, on the day it
+    // carries; files untouched. The calendar then shows the month of the earliest.
+    bool ShowPhotos(const std::vector<std::filesystem::path>& named);
+    // The files of the last batch get back what they held, the photos their days.
+    bool UndoLastDrop();
+    // Stops the running batch after the file in hand.
+    void Cancel() { runner_.Cancel(); }
+
+signals:
+    // A line for the hint bar: progress, a summary, a refusal.
+    void statusMessage(const QString& text);
+    // The user has done what the hint teaches.
+    void hintRetired(int hint);
+    // The store changed: the views draw its photos again.
+    void photosChanged();
+    // Opened photos are shown from the month of the earliest.
+    void monthToShow(int year, int month);
+    void busyChanged(bool busy);
+    void undoAvailable(bool available);
+
+private:
+    bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
+                       std::optional<ChosenTime> time, int hint);
+    void FileStamped(const CalendarDay& day, FileOutcome outcome, QImage thumbnail,
+                     std::optional<CalendarDay> before);
+    void StampBatchEnded(int hint);
+    void SetCanUndo(bool can);
+
+    Context context_;
+    BatchRunner runner_;
+    std::unique_ptr<BatchUndo> undo_;
+    bool canUndo_ = false;
+    std::vector<FileOutcome> report_;
+};
+
+}  // namespace veltrin

@@ -1,0 +1,21 @@
+// The program's texts as the window shows them: through Qt's translation, in the
+// user's language where a translation is installed. Core keeps the English source
+// texts (core/messages.h, core/switches.h), marked for Qt's lupdate.
+#pragma once
+
+#include <QString>
+
+namespace veltrin {
+
+// A message of the string table, translated.
+QString UiText(int messageId);
+// Its first line (menu prompts carry a second line that is not shown).
+QString UiPrompt(int messageId);
+// The message with its %d or %s filled in, in order, after translation.
+QString UiFormat(int messageId, int value);
+QString UiFormat(int messageId, int first, int second);
+QString UiFormat(int messageId, const QString& value);
+// A text marked with QT_TRANSLATE_NOOP(context, text) elsewhere, translated.
+QString UiTranslate(const char* context, const char* text);
+
+}  // namespace veltrin

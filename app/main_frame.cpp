@@ -119,6 +119,7 @@ CMainFrame::~CMainFrame() = default;
 QAction* CMainFrame::AddAction(int command, const QString& text) {
     auto* action = new QAction(text, this);
     action->setData(command);
+    action->setStatusTip(PromptOf(command));
     actions_[command] = action;
     addAction(action);
     return action;
@@ -133,8 +134,13 @@ void CMainFrame::CreateActions() {
     connect(AddAction(kCmdShowFolder, tr("Show photos from a folder...")), &QAction::triggered, this,
             &CMainFrame::ShowPhotosFromFolder);
     QAction* undo = AddAction(kCmdUndoLastDrop, tr("Undo last drop"));
-    undo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] { context_.controller.UndoLastDrop(); });
+    connect(undo, &QAction::triggered, this, &CMainFrame::UndoLastDrop);
+    // The menu item is greyed when there is nothing to undo; the key still answers,
+    // saying so.
+    auto* undoKey = new QAction(this);
+    undoKey->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    connect(undoKey, &QAction::triggered, this, &CMainFrame::UndoLastDrop);
+    addAction(undoKey);
     // Esc stops a running batch after the file in hand.
     auto* cancel = new QAction(this);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -235,7 +241,7 @@ QMenu* CMainFrame::BuildOptionsMenu() {
     // greyed while a batch runs; these writes leave the hints' clock alone.
     connect(menu, &QMenu::hovered, this, [this](QAction* action) {
         const bool waiting = !action->isEnabled() && context_.controller.Busy();
-        hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : PromptOf(action->data().toInt()));
+        hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : action->statusTip());
     });
     connect(menu, &QMenu::aboutToHide, this, [this] { hintBar_->ShowPrompt(QString()); });
     return menu;
@@ -298,6 +304,10 @@ void CMainFrame::ShowPhotosFromFolder() {
     lastFolder_ = chooser.selectedFiles().front();
     // The name's own bytes, whatever their encoding, as a dropped path keeps them.
     ShowPhotos({std::filesystem::path(QFile::encodeName(lastFolder_).toStdString())});
+}
+
+void CMainFrame::UndoLastDrop() {
+    if (!context_.controller.UndoLastDrop()) hintBar_->ShowMessage(UiText(kMsgBusy));
 }
 
 void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::path& photo) {
@@ -363,6 +373,13 @@ void CMainFrame::ShowAbout() {
 void CMainFrame::ShowHelp() {
     const QString page = HelpPagePath();
     if (!page.isEmpty()) HelpOpener()(page);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    // The menu shows its items' prompts in the hint bar itself; a status bar would
+    // show them as a temporary message over the hints.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -80,6 +80,7 @@ public:
     static void SetHelpOpener(std::function<bool(const QString& page)> opener);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +95,7 @@ private:
     void BusyChanged(bool busy);
     void UpdateActions();
     void AskExactTime(const CalendarDay& day, const std::filesystem::path& photo);
+    void UndoLastDrop();
     void ToggleOnTop();
     void ShowAbout();
     void ShowHelp();

@@ -1,6 +1,6 @@
 #include "control/photo_controller.h"
 
-#include <QTimer>
+#include "control/batch_summary.h"
 
 #include <utility>
 
@@ -14,44 +14,8 @@ namespace veltrin {
 
 namespace {
 
-// The paths of a list, one after the other, as a report names them.
-QString JoinPaths(const std::vector<std::filesystem::path>& paths) {
-    QString text;
-    for (const auto& path : paths) {
-        if (!text.isEmpty()) text += QStringLiteral(", ");
-        text += QString::fromLocal8Bit(path.native());
-    }
-    return text;
-}
-
 bool AnyDateField(const Options& o) {
     return o.update_datetime || o.update_datetime_original || o.update_datetime_digitized;
-}
-
-// "%d file(s) updated.", or the failures' messages back to back.
-QString StampSummary(const std::vector<FileOutcome>& outcomes) {
-    int saved = 0;
-    QString failures;
-    for (const FileOutcome& o : outcomes) {
-        if (o.Saved()) {
-            ++saved;
-        } else if (o.kind == FileOutcome::Kind::NotAPhoto) {
-            failures += UiFormat(kMsgBadJpeg, QString::fromLocal8Bit(o.path.native()));
-        } else {
-            failures += UiText(o.failure.messageId);
-        }
-    }
-    if (saved == static_cast<int>(outcomes.size())) return UiFormat(kMsgFilesUpdated, saved);
-    return UiFormat(kMsgErrorSummary, failures);
-}
-
-// "%d file(s) restored.", then the files left alone because they changed since the
-// batch, then those that could not be written back, each list naming its paths.
-QString UndoSummary(const UndoJournal::Outcome& outcome) {
-    QString text = UiFormat(kMsgFilesRestored, static_cast<int>(outcome.restored.size()));
-    if (!outcome.changed.empty()) text += u' ' + UiFormat(kMsgChangedSinceDrop, JoinPaths(outcome.changed));
-    if (!outcome.failed.empty()) text += u' ' + UiFormat(kMsgNotRestored, JoinPaths(outcome.failed));
-    return text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -108,11 +109,11 @@ TEST(AHintRotation, showsEveryMessageAtOnce) {
     ManualClock clock;
     HintRotation hints(clock.Fn());
     ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
-    // A batch of three: progress 0, 1 and 2, then the count, all within the hold.
-    for (int i = 0; i < 3; ++i) {
+    // A batch of three: progress 1, 2 and 3, then the count, all within the hold.
+    for (int i = 1; i <= 3; ++i) {
         clock.Advance(1);
-        hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgProcessingFile, i)));
-        EXPECT_EQ(hints.Text(), QStringLiteral("Processing file No. %1.").arg(i));
+        hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgProcessingFile, i, 3)));
+        EXPECT_EQ(hints.Text(), QStringLiteral("Processing file %1 of 3.").arg(i));
     }
     hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgFilesUpdated, 3)));
     EXPECT_EQ(hints.Text(), "3 file(s) updated.");
@@ -233,29 +234,36 @@ TEST(AHintBar, stretchesItsPaneAcrossTheBarAndNeverWidensTheWindow) {
     EXPECT_LT(w.window.minimumSizeHint().width(), 468);
 }
 
-TEST(AHintBar, paintsAMessageAtOnceWithoutTheEventLoop) {
+TEST(AHintBar, showsABatchsProgressWithABarAndACancelButtonUntilItEnds) {
     ManualClock clock;
     WindowWithBar w(clock.Fn());
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint) ++paints;
-            return false;
-        }
-    } counter;
-    w.Pane()->installEventFilter(&counter);
-    for (int i = 0; i < 3; ++i) {
-        w.bar->ShowMessage(QString::fromStdString(FormatMessage(kMsgProcessingFile, i)));
-        EXPECT_EQ(counter.paints, i + 1);
+    int cancels = 0;
+    QObject::connect(w.bar, &HintBar::cancelClicked, [&] { ++cancels; });
+    EXPECT_FALSE(w.bar->ProgressShown());
+    const struct {
+        int done, total;
+        const char* text;
+    } steps[] = {{0, 3, "Processing file 1 of 3."}, {2, 3, "Processing file 3 of 3."}, {3, 3, "Processing file 3 of 3."}};
+    for (const auto& step : steps) {
+        w.bar->ShowProgress(step.done, step.total);
+        EXPECT_EQ(w.bar->Text().toStdString(), step.text);
+        EXPECT_TRUE(w.bar->ProgressShown());
+        EXPECT_EQ(w.bar->ProgressValue(), step.done);
     }
+    auto* cancel = w.bar->findChild<QToolButton*>();
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+    w.bar->EndProgress();
+    EXPECT_FALSE(w.bar->ProgressShown());
 }
 
 TEST(AHintBar, runsOnTheProgramsClockWhenGivenNone) {
     HintBar bar;
     bar.ShowMessage("1 file(s) updated.");
     EXPECT_FALSE(bar.ShowContextHint(kHintContextNoPhoto));
-    QTest::qWait(HintRotation::kHoldMs + 100);
-    EXPECT_TRUE(bar.ShowContextHint(kHintContextNoPhoto));
+    // Refused until the program's clock has moved past the hold.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ShowContextHint(kHintContextNoPhoto); }, 5000));
     EXPECT_EQ(bar.Text(), Text(kHintScroll));
 }
 

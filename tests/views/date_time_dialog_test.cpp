@@ -1,5 +1,5 @@
 // The "DateTime Properties" dialog: filled from the photo's DateTime (exiftool reads
-// the same field as the oracle), its result, and the double-click that opens it.
+// the same field as the oracle), its result, and the double-click that asks for it.
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
@@ -51,7 +51,6 @@ TEST(APhotosTime, isReadFromItsDateTimeAsExiftoolReadsIt) {
     QImage plain(40, 30, QImage::Format_RGB32);
     plain.fill(Qt::gray);
     ASSERT_TRUE(plain.save(QString::fromStdString((dir / "plain.jpg").string()), "JPEG"));
-    TheErrorReport().Append("earlier.");
 
     for (const auto& photo : photos) {
         const ChosenTime time = ReadPhotoTime(photo);
@@ -65,7 +64,6 @@ TEST(APhotosTime, isReadFromItsDateTimeAsExiftoolReadsIt) {
         EXPECT_FALSE(time.known) << photo;
         EXPECT_EQ(TimeText(time), "12:00:00") << photo;
     }
-    EXPECT_EQ(TheErrorReport().Take(), "earlier.");  // reading reports nothing to the next batch
 }
 
 TEST(ADateTimeDialog, showsTheFileTheDayAndTheTimeAndGivesBackWhatIsChosen) {
@@ -93,85 +91,29 @@ TEST(ADateTimeDialog, showsTheFileTheDayAndTheTimeAndGivesBackWhatIsChosen) {
     EXPECT_EQ(TimeText(unknown.Chosen()), "12:00:00");
 }
 
-// A double-click on a day with a photo, with the dialog answered as the user would.
-class ADoubleClickedPhoto : public ::testing::Test {
-protected:
-    void SetUp() override {
-        frame.Show(*view, 460, 500);
-        photo = CopyCameraFiles(dir.path(), {"canon-ixus.jpg"})[0];
-        ASSERT_TRUE(world.store.AddPhoto(2007, 3, 22, photo));
-        view->InvalidateBuffer();
-        Grab(*view);
-    }
-
-    void DoubleClick(const std::function<void(DateTimeDialog&)>& answer) {
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                ADD_FAILURE() << "no dialog";
-                return;
-            }
-            opened = true;
-            shownTime = dialog->timeEdit->time().toString("HH:mm:ss");
-            answer(*dialog);
-        });
-        const QPoint at = testing::CentreOfDay(*view, 2007, 3, 22);
-        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
-    }
-
+// A double-click on a day: the view asks for the exact time of the day's photo; the
+// frame answers with the dialog (tests/window).
+TEST(ADoubleClickedDay, asksForTheExactTimeOfItsCurrentPhotoAndOnlyWithOne) {
     TempDir dir;
     ViewWorld world{2007, 3};
     TestFrame frame;
-    CCalendarView* view = new CCalendarView(world.context, &frame.widget);
-    std::filesystem::path photo;
-    bool opened = false;
-    QString shownTime;
-};
-
-TEST_F(ADoubleClickedPhoto, datesThePhotoOnItsDayWhenConfirmed) {
-    const int draws = view->Scroll().layoutDraws;
-    DoubleClick([](DateTimeDialog& dialog) {
-        dialog.timeEdit->setTime(QTime(8, 30, 0));
-        dialog.accept();
-    });
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(shownTime, "15:17:32");
-    EXPECT_EQ(world.host.messages, (std::vector<std::string>{"Processing file No. 0.", "1 file(s) updated."}));
-    EXPECT_TRUE(world.host.Retired(kHintExactTime));
-    const JpegExifFile dated(photo, Options{});
-    EXPECT_EQ(std::to_string(dated.year) + "-" + std::to_string(dated.month) + "-" + std::to_string(dated.day),
-              "2007-3-22");
-    Grab(*view);
-    EXPECT_EQ(view->Scroll().layoutDraws, draws + 1);
-}
-
-TEST_F(ADoubleClickedPhoto, changesNothingWhenCancelled) {
-    const auto before = ReadBytes(photo);
-    DoubleClick([](DateTimeDialog& dialog) { dialog.reject(); });
-    EXPECT_TRUE(opened);
-    EXPECT_EQ(ReadBytes(photo), before);
-    EXPECT_TRUE(world.host.messages.empty());
-    EXPECT_TRUE(world.host.retired.empty());
-}
-
-TEST(ADoubleClickedDay, withoutPhotosOpensNothing) {
-    ViewWorld world{2007, 3};
-    TestFrame frame;
     auto* view = new CCalendarView(world.context, &frame.widget);
+    world.Wire(*view);
     frame.Show(*view, 460, 500);
+    const auto photo = CopyCameraFiles(dir.path(), {"canon-ixus.jpg"})[0];
+    ASSERT_TRUE(world.store.AddPhoto(2007, 3, 22, photo));
+    view->InvalidateBuffer();
     Grab(*view);
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            opened = true;
-            dialog->reject();
-        }
-    });
-    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, testing::CentreOfDay(*view, 2007, 3, 22));
+
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, testing::CentreOfDay(*view, 2007, 3, 21));
     QTest::mouseRelease(view, Qt::LeftButton);
-    QApplication::processEvents();
-    EXPECT_FALSE(opened);
+    EXPECT_TRUE(world.host.exactTimes.empty()) << "a day without photos";
+    const QPoint at = testing::CentreOfDay(*view, 2007, 3, 22);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(world.host.exactTimes.size(), 1u);
+    EXPECT_EQ(world.host.exactTimes[0].first, (CalendarDay{2007, 3, 22}));
+    EXPECT_EQ(world.host.exactTimes[0].second, photo);
     EXPECT_TRUE(world.host.messages.empty());
 }
 

@@ -59,6 +59,7 @@ TEST(ADropOfAFileWhoseNameIsNotUtf8, datesItAndPutsItOnTheDay) {
     ViewWorld world{2007, 3};
     testing::TestFrame frame;
     auto* view = new CCalendarView(world.context, &frame.widget);
+    world.Wire(*view);
     frame.Show(*view, 460, 500);
     const std::filesystem::path photo = dir.path() / "caf\xE9.jpg";
     std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
@@ -67,6 +68,7 @@ TEST(ADropOfAFileWhoseNameIsNotUtf8, datesItAndPutsItOnTheDay) {
     QMimeData data;
     data.setData(kUriListMime, QByteArray("file://") + dir.path().c_str() + "/caf%E9.jpg\r\n");
     EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
+    ASSERT_TRUE(world.WaitForBatch());
     EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
     const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
     ASSERT_NE(photos, nullptr);

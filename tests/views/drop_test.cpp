@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "calendar/cal_day.h"
 #include "exif/jpeg_exif_file.h"
+#include "filesafety/safe_replace.h"
 #include "photos/path_intake.h"
 #include "res/commands.h"
 #include "support/temp_dir.h"
@@ -37,6 +40,8 @@ using testing::TestFrame;
 using testing::ViewWorld;
 
 
+Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
+
 Color PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
     return Rgb(qRed(p), qGreen(p), qBlue(p));
@@ -44,8 +49,27 @@ Color PixelAt(const QImage& image, int x, int y) {
 
 // The date in a photo's DateTime field, as the engine reads it.
 std::string DateOnFile(const std::filesystem::path& photo) {
-    const JpegExifFile file(photo, Options{});
+    const JpegExifFile file(ReadBytes(photo), Options{});
     return std::to_string(file.year) + "-" + std::to_string(file.month) + "-" + std::to_string(file.day);
+}
+
+// Whether the view's window, painted now, shows the day's current thumbnail: the part
+// of the cell's picture away from the day's number.
+bool WindowShowsThumbnail(CXView& view, DayPhotoStore& store, int year, int month, int day) {
+    const DayPhotos* photos = store.FindDay(year, month, day);
+    const CalDay* cell = view.DayAt(ToPoint(testing::CentreOfDay(view, year, month, day)));
+    if (!photos || !cell) return false;
+    const QImage window = Grab(view);
+    // The thumbnail's first 49 x 49 pixels fill the outline 7 pixels inside the cell.
+    const Rect inner = view.Scroll().ToWindow(cell->rect).Shrunk(8);
+    for (int y = inner.top + 25; y < inner.bottom; ++y) {
+        for (int x = inner.left + 25; x < inner.right; ++x) {
+            if (window.pixel(x, y) != photos->thumbnail.convertToFormat(QImage::Format_RGB32).pixel(x - inner.left, y - inner.top)) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::vector<std::filesystem::path> PhotosOn(DayPhotoStore& store, int year, int month, int day) {
@@ -58,6 +82,7 @@ std::vector<std::filesystem::path> PhotosOn(DayPhotoStore& store, int year, int 
 class AMonthlyViewWithPhotos : public ::testing::Test {
 protected:
     void SetUp() override {
+        world.Wire(*view);
         frame.Show(*view, 460, 500);
         Grab(*view);
     }
@@ -84,9 +109,12 @@ TEST_F(AMonthlyViewWithPhotos, datesThreeDroppedFilesAndShowsProgressThenTheCoun
     const DragAnswer drop = testing::SendDrop(*view, at, *data);
     EXPECT_TRUE(drop.accepted);
     EXPECT_EQ(drop.action, Qt::CopyAction);
+    ASSERT_TRUE(world.WaitForBatch());
 
-    EXPECT_EQ(world.host.messages, (std::vector<std::string>{"Processing file No. 0.", "Processing file No. 1.",
-                                                             "Processing file No. 2.", "3 file(s) updated."}));
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"3 file(s) updated."});
+    ASSERT_FALSE(world.host.progress.empty());
+    EXPECT_EQ(world.host.progress.front(), (std::pair{0, 3}));
+    EXPECT_EQ(world.host.progress.back(), (std::pair{3, 3}));
     EXPECT_TRUE(world.host.Retired(kHintDrop));
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 15), (std::vector<std::filesystem::path>{photos[2], photos[1], photos[0]}));
     for (std::size_t i = 0; i < photos.size(); ++i) {
@@ -95,40 +123,36 @@ TEST_F(AMonthlyViewWithPhotos, datesThreeDroppedFilesAndShowsProgressThenTheCoun
     }
     EXPECT_TRUE(view->droppedPaths.empty());
     EXPECT_EQ(view->dropTarget, nullptr);
-    Grab(*view);
-    EXPECT_EQ(view->Scroll().layoutDraws, 2);  // the day is drawn again with its thumbnail
+    EXPECT_TRUE(WindowShowsThumbnail(*view, world.store, 2007, 3, 15)) << "the day is drawn again with its thumbnail";
 }
 
-// Like the main frame's hint bar, it paints a message at once, and with it every part
-// of the window that waits to be painted.
-class PaintingHost : public testing::RecordingHost {
-public:
-    void ShowMessage(const std::string& text) override {
-        RecordingHost::ShowMessage(text);
-        if (line) line->repaint();
-    }
+TEST_F(AMonthlyViewWithPhotos, returnsFromTheDropAtOnceAndShowsThePhotoWhenItsFileIsDone) {
+    // The save of each file is held until the test lets it go: the drop handler must
+    // have returned long before, and the window paint meanwhile.
+    std::atomic<int> released{0};
+    SaveHooks slow;
+    slow.reached = [&](SaveStep step) {
+        if (step == SaveStep::TempCreated) {
+            while (released.load() == 0) std::this_thread::yield();
+        }
+        return 0;
+    };
+    PhotoController controller(PhotoController::Context{world.settings, world.store, nullptr, &slow});
+    QObject::disconnect(view, nullptr, &world.controller, nullptr);
+    QObject::connect(view, &CXView::photosDropped, &controller, &PhotoController::DropPhotos);
+    QObject::connect(&controller, &PhotoController::photosChanged, view, [this] {
+        view->InvalidateBuffer();
+        view->update();
+    });
+    const auto photos = CopyCameraFiles(dir.path(), {"canon-ixus.jpg"});
 
-    QWidget* line = nullptr;
-};
-
-TEST(AMonthlyViewBesideAHintBar, showsTheDroppedPhotoWhenTheWindowNextPaints) {
-    TempDir dir;
-    ViewWorld world{2007, 3};
-    PaintingHost host;
-    const ViewContext context{world.settings, world.store, testing::TestStyle(), world.report, host};
-    TestFrame frame;
-    auto* view = new CCalendarView(context, &frame.widget);
-    host.line = new QWidget(&frame.widget);
-    frame.Show(*view, 460, 480);
-    host.line->setGeometry(0, 460, 460, 20);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame.widget));
-    QApplication::processEvents();
-    ASSERT_EQ(view->Scroll().layoutDraws, 1);
-
-    DropOnDay(*view, CopyCameraFiles(dir.path(), {"canon-ixus.jpg"}), 2007, 3, 15);
-    ASSERT_EQ(host.messages.back(), "1 file(s) updated.");
-    QApplication::processEvents();
-    EXPECT_EQ(view->Scroll().layoutDraws, 2);  // the day with its thumbnail, not the image from before the drop
+    EXPECT_TRUE(DropOnDay(*view, photos, 2007, 3, 15).accepted);
+    EXPECT_TRUE(controller.Busy()) << "the drop returned while the file is in hand";
+    EXPECT_TRUE(PhotosOn(world.store, 2007, 3, 15).empty());
+    released = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.Busy(); }, 20000));
+    EXPECT_EQ(PhotosOn(world.store, 2007, 3, 15), photos);
+    EXPECT_TRUE(WindowShowsThumbnail(*view, world.store, 2007, 3, 15));
 }
 
 TEST_F(AMonthlyViewWithPhotos, reportsAPictureThatIsNoJpegAndKeepsTheOtherFileDated) {
@@ -140,13 +164,12 @@ TEST_F(AMonthlyViewWithPhotos, reportsAPictureThatIsNoJpegAndKeepsTheOtherFileDa
     const auto fakeBefore = ReadBytes(fake);
 
     DropOnDay(*view, {photos[0], fake}, 2007, 3, 20);
+    ASSERT_TRUE(world.WaitForBatch());
 
-    EXPECT_EQ(world.host.messages, (std::vector<std::string>{"Processing file No. 0.", "Processing file No. 1.",
-                                                             "Error: Not a jpg file.."}));
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"Error: Not a jpg file.."});
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 20), std::vector<std::filesystem::path>{photos[0]});
     EXPECT_EQ(DateOnFile(photos[0]), "2007-3-20");
     EXPECT_EQ(ReadBytes(fake), fakeBefore);
-    EXPECT_TRUE(world.report.Empty());
 }
 
 TEST_F(AMonthlyViewWithPhotos, refusesDragsWithoutALocalJpegFile) {
@@ -215,7 +238,6 @@ TEST_F(AMonthlyViewWithPhotos, framesTheDayUnderADragAndNothingOnceItLeaves) {
     }
     EXPECT_EQ(PixelAt(window, cell.left, cell.top + 20), kBlack);  // the cell's own frame stays
     EXPECT_NE(PixelAt(window, frameRect.left + 1, frameRect.top + 20), Rgb(204, 51, 51));
-    EXPECT_EQ(view->Scroll().layoutDraws, 1);  // the frame is drawn over the copy
 
     // Over the header row there is no day: the frame goes.
     EXPECT_FALSE(testing::SendDragMove(*view, {at.x(), 10}, *data).accepted);
@@ -284,9 +306,11 @@ TEST_F(AThumbnailDrag, movesThePhotoToTheDayItIsDroppedOn) {
     EXPECT_EQ(view->cursor, Qt::ArrowCursor);  // no scroll-drag
     QTest::mouseMove(view, from + QPoint(QApplication::startDragDistance(), 0));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from);  // the loop took the real one
+    ASSERT_TRUE(world.WaitForBatch());
 
     EXPECT_EQ(loops, 1);
-    EXPECT_EQ(offered, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+    // Never a move: a file manager would take the photo out of its folder.
+    EXPECT_EQ(offered, Qt::CopyAction | Qt::LinkAction);
     EXPECT_EQ(PathsFromUriList(uriList), std::vector<std::filesystem::path>{photo});
     EXPECT_EQ(text, photo.string());
     EXPECT_TRUE(sourceDuringDrag);
@@ -307,6 +331,7 @@ TEST_F(AThumbnailDrag, droppedBackOnItsOwnDayChangesNothing) {
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(view, from + QPoint(0, QApplication::startDragDistance()));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from);
+    ASSERT_TRUE(world.WaitForBatch());
 
     EXPECT_EQ(loops, 1);
     EXPECT_EQ(world.host.messages, std::vector<std::string>{"0 file(s) updated."});
@@ -320,12 +345,13 @@ TEST_F(AThumbnailDrag, startsWhenTheButtonIsHeldLongEnoughAndNotOnAQuickClick) {
     const auto scope = DropOn(2007, 3, 5);
     const QPoint from = testing::CentreOfDay(*view, 2007, 3, 5);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, from);
+    // Nothing may happen, even once the time a held button takes has passed.
     QTest::qWait(QApplication::startDragTime() + 100);
     EXPECT_EQ(loops, 0);
     EXPECT_TRUE(world.host.messages.empty());
 
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::qWait(QApplication::startDragTime() + 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loops == 1; }, 5000)) << "held, it starts the drag";
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from);
     EXPECT_EQ(loops, 1);
     EXPECT_EQ(world.host.messages, std::vector<std::string>{"0 file(s) updated."});
@@ -343,8 +369,7 @@ TEST_F(AMonthlyViewWithPhotos, cyclesADaysPhotosWithTheRightButtonAndShiftTheOth
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 9).front(), photos[2]);
     EXPECT_EQ(world.host.retired, (std::vector<int>{kHintCycle, kHintCycle}));
     EXPECT_TRUE(world.host.menus.empty());
-    Grab(*view);
-    EXPECT_EQ(view->Scroll().layoutDraws, 2);
+    EXPECT_TRUE(WindowShowsThumbnail(*view, world.store, 2007, 3, 9)) << "the current photo's picture";
 }
 
 TEST_F(AMonthlyViewWithPhotos, showsTheOptionsMenuOffAnyPhotoAndNothingOnADayWithOne) {
@@ -369,6 +394,7 @@ TEST(ALinearViewWithPhotos, takesDropsAndFramesTheDayUnderTheDrag) {
     ViewWorld world{2007, 3, 1};
     TestFrame frame;
     auto* view = new CLinearView(world.context, &frame.widget);
+    world.Wire(*view);
     frame.Show(*view, 600, 200);
     view->OnCommand(kCmdDayForward);  // offset 64
     Grab(*view);
@@ -386,6 +412,7 @@ TEST(ALinearViewWithPhotos, takesDropsAndFramesTheDayUnderTheDrag) {
     EXPECT_EQ(PixelAt(window, 192, 110), kBlack);
 
     EXPECT_TRUE(testing::SendDrop(*view, at, *data).accepted);
+    ASSERT_TRUE(world.WaitForBatch());
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 4), photos);
     EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
 }

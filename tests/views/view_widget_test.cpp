@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calendar/cal_day.h"
 #include "res/commands.h"
+#include "support/temp_dir.h"
 #include "view_events.h"
 #include "view_world.h"
 #include "views/calendar_view.h"
@@ -45,6 +47,7 @@ void SendHover(QWidget& view, QPoint at) {
 class AMonthlyView : public ::testing::Test {
 protected:
     void SetUp() override {
+        world.Wire(*view);
         frame.Show(*view, 460, 400);
         Grab(*view);
     }
@@ -58,6 +61,7 @@ protected:
 class ALinearView : public ::testing::Test {
 protected:
     void SetUp() override {
+        world.Wire(*view);
         frame.Show(*view, 600, 200);
         Grab(*view);
     }
@@ -71,6 +75,8 @@ TEST(TheViews, takeOnlyTheirOwnDirectionCommands) {
     ViewWorld world;
     CCalendarView monthly(world.context);
     CLinearView linear(world.context);
+    world.Wire(monthly);
+    world.Wire(linear);
     const int monthlyCommands[] = {kCmdWeekBack,  kCmdWeekForward, kCmdMonthBack,
                                    kCmdMonthForward, kCmdYearBack, kCmdYearForward};
     const int linearCommands[] = {kCmdDayBack,         kCmdDayForward,       kCmdLinearWeekBack,
@@ -159,21 +165,26 @@ TEST_F(AMonthlyView, paintsTheBufferBelowTheHeaderRowAndRedrawsItOnlyWhenStale) 
     view->OnCommand(kCmdWeekForward);
     const QImage window = Grab(*view);
     const CalendarScroll& scroll = view->Scroll();
-    EXPECT_EQ(scroll.layoutDraws, 1);  // a step within the image copies another part
+    // A step within the image copies another part of it.
     EXPECT_EQ(window.copy(0, 21, 460, 379), scroll.buffer.copy(0, 65, 460, 379).convertToFormat(QImage::Format_RGB32));
     // The weekday names over the column, the line of pen 2 beneath them.
     EXPECT_EQ(window.copy(0, 0, 460, 20), view->weekdayHeader.copy(0, 0, 460, 20).convertToFormat(QImage::Format_RGB32));
     for (const int x : {0, 230, 459}) EXPECT_EQ(PixelAt(window, x, 20), Rgb(126, 114, 98)) << x;
 
+    // A photo put on a shown day appears only once the image is stale.
+    testing::TempDir dir;
+    const auto photo = testing::CopyCameraFiles(dir.path(), {"canon-ixus.jpg"})[0];
+    ASSERT_TRUE(world.store.AddPhoto(2007, 3, 14, photo));
+    EXPECT_EQ(Grab(*view), window) << "the image was drawn again although nothing made it stale";
     view->InvalidateBuffer();
-    Grab(*view);
-    EXPECT_EQ(scroll.layoutDraws, 2);
+    EXPECT_NE(Grab(*view), window);
 }
 
 TEST_F(AMonthlyView, asksForTheLinearViewBelow236RowsOnlyAfterItsFirstPaint) {
     ViewWorld fresh;
     TestFrame unpainted;
     auto* other = new CCalendarView(fresh.context, &unpainted.widget);
+    fresh.Wire(*other);
     other->setGeometry(0, 0, 460, 400);
     unpainted.widget.show();  // resized, not yet painted
     ASSERT_EQ(other->Scroll().scrollLimit, 0);
@@ -232,7 +243,6 @@ TEST_F(ALinearView, scrollsWithAMouseDragAndPaintsTheBufferAtItsOffset) {
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {200, 10});
     EXPECT_EQ(view->scrollOffset(), 100);
     const QImage window = Grab(*view);
-    EXPECT_EQ(view->Scroll().layoutDraws, 1);
     EXPECT_EQ(window, view->Scroll().buffer.copy(100, 0, 600, 200).convertToFormat(QImage::Format_RGB32));
 }
 
@@ -240,6 +250,7 @@ TEST_F(ALinearView, asksForTheMonthlyViewAbove295RowsOnlyAfterItsFirstPaint) {
     ViewWorld fresh;
     TestFrame unpainted;
     auto* other = new CLinearView(fresh.context, &unpainted.widget);
+    fresh.Wire(*other);
     other->setGeometry(0, 0, 600, 200);
     unpainted.widget.show();
     ASSERT_EQ(other->Scroll().scrollLimit, 0);
@@ -252,14 +263,39 @@ TEST_F(ALinearView, asksForTheMonthlyViewAbove295RowsOnlyAfterItsFirstPaint) {
     EXPECT_EQ(world.host.switches, (std::vector<std::pair<int, int>>{{600, 296}}));
 }
 
+// Every warning Qt's log receives while it lives.
+class CapturedWarnings {
+public:
+    CapturedWarnings() : previous_(qInstallMessageHandler(&Capture)) { Texts().clear(); }
+    ~CapturedWarnings() { qInstallMessageHandler(previous_); }
+    CapturedWarnings(const CapturedWarnings&) = delete;
+    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+    static std::vector<std::string>& Texts() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+
+private:
+    static void Capture(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) Texts().push_back(text.toStdString());
+    }
+    QtMessageHandler previous_;
+};
+
 TEST(AView, staysUsableAfterAHandlerFails) {
     ViewWorld world;
     TestFrame frame;
     auto* view = new CLinearView(world.context, &frame.widget);
     frame.Show(*view, 600, 200);
-    world.settings.year = 1800;  // outside every date operation's range
-    view->OnCommand(kCmdLinearWeekForward);
-    Grab(*view);
+    {
+        const CapturedWarnings warnings;
+        world.settings.year = 1800;  // outside every date operation's range
+        view->OnCommand(kCmdLinearWeekForward);
+        Grab(*view);
+        ASSERT_FALSE(CapturedWarnings::Texts().empty()) << "the handler did not fail: the test shows nothing";
+        EXPECT_TRUE(CapturedWarnings::Texts().front().starts_with("Veltrin calendar view: "))
+            << CapturedWarnings::Texts().front();
+    }
     world.settings.year = 2007;
     world.settings.day = 1;
     view->ShowAt({0, 0, 600, 200});

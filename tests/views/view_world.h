@@ -1,6 +1,6 @@
-// What the view tests share: a frame that
-// records what the views ask of it, the program-wide objects a view works with, and
-// copies of the camera files.
+// What the view tests share: the program-wide objects a view works with, the
+// controller its intents go to, a record of what the views and the controller ask of
+// the frame, and copies of the camera files.
 #pragma once
 
 #include <QPoint>
@@ -11,41 +11,43 @@
 #include <vector>
 
 #include "calendar/cal_style.h"
+#include "control/photo_controller.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "support/qt_environment.h"
-#include "views/view_host.h"
+#include "views/x_view.h"
 
 namespace veltrin::testing {
 
 // Stands in for the main frame and its hint bar: keeps every call in order.
-class RecordingHost : public ViewHost {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void RetireHint(int hint) override { retired.push_back(hint); }
-    void SwitchView(int cx, int cy) override { switches.emplace_back(cx, cy); }
-    void ShowOptionsMenu(const QPoint& globalPos) override { menus.push_back(globalPos); }
-    void SetLastMousePoint(Point p) override { lastMousePoint = p; }
-
+struct RecordingHost {
     bool Retired(int hint) const;
 
     std::vector<std::string> messages;
     std::vector<int> retired;
+    std::vector<std::pair<int, int>> progress;  // done, total
     std::vector<std::pair<int, int>> switches;
     std::vector<QPoint> menus;
+    std::vector<std::pair<CalendarDay, std::filesystem::path>> exactTimes;
     Point lastMousePoint;
 };
 
-// Settings, store, error report and frame of one test, the calendar at a given day.
+// Settings, store, controller and frame of one test, the calendar at a given day.
 struct ViewWorld {
     explicit ViewWorld(int year = 2007, int month = 3, int day = 1, int offset = 0);
 
+    // Connects the view's intents to the controller and its other signals to the host,
+    // as the main frame does.
+    void Wire(CXView& view);
+    // Lets the event loop run until the batch in hand has ended; false after 20 s.
+    bool WaitForBatch();
+
     Settings settings;
     DayPhotoStore store;
-    ErrorReport report;
     RecordingHost host;
-    ViewContext context{settings, store, TestStyle(), report, host};
+    PhotoController controller{PhotoController::Context{settings, store}};
+    ViewContext context{settings, store, TestStyle()};
 };
 
 // Copies of camera files in a folder; returns the copies' paths.

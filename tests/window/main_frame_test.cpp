@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "app/veltrin_app.h"
 #include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
+#include "control/photo_controller.h"
 #include "core/dates.h"
 #include "core/ini_file.h"
 #include "core/messages.h"
@@ -178,7 +180,7 @@ protected:
     CMainFrame& Open(int viewHeightHint = 0) {
         if (viewHeightHint) settings_.height = viewHeightHint;
         frame_ = std::make_unique<CMainFrame>(
-            CMainFrame::Context{settings_, store_, style_, report_, lastMousePoint_, [this] { return now_; }});
+            CMainFrame::Context{settings_, store_, style_, lastMousePoint_, controller_, [this] { return now_; }});
         frame_->show();
         QApplication::processEvents();
         frame_->ActiveView().repaint();
@@ -196,8 +198,8 @@ protected:
     Settings settings_;
     DayPhotoStore store_;
     CalStyle style_;
-    ErrorReport report_;
     Point lastMousePoint_;
+    PhotoController controller_{PhotoController::Context{settings_, store_}};
     std::int32_t now_ = 1000;
     std::unique_ptr<CMainFrame> frame_;
 };
@@ -229,8 +231,10 @@ TEST_F(AFrame, switchesToTheRowOfDaysBelow236PixelsAndBackAbove295KeepingTheFirs
     ASSERT_TRUE(MonthlyShown());
     EXPECT_EQ(settings_.month, 3);
     EXPECT_EQ(settings_.day, 1);
-    const int day = secondRowDay + 1;
-    EXPECT_EQ(frame.ActiveView().scrollOffset(), (firstColumn + day - 1) / 7 * 64);
+    // The row of days began one day into the second week: that week is at the top again.
+    const CalDay* first = frame.ActiveView().FirstVisibleDay();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ((std::array{first->year, first->month, first->day}), (std::array{2007, 3, secondRowDay}));
 }
 
 TEST_F(AFrame, sendsEachViewOnlyItsOwnDirectionKeys) {
@@ -280,7 +284,7 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
     EXPECT_FALSE(items["Create &backup"]->isChecked());
     EXPECT_FALSE(items["&Help"]->isCheckable());
     for (const auto& [text, action] : items) {
-        EXPECT_FALSE(MessagePrompt(action->data().toInt()).empty()) << text.toStdString() << " has a prompt";
+        EXPECT_FALSE(action->statusTip().isEmpty()) << text.toStdString() << " has a prompt";
     }
 
     items["update DATETIME"]->trigger();
@@ -349,7 +353,7 @@ TEST_F(AFrame, choosesTheHintOfWhatTheMouseIsOverAtIdleTimeAfterAMessagesHold) {
     now_ += 501;
     frame.UpdateHintContext(over14);
     EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(139)) << "the same context shows nothing new";
-    frame.ShowMessage("3 file(s) updated.");
+    frame.Hints().ShowMessage(QStringLiteral("3 file(s) updated."));
     now_ += 10;
     frame.UpdateHintContext({0, 0});
     EXPECT_EQ(frame.Hints().Text(), QStringLiteral("3 file(s) updated.")) << "a message holds the line";

@@ -32,9 +32,11 @@
 #include "app/hint_bar.h"
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
+#include "control/photo_controller.h"
 #include "calendar/cal_day.h"
 #include "core/dates.h"
 #include "core/settings.h"
+#include "support/batch_wait.h"
 #include "support/exiftool.h"
 #include "support/temp_dir.h"
 #include "views/date_time_dialog.h"
@@ -160,6 +162,8 @@ protected:
     CXView& View() { return Frame().ActiveView(); }
     DayPhotoStore& Store() { return app_->store(); }
     std::string Line() { return Frame().Hints().Text().toStdString(); }
+    // Lets the event loop run until the batch in hand has ended.
+    void Wait() { ASSERT_TRUE(testing::WaitForBatchEnd(app_->controller())); }
 
     fs::path Copy(const std::string& corpusName, const fs::path& to) {
         fs::create_directories(to.parent_path());
@@ -188,6 +192,7 @@ protected:
         ASSERT_NE(item, nullptr);
         item->trigger();
         EXPECT_TRUE(chosen);
+        Wait();
     }
 
     bool UndoOffered() {
@@ -201,6 +206,7 @@ protected:
         Frame().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
         QTest::keyClick(&Frame(), Qt::Key_Z, Qt::ControlModifier);
+        Wait();
     }
 
     TempDir dir_;
@@ -278,8 +284,8 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     EXPECT_EQ(Line(), "Nothing to undo.");
 
     // Named on its own, as the command line names it.
-    const OpenedPhotos opened = Frame().ShowPhotos({photo});
-    EXPECT_EQ(opened.shown, 1);
+    ASSERT_TRUE(Frame().ShowPhotos({photo}));
+    Wait();
     EXPECT_EQ(Line(), "1 photo(s) shown, 0 unreadable.");
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
     EXPECT_FALSE(UndoOffered()) << "showing photos changes no file";
@@ -294,6 +300,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(&View(), from + QPoint(QApplication::startDragDistance(), 0));
     QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, from);
+    Wait();
     ASSERT_EQ(DayOf(Store(), photo), "1998-12-20");
     EXPECT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal").substr(0, 10), "1998:12:20");
     EXPECT_TRUE(UndoOffered());
@@ -320,6 +327,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     const QPoint at = testing::CentreOfDay(View(), 1998, 12, 1);
     QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    Wait();
     ASSERT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal"), "1998:12:01 08:30:00");
 
     CtrlZ();
@@ -355,6 +363,7 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
 
         // a lies on 10 March from an earlier drop; b and c come from the file manager.
         DropOnDay(View(), {photos[0]}, 2007, 3, 10);
+        Wait();
         ASSERT_EQ(DayOf(Store(), photos[0]), "2007-3-10");
         std::vector<std::vector<std::uint8_t>> before;
         std::vector<FileTime> timesBefore;
@@ -364,6 +373,7 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         }
 
         DropOnDay(View(), photos, 2007, 3, 15);
+        Wait();
         ASSERT_EQ(Line(), "3 file(s) updated.");
         for (const auto& photo : photos) ASSERT_EQ(DayOf(Store(), photo), "2007-3-15");
         EXPECT_EQ(fs::exists(photos[1].string() + ".1"), c.backup);

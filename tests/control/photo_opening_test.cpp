@@ -2,6 +2,8 @@
 // for, and what placing them does to the store and the status line.
 #include "photos/photo_opening.h"
 
+#include <utility>
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "control/photo_controller.h"
+#include "core/settings.h"
 #include "photos/day_photo_store.h"
-#include "recorded_status.h"
+#include "recorded_controller.h"
 #include "support/temp_dir.h"
 
 #include <unistd.h>
@@ -20,7 +24,7 @@ namespace veltrin {
 namespace {
 
 using testing::CorpusDir;
-using testing::RecordedStatus;
+using testing::RecordedController;
 using testing::ReadBytes;
 using testing::TempDir;
 
@@ -97,16 +101,20 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
     const auto ixusTime = std::filesystem::last_write_time(ixus);
 
     DayPhotoStore store;
-    RecordedStatus status;
-    const OpenedPhotos opened = OpenPhotos(store, status, {folder});
+    Settings settings;
+    RecordedController recorded{PhotoController::Context{settings, store}};
+    std::vector<std::pair<int, int>> shownMonths;
+    QObject::connect(&recorded.controller, &PhotoController::monthToShow,
+                     [&](int year, int month) { shownMonths.emplace_back(year, month); });
+    ASSERT_TRUE(recorded.controller.ShowPhotos({folder}));
+    ASSERT_TRUE(recorded.Wait());
 
-    EXPECT_EQ(opened.shown, 2);
-    EXPECT_EQ(opened.unreadable, 2) << "the text and the PNG named .jpg; the .png is no JPEG and not counted";
-    EXPECT_EQ(opened.earliest, (CalendarDay{1998, 12, 1}));
-    EXPECT_EQ(status.lines, (std::vector<std::string>{"Processing file No. 0.", "Processing file No. 1.",
-                                                      "Processing file No. 2.", "Processing file No. 3.",
-                                                      "2 photo(s) shown, 2 unreadable."}));
-    EXPECT_TRUE(status.retired.empty()) << "no drop happened";
+    EXPECT_EQ(recorded.lines, std::vector<std::string>{"2 photo(s) shown, 2 unreadable."})
+        << "the text and the PNG named .jpg; the .png is no JPEG and not counted";
+    EXPECT_EQ(shownMonths, (std::vector<std::pair<int, int>>{{1998, 12}})) << "the month of the earliest";
+    ASSERT_FALSE(recorded.progress.empty());
+    EXPECT_EQ(recorded.progress.back(), (std::pair{4, 4}));
+    EXPECT_TRUE(recorded.retired.empty()) << "no drop happened";
     ASSERT_NE(store.FindDay(2001, 6, 9), nullptr);
     EXPECT_EQ(store.FindDay(2001, 6, 9)->photos.front(), ixus);
     ASSERT_NE(store.FindDay(1998, 12, 1), nullptr);
@@ -121,12 +129,14 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
 TEST_F(NamesToOpen, thatHoldNoPhotoShowNothingAndLeaveNoEarliestDay) {
     std::filesystem::create_directory(dir_ / "empty");
     DayPhotoStore store;
-    RecordedStatus status;
-    const OpenedPhotos opened = OpenPhotos(store, status, {dir_ / "empty", dir_ / "missing"});
-    EXPECT_EQ(opened.shown, 0);
-    EXPECT_EQ(opened.unreadable, 1);
-    EXPECT_FALSE(opened.earliest.has_value());
-    EXPECT_EQ(status.lines.back(), "0 photo(s) shown, 1 unreadable.");
+    Settings settings;
+    RecordedController recorded{PhotoController::Context{settings, store}};
+    bool monthShown = false;
+    QObject::connect(&recorded.controller, &PhotoController::monthToShow, [&] { monthShown = true; });
+    ASSERT_TRUE(recorded.controller.ShowPhotos({dir_ / "empty", dir_ / "missing"}));
+    ASSERT_TRUE(recorded.Wait());
+    EXPECT_EQ(recorded.lines.back(), "0 photo(s) shown, 1 unreadable.");
+    EXPECT_FALSE(monthShown) << "no earliest day";
     EXPECT_TRUE(store.Empty());
 }
 

@@ -1,0 +1,317 @@
+// What the controller does with the user's intents, without a window: drops dated on
+// the worker thread with the store changed as each file is done, the summary, the
+// undo of the last batch, cancelling, and the refusals while a batch runs.
+#include "control/photo_controller.h"
+
+#include <QTimer>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/batch_summary.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "exif/jpeg_exif_file.h"
+#include "filesafety/safe_replace.h"
+#include "filesafety/undo_journal.h"
+#include "photos/day_photo_store.h"
+#include "recorded_controller.h"
+#include "support/temp_dir.h"
+
+namespace veltrin {
+namespace {
+
+using testing::CorpusDir;
+using testing::ReadBytes;
+using testing::RecordedController;
+using testing::TempDir;
+
+// The date a file's DateTime field holds, read back through the engine.
+std::string DateTimeOf(const std::filesystem::path& path) {
+    JpegExifFile image(ReadBytes(path), Options{});
+    return std::to_string(image.year) + "-" + std::to_string(image.month) + "-" + std::to_string(image.day);
+}
+
+class ADropBatch : public ::testing::Test {
+protected:
+    std::filesystem::path Copy(const std::string& corpusName, const std::string& as = {}) {
+        const auto to = dir_ / (as.empty() ? corpusName : as);
+        std::filesystem::copy_file(CorpusDir() / corpusName, to);
+        return to;
+    }
+    std::filesystem::path Png(const std::string& name) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const auto to = dir_ / name;
+        image.save(QString::fromStdString(to.string()), "PNG");
+        return to;
+    }
+    // Drops the paths on the day and waits for the batch; the number of photos on the day.
+    std::size_t Run(int y, int m, int d, const std::vector<std::filesystem::path>& paths) {
+        EXPECT_TRUE(recorded_.controller.DropPhotos({y, m, d}, paths));
+        EXPECT_TRUE(recorded_.Wait());
+        const DayPhotos* day = store_.FindDay(y, m, d);
+        return day ? day->photos.size() : 0;
+    }
+
+    TempDir dir_;
+    DayPhotoStore store_;
+    Settings settings_;
+    RecordedController recorded_{PhotoController::Context{settings_, store_}};
+};
+
+TEST_F(ADropBatch, datesEveryFileCountsThemAndTellsItsProgress) {
+    const std::vector<std::filesystem::path> paths = {Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg"),
+                                                      Copy("sony-cybershot.jpg")};
+    EXPECT_EQ(Run(2007, 3, 15, paths), 3u);
+
+    EXPECT_EQ(recorded_.lines, std::vector<std::string>{"3 file(s) updated."});
+    ASSERT_FALSE(recorded_.progress.empty());
+    EXPECT_EQ(recorded_.progress.front(), (std::pair{0, 3}));
+    EXPECT_EQ(recorded_.progress.back(), (std::pair{3, 3}));
+    EXPECT_EQ(recorded_.retired, std::vector<int>{137});
+    const DayPhotos* day = store_.FindDay(2007, 3, 15);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->photos.front(), paths.back()) << "the last dropped photo is current";
+    for (const auto& path : paths) EXPECT_EQ(DateTimeOf(path), "2007-3-15") << path;
+    ASSERT_EQ(recorded_.controller.LastReport().size(), 3u);
+    for (const FileOutcome& o : recorded_.controller.LastReport()) EXPECT_EQ(o.kind, FileOutcome::Kind::Updated);
+}
+
+TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
+    const auto good = Copy("canon-ixus.jpg");
+    const auto png = Png("picture.jpg");           // a picture, but no JPEG: the engine refuses it
+    const auto text = dir_ / "notes.jpg";          // no picture at all: refused before the engine
+    testing::WriteText(text, "not a photo\n");
+    const auto pngBytes = ReadBytes(png);
+
+    EXPECT_EQ(Run(2007, 3, 15, {png, good, text}), 1u);
+
+    EXPECT_EQ(recorded_.lines.back(), "Error: Not a jpg file.Bad jpg format " + text.string() + "..");
+    EXPECT_EQ(recorded_.retired, std::vector<int>{137});
+    const DayPhotos* day = store_.FindDay(2007, 3, 15);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->photos, std::deque<std::filesystem::path>{good});
+    EXPECT_EQ(ReadBytes(png), pngBytes);
+    EXPECT_EQ(DateTimeOf(good), "2007-3-15");
+    const auto& report = recorded_.controller.LastReport();
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0].kind, FileOutcome::Kind::Failed);
+    EXPECT_EQ(report[0].failure.messageId, kMsgNotJpeg);
+    EXPECT_EQ(report[1].kind, FileOutcome::Kind::Updated);
+    EXPECT_EQ(report[2].kind, FileOutcome::Kind::NotAPhoto);
+}
+
+TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {
+    const auto photo = Copy("canon-ixus.jpg");
+    ASSERT_EQ(Run(2007, 3, 3, {photo}), 1u);
+    const auto before = ReadBytes(photo);
+
+    // A disk that fails the write: the rewrite fails, the file keeps 3 March.
+    SaveHooks failingDisk;
+    failingDisk.reached = [](SaveStep step) { return step == SaveStep::TempWritten ? EIO : 0; };
+    RecordedController failing{PhotoController::Context{settings_, store_, nullptr, &failingDisk}};
+    ASSERT_TRUE(failing.controller.DropPhotos({2007, 3, 5}, {photo}));
+    ASSERT_TRUE(failing.Wait());
+
+    EXPECT_EQ(failing.lines.back(), FormatMessage(kMsgErrorSummary, MessageText(kMsgUnableToWrite)));
+    ASSERT_NE(store_.FindDayOfPhoto(photo), nullptr) << "the handle to try again stays";
+    EXPECT_EQ(store_.FindDayOfPhoto(photo)->day, 3);
+    EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
+    EXPECT_EQ(ReadBytes(photo), before);
+    ASSERT_EQ(failing.controller.LastReport().size(), 1u);
+    EXPECT_EQ(failing.controller.LastReport()[0].failure.systemError, EIO);
+}
+
+TEST_F(ADropBatch, saysOnceThatNothingIsToBeDoneWhenNoDateFieldIsChosen) {
+    const auto photos = std::vector{Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg")};
+    const auto before = ReadBytes(photos[0]);
+    settings_.update_datetime = settings_.update_datetime_original = settings_.update_datetime_digitized = false;
+    EXPECT_FALSE(recorded_.controller.DropPhotos({2007, 3, 5}, photos));
+    EXPECT_FALSE(recorded_.controller.Busy());
+    EXPECT_EQ(recorded_.lines, std::vector<std::string>{MessageText(kMsgNothingToDo)});
+    EXPECT_TRUE(store_.Empty());
+    EXPECT_EQ(ReadBytes(photos[0]), before);
+}
+
+TEST_F(ADropBatch, writesTheTimeChosenInTheDialogOrNoneWhenItIsUnknown) {
+    const auto exact = Copy("canon-ixus.jpg", "exact.jpg"), unknown = Copy("canon-ixus.jpg", "unknown.jpg");
+    ASSERT_TRUE(recorded_.controller.SetExactTime({2007, 3, 15}, exact, ChosenTime{true, 8, 30, 5}));
+    ASSERT_TRUE(recorded_.Wait());
+    ASSERT_TRUE(recorded_.controller.SetExactTime({2007, 3, 15}, unknown, ChosenTime{false, 8, 30, 5}));
+    ASSERT_TRUE(recorded_.Wait());
+    const JpegExifFile dated(ReadBytes(exact), Options{}), blank(ReadBytes(unknown), Options{});
+    EXPECT_TRUE(dated.timeKnown);
+    EXPECT_EQ(std::to_string(dated.hour) + ":" + std::to_string(dated.minute) + ":" + std::to_string(dated.second),
+              "8:30:5");
+    EXPECT_FALSE(blank.timeKnown);
+    EXPECT_EQ(recorded_.retired, (std::vector<int>{kHintDrop, kHintExactTime, kHintDrop, kHintExactTime}));
+}
+
+// Saves held at a step until the test lets each one go, to look at a batch while it runs.
+class HeldSaves {
+public:
+    HeldSaves() {
+        hooks.reached = [this](SaveStep step) {
+            if (step == SaveStep::TempCreated) {
+                ++arrived_;
+                while (released_.load() < arrived_.load()) std::this_thread::yield();
+            }
+            return 0;
+        };
+    }
+    // Lets the next n saves go on.
+    void Release(int n = 1) { released_ += n; }
+    // Waits until the nth save has come to its stop.
+    bool Arrived(int n) const { return QTest::qWaitFor([&] { return arrived_.load() >= n; }, 20000); }
+
+    SaveHooks hooks;
+
+private:
+    std::atomic<int> arrived_{0};
+    std::atomic<int> released_{0};
+};
+
+class ARunningBatch : public ADropBatch {
+protected:
+    HeldSaves held_;
+    TempDir cache_;
+    UndoJournal journal_{cache_ / "veltrin"};
+    RecordedController slow_{PhotoController::Context{settings_, store_, &journal_, &held_.hooks}};
+};
+
+TEST_F(ARunningBatch, keepsTheWindowsThreadFreeAndPlacesEachPhotoAsItIsDone) {
+    const std::vector<std::filesystem::path> paths = {Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg")};
+    ASSERT_TRUE(slow_.controller.DropPhotos({2007, 3, 15}, paths));
+    // The intent returned with the first file still in hand.
+    ASSERT_TRUE(held_.Arrived(1));
+    EXPECT_TRUE(slow_.controller.Busy());
+    EXPECT_TRUE(store_.Empty());
+    // A timer keeps firing on time while the save waits.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 1000));
+    timer.stop();
+    // Another drop waits for the end; so does an undo.
+    EXPECT_FALSE(slow_.controller.DropPhotos({2007, 3, 16}, {paths[0]}));
+    EXPECT_FALSE(slow_.controller.UndoLastDrop());
+
+    held_.Release();
+    ASSERT_TRUE(held_.Arrived(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store_.FindDay(2007, 3, 15) != nullptr; }, 5000))
+        << "the first photo is on its day while the second is in hand";
+    held_.Release();
+    ASSERT_TRUE(slow_.Wait());
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.size(), 2u);
+    EXPECT_EQ(slow_.lines.back(), "2 file(s) updated.");
+}
+
+TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFilesDone) {
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const char* name : {"canon-ixus.jpg", "nikon-e950.jpg", "sony-cybershot.jpg", "kodak-dc240.jpg"}) {
+        paths.push_back(Copy(name));
+        before.push_back(ReadBytes(paths.back()));
+    }
+    ASSERT_TRUE(slow_.controller.DropPhotos({2007, 3, 15}, paths));
+    held_.Release();  // the first file goes through
+    ASSERT_TRUE(held_.Arrived(2));
+    slow_.controller.Cancel();  // while the second is in hand
+    held_.Release();
+    ASSERT_TRUE(slow_.Wait());
+
+    // Each file whole: the two done are new, the rest untouched byte for byte.
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(ReadBytes(paths[i]) != before[i], i < 2) << paths[i];
+    }
+    EXPECT_EQ(slow_.controller.LastReport().size(), 2u);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.size(), 2u);
+    ASSERT_TRUE(slow_.controller.CanUndo());
+
+    held_.Release(10);
+    ASSERT_TRUE(slow_.controller.UndoLastDrop());
+    ASSERT_TRUE(slow_.Wait());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
+    EXPECT_EQ(slow_.lines.back(), "2 file(s) restored.");
+    EXPECT_TRUE(store_.Empty());
+}
+
+// A batch kept for an undo, with the journal in the test's own folder.
+class AnUndoneBatch : public ADropBatch {
+protected:
+    TempDir cache_;
+    UndoJournal journal_{cache_ / "veltrin"};
+    RecordedController undoable_{PhotoController::Context{settings_, store_, &journal_}};
+    std::size_t Run(int y, int m, int d, const std::vector<std::filesystem::path>& paths) {
+        EXPECT_TRUE(undoable_.controller.DropPhotos({y, m, d}, paths));
+        EXPECT_TRUE(undoable_.Wait());
+        const DayPhotos* day = store_.FindDay(y, m, d);
+        return day ? day->photos.size() : 0;
+    }
+};
+
+TEST_F(AnUndoneBatch, putsAPhotoMetTwiceBackOnTheDayItHadBeforeTheBatch) {
+    const auto moved = Copy("canon-ixus.jpg"), fresh = Copy("nikon-e950.jpg");
+    ASSERT_EQ(Run(2007, 3, 3, {moved}), 1u);
+    const auto movedBefore = ReadBytes(moved), freshBefore = ReadBytes(fresh);
+    ASSERT_EQ(Run(2007, 3, 5, {moved, fresh, moved}), 2u);
+
+    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    ASSERT_TRUE(undoable_.Wait());
+
+    EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
+    EXPECT_EQ(ReadBytes(moved), movedBefore);
+    EXPECT_EQ(ReadBytes(fresh), freshBefore);
+    ASSERT_NE(store_.FindDayOfPhoto(moved), nullptr);
+    EXPECT_EQ(store_.FindDayOfPhoto(moved)->day, 3) << "where it lay before the batch, not before its second time";
+    EXPECT_EQ(store_.FindDayOfPhoto(fresh), nullptr) << "it came from outside the calendar";
+    EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
+    EXPECT_FALSE(undoable_.controller.CanUndo());
+}
+
+TEST_F(AnUndoneBatch, isGoneOnceABatchThatUpdatedNothingHasRun) {
+    const auto photo = Copy("canon-ixus.jpg");
+    ASSERT_EQ(Run(2007, 3, 3, {photo}), 1u);
+    EXPECT_TRUE(undoable_.controller.CanUndo());
+    testing::WriteText(dir_ / "notes.jpg", "not a photo\n");
+    ASSERT_EQ(Run(2007, 3, 5, {dir_ / "notes.jpg"}), 0u);
+    EXPECT_FALSE(undoable_.controller.CanUndo()) << "only the last batch can be undone, and it changed nothing";
+    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    EXPECT_EQ(undoable_.lines.back(), "Nothing to undo.");
+}
+
+TEST_F(AnUndoneBatch, saysHowManyFilesCameBackAndNamesTheOthers) {
+    const auto kept = Copy("canon-ixus.jpg"), changed = Copy("nikon-e950.jpg");
+    ASSERT_EQ(Run(2007, 3, 5, {kept, changed}), 2u);
+    testing::WriteText(changed, "changed by another program\n");
+    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    ASSERT_TRUE(undoable_.Wait());
+    EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored. Changed since the drop, left alone: " + changed.string() + ".");
+}
+
+TEST(AnUndoOutcome, saysHowManyFilesCameBackAndNamesTheOthersInOneLine) {
+    struct Case {
+        UndoJournal::Outcome outcome;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}}, "2 file(s) restored."},
+        {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}},
+         "1 file(s) restored. Changed since the drop, left alone: /p/b.jpg, /p/c.jpg."},
+        {{{}, {"/p/b.jpg"}, {"/p/c.jpg"}},
+         "0 file(s) restored. Changed since the drop, left alone: /p/b.jpg. Could not be restored: /p/c.jpg."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UndoSummary(c.outcome).toStdString(), c.shown);
+}
+
+}  // namespace
+}  // namespace veltrin

@@ -39,6 +39,7 @@ enum class MetadataRewrite {
 // A calendar day read from a block, for placing a photo on the calendar.
 struct MetadataDay {
     int year, month, day;
+    bool operator==(const MetadataDay&) const = default;
 };
 
 // Whether the numbers a block holds name a day of the Gregorian calendar (years

@@ -162,7 +162,8 @@ private:
     }
 
     bool Has(std::uint64_t pos, std::string_view literal) const {
-        return pos <= text_.size() && literal.size() <= text_.size() - pos && text_.substr(pos, literal.size()) == literal;
+        return pos <= text_.size() && literal.size() <= text_.size() - pos &&
+               text_.substr(pos, literal.size()) == literal;
     }
 
     std::size_t Find(std::uint64_t from, std::string_view literal) const {

@@ -9,9 +9,16 @@
 #include <set>
 #include <string>
 
+#include "exif/metadata_dates.h"
 #include "jpeg_fixture.h"
 #include "support/exiftool.h"
 #include "support/temp_dir.h"
+
+namespace veltrin {
+
+inline void PrintTo(const MetadataDay& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
+
+}  // namespace veltrin
 
 namespace veltrin::testing {
 

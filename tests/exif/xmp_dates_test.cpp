@@ -14,13 +14,6 @@
 #include "support/temp_dir.h"
 
 namespace veltrin {
-
-bool operator==(const MetadataDay& a, const MetadataDay& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day;
-}
-
-void PrintTo(const MetadataDay& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
-
 namespace {
 
 using testing::Bytes;
@@ -135,7 +128,8 @@ Bytes XmpPayload(const std::string& packet) {
 
 // A photo with Exif dates of its own and the packet as its XMP segment.
 Bytes Photo(const std::string& packet) {
-    return testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), testing::Segment(0xE1, XmpPayload(packet))});
+    return testing::Jpeg(
+        {testing::ExifSegment(testing::TypicalTiff(false)), testing::Segment(0xE1, XmpPayload(packet))});
 }
 
 std::string Rebound(const std::string& original, const std::string& digitized, const std::string& created) {
@@ -527,7 +521,8 @@ TEST(AnXmpPacket, cutShortOrDamagedAnywhereIsUnreadableOrRewrittenWellFormed) {
     // rewrites, and so does the whole; cut anywhere else, it does not.
     const std::size_t rootEnd = whole.find("</x:xmpmeta>") + 12, trailer = whole.rfind("<?xpacket end");
     EXPECT_EQ(outcomes[MetadataRewrite::Rewritten], static_cast<int>(trailer - rootEnd + 1 + 1));
-    EXPECT_EQ(outcomes[MetadataRewrite::Unreadable], static_cast<int>(whole.size()) + 1 - outcomes[MetadataRewrite::Rewritten]);
+    EXPECT_EQ(outcomes[MetadataRewrite::Unreadable],
+              static_cast<int>(whole.size()) + 1 - outcomes[MetadataRewrite::Rewritten]);
 
     std::map<MetadataRewrite, int> damagedOutcomes;
     std::mt19937 random(20070315);

@@ -1,0 +1,629 @@
+// The XMP counterparts of the Exif dates: a strict XML reader that finds them and
+// leaves every other byte where it was.
+#include "exif/xmp_dates.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace veltrin {
+
+namespace {
+
+constexpr std::string_view kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmpNs = "http://ns.adobe.com/xap/1.0/";
+constexpr std::string_view kTiffNs = "http://ns.adobe.com/tiff/1.0/";
+constexpr std::string_view kExifNs = "http://ns.adobe.com/exif/1.0/";
+constexpr std::string_view kPhotoshopNs = "http://ns.adobe.com/photoshop/1.0/";
+
+struct Counterpart {
+    std::string_view ns, name;
+    std::optional<MetadataDate> MetadataDates::*field;
+};
+
+constexpr Counterpart kCounterparts[] = {
+    {kXmpNs, "ModifyDate", &MetadataDates::dateTime},
+    {kTiffNs, "DateTime", &MetadataDates::dateTime},
+    {kExifNs, "DateTimeOriginal", &MetadataDates::dateTimeOriginal},
+    {kPhotoshopNs, "DateCreated", &MetadataDates::dateTimeOriginal},
+    {kXmpNs, "CreateDate", &MetadataDates::dateTimeDigitized},
+    {kExifNs, "DateTimeDigitized", &MetadataDates::dateTimeDigitized},
+};
+
+// Thrown by the reader wherever the packet stops being well-formed XML, the end
+// of the bytes included.
+struct NotWellFormed {};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Name characters, narrowed to ASCII; any byte of a multi-byte UTF-8 character is
+// taken as one, the UTF-8 itself having been checked before.
+bool IsNameStart(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
+}
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c) || c == '-' || c == '.'; }
+
+bool IsXmlChar(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The whole packet is UTF-8 of characters XML allows: no control bytes, no
+// overlong forms, no surrogates.
+bool IsXmlText(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        std::uint32_t c = 0, least = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            n = 1, c = b & 0x1F, least = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            n = 2, c = b & 0x0F, least = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            n = 3, c = b & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (n > s.size() - i - 1) return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto f = static_cast<unsigned char>(s[i + k]);
+            if ((f & 0xC0) != 0x80) return false;
+            c = c << 6 | (f & 0x3F);
+        }
+        if (c < least || !IsXmlChar(c)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// A plain-text property of a top-level rdf:Description, and where its value lies.
+struct Property {
+    std::string ns;
+    std::string_view name;
+    std::size_t begin = 0, end = 0;  // the value's bytes: an attribute's, or the element's content
+    std::string text;                // the value as XML gives it
+};
+
+struct ParsedPacket {
+    std::vector<Property> properties;
+    std::optional<std::size_t> trailer;  // "<?xpacket end=...?>" behind the root element
+    std::size_t paddingBegin = 0;        // the whitespace directly in front of the trailer
+};
+
+// A well-formedness checking reader, just wide enough for XMP: elements,
+// attributes, namespaces with their scopes, character and predefined entity
+// references, CDATA, comments and processing instructions; no DOCTYPE. No read
+// leaves the text: At() throws past its end, where the reader's steps would take
+// it when the packet is cut short.
+class XmlReader {
+public:
+    explicit XmlReader(std::string_view text) : text_(text) {}
+
+    ParsedPacket Read() {
+        if (!IsXmlText(text_)) throw NotWellFormed{};
+        if (Has(pos_, "\xEF\xBB\xBF")) pos_ = 3;
+        Misc(false);
+        RootElement();
+        Misc(true);
+        return std::move(packet_);
+    }
+
+private:
+    enum class Role { Other, Rdf, Description, Property };
+
+    struct Binding {
+        std::string prefix, uri;
+    };
+
+    struct Attribute {
+        std::string_view qname;
+        std::size_t begin, end;   // the value between its quotes
+        std::string text;         // the value with its references resolved
+    };
+
+    struct Element {
+        std::string_view qname;
+        std::size_t bindings = 0;  // bindings_ in scope outside this element
+        Role role = Role::Other;
+        Property property;         // Role::Property: the value as it grows
+        bool plain = true;         // no child element so far
+    };
+
+    char At(std::uint64_t pos) const {
+        if (pos >= text_.size()) throw NotWellFormed{};
+        return text_[pos];
+    }
+
+    bool Has(std::uint64_t pos, std::string_view literal) const {
+        return pos <= text_.size() && literal.size() <= text_.size() - pos &&
+               text_.substr(pos, literal.size()) == literal;
+    }
+
+    std::size_t Find(std::uint64_t from, std::string_view literal) const {
+        const std::size_t at = text_.find(literal, from);
+        if (at == std::string_view::npos) throw NotWellFormed{};
+        return at;
+    }
+
+    void Expect(std::string_view literal) {
+        if (!Has(pos_, literal)) throw NotWellFormed{};
+        pos_ += literal.size();
+    }
+
+    bool SkipSpace() {
+        const std::size_t from = pos_;
+        while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+        return pos_ > from;
+    }
+
+    // A name with at most one colon, neither first nor last.
+    std::string_view Name() {
+        const std::size_t from = pos_;
+        if (!IsNameStart(At(pos_)) || At(pos_) == ':') throw NotWellFormed{};
+        while (IsNameChar(At(pos_))) ++pos_;
+        const std::string_view name = text_.substr(from, pos_ - from);
+        const std::size_t colon = name.find(':');
+        if (colon != std::string_view::npos &&
+            (colon + 1 == name.size() || name.find(':', colon + 1) != std::string_view::npos)) {
+            throw NotWellFormed{};
+        }
+        return name;
+    }
+
+    // "&lt;", "&gt;", "&amp;", "&apos;", "&quot;", "&#N;" or "&#xH;" at pos_, whose
+    // character is appended to `out`.
+    void Reference(std::string& out) {
+        const std::size_t semicolon = Find(pos_, ";");
+        const std::string_view body = text_.substr(pos_ + 1, semicolon - pos_ - 1);
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+        const auto named = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                        [&](const auto& entry) { return entry.first == body; });
+        if (named != std::end(kNamed)) {
+            out += named->second;
+        } else {
+            if (body.size() < 2 || body[0] != '#') throw NotWellFormed{};
+            const bool hex = body[1] == 'x';
+            const std::string_view digits = body.substr(hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 8) throw NotWellFormed{};
+            std::uint32_t c = 0;
+            for (const char d : digits) {
+                int v = -1;
+                if (IsDigit(d)) v = d - '0';
+                if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+                if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+                if (v < 0) throw NotWellFormed{};
+                c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+            }
+            if (!IsXmlChar(c)) throw NotWellFormed{};
+            AppendUtf8(out, c);
+        }
+        pos_ = semicolon + 1;
+    }
+
+    // "<?" target [whitespace anything] "?>"; gives the target.
+    std::string_view ProcessingInstruction() {
+        Expect("<?");
+        const std::string_view target = Name();
+        if (!Has(pos_, "?>") && !SkipSpace()) throw NotWellFormed{};
+        pos_ = Find(pos_, "?>") + 2;
+        return target;
+    }
+
+    void Comment() { pos_ = Find(pos_ + 4, "-->") + 3; }
+
+    // Whitespace, comments and processing instructions in front of the root
+    // element (up to its "<"), or behind it (up to the end).
+    void Misc(bool epilog) {
+        for (;;) {
+            SkipSpace();
+            if (pos_ == text_.size()) {
+                if (!epilog) throw NotWellFormed{};
+                return;
+            }
+            if (Has(pos_, "<?")) {
+                const std::size_t at = pos_;
+                if (ProcessingInstruction() == "xpacket" && epilog) packet_.trailer = at;
+            } else if (Has(pos_, "<!--")) {
+                Comment();
+            } else if (!epilog && At(pos_) == '<' && !Has(pos_, "<!")) {
+                return;
+            } else {
+                throw NotWellFormed{};  // text outside the root element, a DOCTYPE, ...
+            }
+        }
+    }
+
+    void RootElement() {
+        StartTag();
+        while (!open_.empty()) {
+            if (At(pos_) != '<') {
+                Text();
+            } else if (Has(pos_, "</")) {
+                EndTag();
+            } else if (Has(pos_, "<!--")) {
+                Comment();
+            } else if (Has(pos_, "<![CDATA[")) {
+                const std::size_t from = pos_ + 9;
+                pos_ = Find(from, "]]>") + 3;
+                if (Element* e = OpenProperty()) e->property.text.append(text_.substr(from, pos_ - 3 - from));
+            } else if (Has(pos_, "<?")) {
+                ProcessingInstruction();
+            } else if (Has(pos_, "<!")) {
+                throw NotWellFormed{};
+            } else {
+                if (Element* e = OpenProperty()) e->plain = false;
+                StartTag();
+            }
+        }
+    }
+
+    Element* OpenProperty() { return open_.back().role == Role::Property ? &open_.back() : nullptr; }
+
+    // Character data up to the next "<".
+    void Text() {
+        Element* e = OpenProperty();
+        while (At(pos_) != '<') {
+            if (At(pos_) == '&') {
+                std::string scratch;
+                Reference(e ? e->property.text : scratch);
+            } else {
+                if (e) e->property.text += text_[pos_];
+                ++pos_;
+            }
+        }
+    }
+
+    // "<" name (whitespace name "=" quoted value)* whitespace? ("/>" | ">")
+    void StartTag() {
+        Expect("<");
+        Element element;
+        element.qname = Name();
+        element.bindings = bindings_.size();
+        std::vector<Attribute> attributes;
+        bool empty = false;
+        for (;;) {
+            const bool spaced = SkipSpace();
+            if (Has(pos_, "/>")) {
+                pos_ += 2;
+                empty = true;
+                break;
+            }
+            if (At(pos_) == '>') {
+                ++pos_;
+                break;
+            }
+            if (!spaced) throw NotWellFormed{};
+            Attribute a;
+            a.qname = Name();
+            SkipSpace();
+            Expect("=");
+            SkipSpace();
+            const char quote = At(pos_);
+            if (quote != '"' && quote != '\'') throw NotWellFormed{};
+            a.begin = ++pos_;
+            while (At(pos_) != quote) {
+                if (At(pos_) == '<') throw NotWellFormed{};
+                if (At(pos_) == '&') {
+                    Reference(a.text);
+                } else {
+                    a.text += IsSpace(text_[pos_]) ? ' ' : text_[pos_];
+                    ++pos_;
+                }
+            }
+            a.end = pos_++;
+            for (const Attribute& other : attributes) {
+                if (other.qname == a.qname) throw NotWellFormed{};
+            }
+            attributes.push_back(std::move(a));
+        }
+
+        // The element's own declarations are in scope for its name and attributes.
+        for (const Attribute& a : attributes) {
+            if (a.qname == "xmlns") {
+                bindings_.push_back({"", a.text});
+            } else if (a.qname.substr(0, 6) == "xmlns:") {
+                const std::string_view prefix = a.qname.substr(6);
+                if (a.text.empty() || prefix == "xmlns" || (prefix == "xml") != (a.text == kXmlNs)) {
+                    throw NotWellFormed{};
+                }
+                bindings_.push_back({std::string(prefix), a.text});
+            }
+        }
+        const auto [ns, local] = Resolve(element.qname, true);
+        const Role parent = open_.empty() ? Role::Other : open_.back().role;
+        if (ns == kRdfNs && local == "RDF") {
+            element.role = Role::Rdf;
+        } else if (parent == Role::Rdf && ns == kRdfNs && local == "Description") {
+            element.role = Role::Description;
+        } else if (parent == Role::Description) {
+            element.role = Role::Property;
+        }
+
+        std::vector<std::pair<std::string, std::string_view>> names;
+        for (const Attribute& a : attributes) {
+            if (a.qname == "xmlns" || a.qname.substr(0, 6) == "xmlns:") continue;
+            auto [attributeNs, attributeName] = Resolve(a.qname, false);
+            for (const auto& [otherNs, otherName] : names) {
+                if (otherNs == attributeNs && otherName == attributeName) throw NotWellFormed{};
+            }
+            // An attribute of a top-level description in a namespace of its own is
+            // a property; a property element with rdf:resource, rdf:parseType or
+            // rdf:nodeID holds no plain text.
+            if (element.role == Role::Description && !attributeNs.empty() && attributeNs != kRdfNs &&
+                attributeNs != kXmlNs) {
+                Property p{attributeNs, attributeName, a.begin, a.end, a.text};
+                packet_.properties.push_back(std::move(p));
+            }
+            if (element.role == Role::Property && attributeNs == kRdfNs &&
+                (attributeName == "resource" || attributeName == "parseType" || attributeName == "nodeID")) {
+                element.plain = false;
+            }
+            names.emplace_back(std::move(attributeNs), attributeName);
+        }
+
+        if (element.role == Role::Property) {
+            element.property.ns = ns;
+            element.property.name = local;
+            element.property.begin = pos_;
+        }
+        if (empty) {
+            bindings_.resize(element.bindings);
+        } else {
+            open_.push_back(std::move(element));
+        }
+    }
+
+    // "</" name whitespace? ">", closing the innermost open element.
+    void EndTag() {
+        const std::size_t from = pos_;
+        Expect("</");
+        if (Name() != open_.back().qname) throw NotWellFormed{};
+        SkipSpace();
+        Expect(">");
+        Element& e = open_.back();
+        if (e.role == Role::Property && e.plain) {
+            e.property.end = from;
+            packet_.properties.push_back(std::move(e.property));
+        }
+        bindings_.resize(e.bindings);
+        open_.pop_back();
+    }
+
+    // The namespace URI and local part of a name; an attribute without a prefix is
+    // in no namespace, an element without one in the default namespace.
+    std::pair<std::string, std::string_view> Resolve(std::string_view qname, bool element) const {
+        const std::size_t colon = qname.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? "" : qname.substr(0, colon);
+        const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+        if (prefix == "xml") return {std::string(kXmlNs), local};
+        if (prefix.empty() && !element) return {"", local};
+        for (auto b = bindings_.rbegin(); b != bindings_.rend(); ++b) {
+            if (b->prefix == prefix) return {b->uri, local};
+        }
+        if (prefix.empty()) return {"", local};
+        throw NotWellFormed{};  // a prefix nothing binds
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::vector<Binding> bindings_;
+    std::vector<Element> open_;
+    ParsedPacket packet_;
+};
+
+std::optional<ParsedPacket> Parse(std::string_view packet) {
+    try {
+        ParsedPacket parsed = XmlReader(packet).Read();
+        if (parsed.trailer) {
+            std::size_t p = *parsed.trailer;
+            while (p > 0 && IsSpace(packet[p - 1])) --p;
+            parsed.paddingBegin = p;
+        }
+        return parsed;
+    } catch (const NotWellFormed&) {
+        return std::nullopt;
+    }
+}
+
+// A date value as read: ISO 8601 ("2007", "2007-03", "2007-03-15",
+// "2007-03-15T12:00", ...:00, ...:00.25, each time with "Z" or "+01:00" or no zone),
+// or the Exif style ("2007:03:15", "2007:03:15 12:00:00", with the same optional
+// parts behind the time).
+struct DateValue {
+    bool exifStyle = false;
+    int year = 0, month = 0, day = 0;  // 0: not given
+    std::string_view time;             // from the separator in front of the time on, as written
+};
+
+// Two or four digits at pos, within [lo, hi].
+std::optional<int> Number(std::string_view s, std::size_t pos, std::size_t digits, int lo, int hi) {
+    if (pos > s.size() || digits > s.size() - pos) return std::nullopt;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + digits; ++i) {
+        if (!IsDigit(s[i])) return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+    }
+    if (v < lo || v > hi) return std::nullopt;
+    return v;
+}
+
+// "HH:MM", then optionally ":SS" and ".fraction", then optionally a zone, making
+// up the rest of s.
+bool IsTimeOfDay(std::string_view s) {
+    if (!Number(s, 0, 2, 0, 23) || s.size() < 5 || s[2] != ':' || !Number(s, 3, 2, 0, 59)) return false;
+    std::size_t p = 5;
+    if (p < s.size() && s[p] == ':') {
+        if (!Number(s, p + 1, 2, 0, 60)) return false;
+        p += 3;
+        if (p < s.size() && s[p] == '.') {
+            const std::size_t digits = ++p;
+            while (p < s.size() && IsDigit(s[p])) ++p;
+            if (p == digits) return false;
+        }
+    }
+    const std::string_view zone = s.substr(p);
+    if (zone.empty() || zone == "Z") return true;
+    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Number(zone, 1, 2, 0, 23) && zone[3] == ':' &&
+           Number(zone, 4, 2, 0, 59);
+}
+
+std::optional<DateValue> ParseDate(std::string_view s) {
+    DateValue d;
+    const auto year = Number(s, 0, 4, 0, 9999);
+    if (!year) return std::nullopt;
+    d.year = *year;
+    if (s.size() == 4) return d;
+    d.exifStyle = s[4] == ':';
+    const char dateSeparator = d.exifStyle ? ':' : '-';
+    if (s[4] != dateSeparator) return std::nullopt;
+    const auto month = Number(s, 5, 2, 1, 12);
+    if (!month) return std::nullopt;
+    d.month = *month;
+    if (s.size() == 7 && !d.exifStyle) return d;
+    if (s.size() < 10 || s[7] != dateSeparator) return std::nullopt;
+    const auto day = Number(s, 8, 2, 1, 31);
+    if (!day) return std::nullopt;
+    d.day = *day;
+    if (s.size() == 10) return d;
+    if (s[10] != (d.exifStyle ? ' ' : 'T') || !IsTimeOfDay(s.substr(11))) return std::nullopt;
+    d.time = s.substr(10);
+    return d;
+}
+
+int Fit(int value, int lo, int hi) { return std::clamp(value, lo, hi); }
+
+// The new value of one property whose old value is `old`, in its style.
+std::string NewValue(const MetadataDate& date, std::string_view old) {
+    const std::optional<DateValue> parsed = ParseDate(old);
+    const bool exif = parsed && parsed->exifStyle;
+    // Values that do not fit their places are held to the widest that does, so the
+    // text keeps its shape whatever the caller passed.
+    char text[48];
+    std::snprintf(text, sizeof text, exif ? "%04d:%02d:%02d" : "%04d-%02d-%02d", Fit(date.year, 0, 9999),
+                  Fit(date.month, 0, 99), Fit(date.day, 0, 99));
+    std::string value = text;
+    std::optional<std::array<int, 3>> time;
+    switch (date.time) {
+    case MetadataDate::Time::DateOnly:
+        break;
+    case MetadataDate::Time::Exact:
+        time = std::array<int, 3>{date.hour, date.minute, date.second};
+        break;
+    case MetadataDate::Time::KeepOwn:
+        if (parsed && !parsed->time.empty()) return value.append(parsed->time);
+        time = date.fallback;
+        break;
+    }
+    if (time) {
+        std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", exif ? ' ' : 'T', Fit((*time)[0], 0, 99),
+                      Fit((*time)[1], 0, 99), Fit((*time)[2], 0, 99));
+        value += text;
+    }
+    return value;
+}
+
+struct Edit {
+    std::size_t begin, end;
+    std::string text;
+};
+
+std::optional<MetadataDay> DayOf(std::string_view value) {
+    const std::optional<DateValue> d = ParseDate(value);
+    if (!d || !IsCalendarDay(d->year, d->month, d->day)) return std::nullopt;
+    return MetadataDay{d->year, d->month, d->day};
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates) {
+    const std::optional<ParsedPacket> parsed = Parse(packet);
+    if (!parsed) return {MetadataRewrite::Unreadable, {}};
+
+    std::vector<Edit> edits;
+    std::int64_t growth = 0;
+    for (const Property& p : parsed->properties) {
+        const auto counterpart = std::find_if(std::begin(kCounterparts), std::end(kCounterparts),
+                                              [&](const Counterpart& c) { return c.ns == p.ns && c.name == p.name; });
+        if (counterpart == std::end(kCounterparts) || !(dates.*(counterpart->field))) continue;
+        // The value is written anew whole: whitespace around a date, references,
+        // CDATA and comments in it go, since readers take all of it for the value.
+        Edit edit{p.begin, p.end, NewValue(*(dates.*(counterpart->field)), Trim(p.text))};
+        if (edit.text == p.text) continue;
+        growth += static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(edit.end - edit.begin);
+        edits.push_back(std::move(edit));
+    }
+    if (edits.empty()) return {MetadataRewrite::Unchanged, {}};
+
+    // The padding gives or takes the difference at its end, in front of the trailer.
+    if (parsed->trailer && growth != 0) {
+        const std::size_t trailer = *parsed->trailer;
+        if (growth < 0) {
+            edits.push_back({trailer, trailer, std::string(static_cast<std::size_t>(-growth), ' ')});
+        } else if (static_cast<std::uint64_t>(growth) <= trailer - parsed->paddingBegin) {
+            edits.push_back({trailer - static_cast<std::size_t>(growth), trailer, {}});
+        }
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+    std::string out;
+    std::size_t at = 0;
+    for (const Edit& e : edits) {
+        out.append(packet.substr(at, e.begin - at));
+        out += e.text;
+        at = e.end;
+    }
+    out.append(packet.substr(at));
+    if (static_cast<std::uint64_t>(out.size()) + kXmpIdentifier.size() > kMaxSegmentPayload) {
+        return {MetadataRewrite::NoRoom, {}};
+    }
+    return {MetadataRewrite::Rewritten, std::move(out)};
+}
+
+std::optional<MetadataDay> XmpDateTaken(std::string_view packet) {
+    const std::optional<ParsedPacket> parsed = Parse(packet);
+    if (!parsed) return std::nullopt;
+    for (const std::string_view ns : {kExifNs, kPhotoshopNs}) {
+        const std::string_view name = ns == kExifNs ? "DateTimeOriginal" : "DateCreated";
+        for (const Property& p : parsed->properties) {
+            if (p.ns != ns || p.name != name) continue;
+            if (const auto day = DayOf(Trim(p.text))) return day;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace veltrin

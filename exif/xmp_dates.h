@@ -1,0 +1,48 @@
+// The dates an XMP packet repeats from Exif: rewriting them to a stamp's new day,
+// and reading the day a photo was taken.
+//
+// The counterparts of the Exif fields, by namespace URI whatever prefix the packet
+// binds, as properties of a top-level rdf:Description in either RDF form (an
+// attribute, or a child element holding plain text):
+//
+//   DateTime           xmp:ModifyDate, tiff:DateTime
+//   DateTimeOriginal   exif:DateTimeOriginal, photoshop:DateCreated
+//   DateTimeDigitized  xmp:CreateDate, exif:DateTimeDigitized
+//
+// Only properties the packet already holds change, and only their value text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "exif/metadata_dates.h"
+
+namespace veltrin {
+
+// The identifier in front of the packet in an XMP APP1 segment, its zero byte included.
+inline constexpr std::string_view kXmpIdentifier{"http://ns.adobe.com/xap/1.0/\0", 29};
+
+// `packet` holds the bytes of the new packet when the outcome is Rewritten, else nothing.
+struct XmpRewrite {
+    MetadataRewrite outcome;
+    std::string packet;
+};
+
+// `packet`: an XMP APP1 segment's payload behind kXmpIdentifier: the xpacket
+// wrapper, the XML and its padding, as they stand.
+//
+// A value keeps the style it had: ISO 8601 ("2007-03-15T12:00:00") or the Exif
+// style some writers use ("2007:03:15 12:00:00"); a value that is no date takes the
+// ISO style. Every other byte stays. The padding in front of the closing
+// <?xpacket end=...?> takes up the change in length where it can, so that such a
+// packet keeps its size; otherwise the packet grows or shrinks. A packet that is
+// not well-formed XML (or holds a DOCTYPE) is Unreadable.
+XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates);
+
+// The day the photo was taken: exif:DateTimeOriginal, else photoshop:DateCreated,
+// each only when it names a whole calendar day; nothing when neither does or the
+// packet does not parse.
+std::optional<MetadataDay> XmpDateTaken(std::string_view packet);
+
+}  // namespace veltrin

@@ -1,0 +1,72 @@
+// exiftool's reading of a photo before and after one of its metadata segments was
+// replaced: only the expected tags changed, and no new warning appeared.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include "exif/metadata_dates.h"
+#include "exif/jpeg_fixture.h"
+#include "support/exiftool.h"
+#include "support/temp_dir.h"
+
+namespace veltrin {
+
+inline void PrintTo(const MetadataDay& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
+
+}  // namespace veltrin
+
+namespace veltrin::testing {
+
+struct ExifToolReading {
+    std::map<std::string, std::string> tags;  // "group:name", a repeated one "group:name#2"
+    std::set<std::string> warnings;           // of -validate, and those met while reading
+};
+
+inline ExifToolReading ReadWithExifTool(const std::filesystem::path& file) {
+    ExifToolReading reading;
+    for (const Tag& t : ReadTags(file, {"-all", "-validate", "-warning"})) {
+        if (t.group == "System" || t.name == "ExifToolVersion" || t.name == "Validate") continue;
+        if (t.name == "Warning") {
+            reading.warnings.insert(t.value);
+            continue;
+        }
+        std::string key = t.group + ":" + t.name;
+        for (int n = 2; reading.tags.contains(key); ++n) key = t.group + ":" + t.name + "#" + std::to_string(n);
+        reading.tags[key] = t.value;
+    }
+    return reading;
+}
+
+// Writes both photos and compares what exiftool reads: every tag of `changed` has
+// the value given there afterwards (and had another one before), every other tag
+// is as it was, and no warning is new.
+inline void ExpectOnlyChanges(const TempDir& dir, const Bytes& before, const Bytes& after,
+                              const std::map<std::string, std::string>& changed) {
+    WriteBytes(dir / "before.jpg", before);
+    WriteBytes(dir / "after.jpg", after);
+    const ExifToolReading old = ReadWithExifTool(dir / "before.jpg");
+    const ExifToolReading now = ReadWithExifTool(dir / "after.jpg");
+    std::set<std::string> keys;
+    for (const auto& [key, value] : old.tags) keys.insert(key);
+    for (const auto& [key, value] : now.tags) keys.insert(key);
+    for (const std::string& key : keys) {
+        const auto was = old.tags.find(key), is = now.tags.find(key);
+        const std::string wasText = was == old.tags.end() ? "(missing)" : was->second;
+        const std::string isText = is == now.tags.end() ? "(missing)" : is->second;
+        if (const auto expected = changed.find(key); expected != changed.end()) {
+            EXPECT_EQ(isText, expected->second) << key;
+            EXPECT_NE(wasText, expected->second) << key << " did not change";
+        } else {
+            EXPECT_EQ(isText, wasText) << key;
+        }
+    }
+    for (const auto& [key, value] : changed) EXPECT_TRUE(keys.contains(key)) << key << " is not read at all";
+    for (const std::string& w : now.warnings) EXPECT_TRUE(old.warnings.contains(w)) << "new warning: " << w;
+}
+
+}  // namespace veltrin::testing

@@ -25,6 +25,7 @@ struct SwitchRow {
     const char* prompt;     // shown in the hint bar while the item is highlighted
     const char* help;       // what the flag does, for veltrin stamp --help and the help page;
                             // a line break marks where the usage text breaks the line
+    const char* description;  // what the switch does, in full, for the help page and the manual
     bool Options::*member;
 };
 

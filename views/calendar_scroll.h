@@ -77,7 +77,8 @@ public:
     int scrollOffset = 0;
     int dragAnchor = 0;
     int scrollLimit = 0;
-    // How often the layout was drawn into the buffer.
+    // How often the layout was drawn into the buffer, for the benchmarks that tell
+    // steps that copy from steps that draw.
     int layoutDraws = 0;
 
 protected:

@@ -64,11 +64,14 @@ void LinearScroll::MonthBack() {
 }
 
 void LinearScroll::Step(ScrollStep step) {
-    static constexpr void (LinearScroll::*kSteps[])() = {
-        &LinearScroll::DayBack,     &LinearScroll::DayForward, &LinearScroll::WeekBack,
-        &LinearScroll::WeekForward, &LinearScroll::MonthBack,  &LinearScroll::MonthForward};
-    static_assert(std::size(kSteps) == kScrollStepCount, "one step for each ScrollStep, in its order");
-    (this->*kSteps[static_cast<std::size_t>(step)])();
+    switch (step) {
+    case ScrollStep::SmallBack: return DayBack();
+    case ScrollStep::SmallForward: return DayForward();
+    case ScrollStep::MediumBack: return WeekBack();
+    case ScrollStep::MediumForward: return WeekForward();
+    case ScrollStep::LargeBack: return MonthBack();
+    case ScrollStep::LargeForward: return MonthForward();
+    }
 }
 
 void LinearScroll::ResolveNegativeOffset() {

@@ -52,11 +52,14 @@ void MonthlyScroll::YearBack() {
 }
 
 void MonthlyScroll::Step(ScrollStep step) {
-    static constexpr void (MonthlyScroll::*kSteps[])() = {
-        &MonthlyScroll::WeekBack,     &MonthlyScroll::WeekForward, &MonthlyScroll::MonthBack,
-        &MonthlyScroll::MonthForward, &MonthlyScroll::YearBack,    &MonthlyScroll::YearForward};
-    static_assert(std::size(kSteps) == kScrollStepCount, "one step for each ScrollStep, in its order");
-    (this->*kSteps[static_cast<std::size_t>(step)])();
+    switch (step) {
+    case ScrollStep::SmallBack: return WeekBack();
+    case ScrollStep::SmallForward: return WeekForward();
+    case ScrollStep::MediumBack: return MonthBack();
+    case ScrollStep::MediumForward: return MonthForward();
+    case ScrollStep::LargeBack: return YearBack();
+    case ScrollStep::LargeForward: return YearForward();
+    }
 }
 
 void MonthlyScroll::ResolveNegativeOffset() {

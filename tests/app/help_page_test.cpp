@@ -1,5 +1,7 @@
 #include "app/help_page.h"
 
+#include "core/switches.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,7 +116,7 @@ TEST(TheHelpPageLookup, triesBesideTheProgramThenItsPrefixThenTheDataFoldersButN
 TEST(TheHelpPage, liesBesideTheProgramInTheBuildFolder) {
     const QString page = FindHelpPage(VELTRIN_PROGRAM_DIR);
     EXPECT_EQ(page, QDir(VELTRIN_PROGRAM_DIR).filePath("veltrin.html"));
-    EXPECT_EQ(ReadText(page.toStdString()), ReadText(VELTRIN_SOURCE_DIR "/res/veltrin.html"));
+    EXPECT_EQ(ReadText(page.toStdString()), ReadText(VELTRIN_BUILD_DIR "/res/veltrin.html"));
 }
 
 TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
@@ -135,13 +137,23 @@ TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
     EXPECT_EQ(FindHelpPage(Q(prefix / "bin")), Q(prefix / "share/veltrin/veltrin.html"));
 }
 
-TEST(TheHelpPage, coversEveryOptionAndTheCommandLine) {
-    const std::string page = ReadText(VELTRIN_SOURCE_DIR "/res/veltrin.html");
-    for (const char* words :
-         {"update DATETIME", "update DATETIME_ORIGINAL", "-&gt; insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
-          "update file's TIMESTAMP", "Use existing Exif time (hh:mm:ss)", "Write 12:00:00 for an unknown time",
-          "Always on top", "Create backup", "veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--noon",
-          "--no-noon", "--time HH:MM:SS"}) {
+TEST(TheHelpPage, coversEverySwitchAndTheCommandLine) {
+    const std::string page = ReadText(VELTRIN_BUILD_DIR "/res/veltrin.html");
+    EXPECT_EQ(page.find('@'), std::string::npos) << "a marker was left unfilled";
+    for (const SwitchRow& row : Switches()) {
+        std::string menuText;
+        for (const char* c = row.menuText; *c; ++c) {
+            if (*c != '&') menuText += *c;
+        }
+        if (menuText.starts_with(" -> ")) menuText = "&nbsp;-&gt; " + menuText.substr(4);
+        // Once in the menu's picture, once in the table that explains it.
+        EXPECT_NE(page.find(menuText), page.rfind(menuText)) << menuText;
+        if (row.flag) {
+            EXPECT_NE(page.find(std::string("<code>--") + row.flag + "</code>"), std::string::npos) << row.flag;
+            EXPECT_NE(page.find(std::string("<code>--no-") + row.flag + "</code>"), std::string::npos) << row.flag;
+        }
+    }
+    for (const char* words : {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS"}) {
         EXPECT_NE(page.find(words), std::string::npos) << words;
     }
     EXPECT_EQ(page.find("<script"), std::string::npos);

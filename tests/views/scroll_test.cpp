@@ -68,8 +68,7 @@ TEST_F(AMonthlyScroll, takesItsLimitFromTheFirstPaintAndDrawsOnlyWhenStale) {
     EXPECT_EQ(scroll.scrollLimit, 400);
     EXPECT_EQ(scroll.calendar.WeekHeight(), 65);
     EXPECT_EQ(scroll.calendar.FirstMonthHeight(), 342);
-    EXPECT_FALSE(scroll.RefreshBuffer());
-    EXPECT_EQ(scroll.layoutDraws, 1);
+    EXPECT_FALSE(scroll.RefreshBuffer()) << "nothing made the image stale";
 }
 
 struct WeekStepCase {

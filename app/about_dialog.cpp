@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/messages.h"
+#include "platform/ui_text.h"
 
 namespace veltrin {
 
@@ -31,7 +32,7 @@ CAppAboutDlg::CAppAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(VeltrinIcon().pixmap(kIconSize, kIconSize));
     icon->setAlignment(Qt::AlignTop);
 
-    const QString name = QString::fromStdString(MessageText(kMsgTitle));
+    const QString name = UiText(kMsgTitle);
     auto* text = new QLabel(tr("%1, version %2").arg(name, QStringLiteral(VELTRIN_VERSION)), this);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

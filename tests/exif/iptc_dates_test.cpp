@@ -20,6 +20,10 @@ namespace veltrin {
 namespace {
 
 using testing::Bytes;
+using testing::All;
+using testing::At;
+using testing::Day;
+using testing::KeepOwn;
 using Time = MetadataDate::Time;
 
 // One IIM dataset: 1C, record, number, 2 bytes length, the value.
@@ -88,31 +92,6 @@ Bytes TypicalBlock(const Bytes& iim, bool digest) {
 Bytes Photo(const Bytes& block) {
     return testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), testing::Segment(0xED, block)});
 }
-
-MetadataDate Day(Time time = Time::DateOnly) {
-    MetadataDate d;
-    d.year = 2007;
-    d.month = 3;
-    d.day = 15;
-    d.time = time;
-    return d;
-}
-
-MetadataDate At(int hour, int minute, int second) {
-    MetadataDate d = Day(Time::Exact);
-    d.hour = hour;
-    d.minute = minute;
-    d.second = second;
-    return d;
-}
-
-MetadataDate KeepOwn(std::optional<std::array<int, 3>> fallback = std::nullopt) {
-    MetadataDate d = Day(Time::KeepOwn);
-    d.fallback = fallback;
-    return d;
-}
-
-MetadataDates All(const MetadataDate& d) { return {d, d, d}; }
 
 const Dataset kCharset{1, 90, "\x1B%G"};
 const Dataset kVersion{2, 0, std::string("\0\4", 2)};

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -68,5 +70,31 @@ inline void ExpectOnlyChanges(const TempDir& dir, const Bytes& before, const Byt
     for (const auto& [key, value] : changed) EXPECT_TRUE(keys.contains(key)) << key << " is not read at all";
     for (const std::string& w : now.warnings) EXPECT_TRUE(old.warnings.contains(w)) << "new warning: " << w;
 }
+
+// The requests the tests make: the drop day, 15 March 2007, with each kind of time.
+inline MetadataDate Day(MetadataDate::Time time = MetadataDate::Time::DateOnly) {
+    MetadataDate d;
+    d.year = 2007;
+    d.month = 3;
+    d.day = 15;
+    d.time = time;
+    return d;
+}
+
+inline MetadataDate At(int hour, int minute, int second) {
+    MetadataDate d = Day(MetadataDate::Time::Exact);
+    d.hour = hour;
+    d.minute = minute;
+    d.second = second;
+    return d;
+}
+
+inline MetadataDate KeepOwn(std::optional<std::array<int, 3>> fallback = std::nullopt) {
+    MetadataDate d = Day(MetadataDate::Time::KeepOwn);
+    d.fallback = fallback;
+    return d;
+}
+
+inline MetadataDates All(const MetadataDate& d) { return {d, d, d}; }
 
 }  // namespace veltrin::testing

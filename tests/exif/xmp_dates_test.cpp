@@ -17,6 +17,10 @@ namespace veltrin {
 namespace {
 
 using testing::Bytes;
+using testing::All;
+using testing::At;
+using testing::Day;
+using testing::KeepOwn;
 using Time = MetadataDate::Time;
 
 constexpr const char* kHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
@@ -88,31 +92,6 @@ std::map<std::string, std::string> Shown(bool dateTime, bool original, bool digi
     }
     return out;
 }
-
-MetadataDate Day(Time time = Time::DateOnly) {
-    MetadataDate d;
-    d.year = 2007;
-    d.month = 3;
-    d.day = 15;
-    d.time = time;
-    return d;
-}
-
-MetadataDate At(int hour, int minute, int second) {
-    MetadataDate d = Day(Time::Exact);
-    d.hour = hour;
-    d.minute = minute;
-    d.second = second;
-    return d;
-}
-
-MetadataDate KeepOwn(std::optional<std::array<int, 3>> fallback = std::nullopt) {
-    MetadataDate d = Day(Time::KeepOwn);
-    d.fallback = fallback;
-    return d;
-}
-
-MetadataDates All(const MetadataDate& d) { return {d, d, d}; }
 
 // What lies between the end of the XML and the trailer; the packet must end with the trailer.
 std::string Padding(const std::string& packet) {

@@ -216,6 +216,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
             ++updated;
             out << path.native() << ": updated" << (result.fileTimeOnly ? " (file time only: no selected date field)" : "")
                 << "\n";
+            for (const int note : result.notes) err << path.native() << ": " << MessageText(note) << "\n";
         } else {
             ++failed;
             err << path.native() << ": " << result.failure.Text() << "\n";

@@ -24,6 +24,11 @@ enum MessageId : int {
     kMsgChangedSinceDrop = 150,    // "Changed since the drop, left alone: %s."
     kMsgNotRestored = 151,         // "Could not be restored: %s."
     kMsgBusy = 152,                // why a drop, a drag or a command waits
+    // Notes on a photo that was dated all the same.
+    kMsgXmpUnreadable = 153,
+    kMsgIptcUnreadable = 154,
+    kMsgXmpNoRoom = 155,
+    kMsgIptcNoRoom = 156,
 };
 
 // The hints (message numbers), with what retires each.

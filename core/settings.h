@@ -20,6 +20,7 @@ struct Options {
     bool backup;
     bool retain_time;
     bool noon_for_unknown_time;
+    bool update_xmp_iptc;
 };
 
 struct Settings : Options {

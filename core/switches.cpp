@@ -85,6 +85,17 @@ constexpr SwitchRow kSwitches[] = {
                        "it on if you use other photo programs: most of them reject a date with a blank time and fall "
                        "back to the file's time or to no date at all."),
      &Options::noon_for_unknown_time},
+    {"update_xmp_iptc", true, true, "xmp-iptc", kCmdUpdateXmpIptc, MenuGroup::Fields,
+     QT_TRANSLATE_NOOP("Switches", "update XMP and IPTC dates"),
+     QT_TRANSLATE_NOOP("Switches",
+                       "Give the XMP and IPTC copies of the chosen fields the same day: many photo programs read "
+                       "them first."),
+     QT_TRANSLATE_NOOP("Switches", "write the day into the XMP and IPTC copies of the selected fields too"),
+     QT_TRANSLATE_NOOP("Switches",
+                       "Gives the copies that XMP and IPTC keep of the chosen date fields the same day, where the "
+                       "photo has them (photo libraries and editors often read those first). Nothing is added where "
+                       "the photo has none. Off: only the Exif fields change."),
+     &Options::update_xmp_iptc},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint8_t kApp0 = 0xE0;
 constexpr std::uint8_t kApp1 = 0xE1;
+// Sub-directories nest at most this deep (IFD0, Exif IFD, Interoperability IFD: 2).
 constexpr int kMaxDepth = 4;
 // A next-directory link this close behind the TIFF data ends the chain quietly;
 // some cameras leave such links behind.
@@ -160,20 +161,22 @@ void JpegExifFile::ParseExif() {
         throw Error{kMsgInvalidExif};
     }
     if (Read16(tiff + 2) != 42) throw Error{kMsgInvalidExif};
-    const std::uint32_t ifd0 = Read32(tiff + 4);
-    if (ifd0 < 8 || ifd0 > 16) throw Error{kMsgInvalidExif};
-    tagIndex[kExifSegment] = TagRef{tiff + ifd0, std::nullopt};
-
     // The length field counts its own 2 bytes and the 6 identifier bytes besides the TIFF data.
     if (app1Length < 8) throw Error{kMsgInvalidExif};
     tiffLength_ = static_cast<std::uint64_t>(app1Length) - 8;
-    WalkIfd(tiff + ifd0, 0);
+    // IFD0 anywhere behind the header; most writers put it right behind, some further on.
+    const std::uint64_t ifd0 = Read32(tiff + 4);
+    if (ifd0 < 8 || ifd0 + 2 > tiffLength_) throw Error{kMsgInvalidExif};
+    tagIndex[kExifSegment] = TagRef{static_cast<std::size_t>(tiff + ifd0), std::nullopt};
+    WalkIfd(static_cast<std::size_t>(tiff + ifd0), 0);
 }
 
 void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
     if (depth > kMaxDepth) throw Error{kMsgInvalidExif};
     const std::uint64_t end = tiff + tiffLength_;
     for (;;) {
+        // A directory met twice is a loop, which no reader can follow.
+        if (!walked_.insert(pos).second) throw Error{kMsgInvalidExif};
         // 2 bytes entry count n, n entries of 12 bytes, 4 bytes link to the next directory.
         // A directory cut off where its link begins or 2 bytes into it is still read.
         const std::uint64_t count = Read16(pos);
@@ -208,8 +211,13 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
             }
             if (tag == kDateTime && year == 0 && month == 0 && day == 0) ReadDateTime(value);
             if (IsDateTag(tag)) {
+                // Whatever the old value looks like, the new date replaces it, as other
+                // writers do; only a field that is no text is left alone.
                 tagIndex.try_emplace(static_cast<std::int32_t>(tag), TagRef{entry, value});
-                CheckDateShape(value);
+            } else if (IsPointerTag(tag) && !(type == kTypeLong && elements == 1)) {
+                // A pointer that is no single LONG (a text, say) leads nowhere: its
+                // directory counts as absent, and nothing is ever inserted through it.
+                if (tag == kExifIfdPointer) brokenExifPointer_ = true;
             } else if (IsPointerTag(tag)) {
                 const std::uint64_t sub = tiff + std::uint64_t{Read32(value)};
                 tagIndex[static_cast<std::int32_t>(tag)] = TagRef{entry, static_cast<std::size_t>(sub)};
@@ -229,7 +237,6 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
             if (target - end < kLinkSlack) return;
             throw Error{kMsgInvalidExif};
         }
-        if (++depth > kMaxDepth) throw Error{kMsgInvalidExif};
         pos = static_cast<std::size_t>(target);
     }
 }
@@ -281,13 +288,6 @@ std::optional<JpegExifFile::FieldDay> JpegExifFile::DayOf(int key) const {
     const std::size_t value = *it->second.value;
     if (!in.fits(value, 10)) return std::nullopt;
     return FieldDay{ParseNumber(in, value), ParseNumber(in, value + 5), ParseNumber(in, value + 8)};
-}
-
-void JpegExifFile::CheckDateShape(std::size_t value) const {
-    // YYYY:MM:DD HH:MM:SS with ':' at 4, 7, 13, 16 and a space at 10; blank digits pass.
-    const ByteReader in(*data, bigEndian);
-    const auto is = [&](std::size_t at, char c) { return in.fits(value + at, 1) && in.u8(value + at) == c; };
-    if (!is(4, ':') || !is(7, ':') || !is(10, ' ') || !is(13, ':') || !is(16, ':')) throw Error{kMsgInvalidExif};
 }
 
 }  // namespace veltrin

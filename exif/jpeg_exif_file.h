@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <vector>
 
 #include "core/messages.h"
@@ -82,9 +84,16 @@ public:
     std::array<char, 20> FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime = {}) const;
 
     // Writes the date into the selected fields in memory, and creates the fields
-    // the options ask for. Throws Error 144 when no date field is selected, and 135
-    // when the file refuses the change; the bytes are then as they were.
+    // the options ask for; with update_xmp_iptc, the XMP and IPTC copies of the
+    // selected fields follow where the file has them. Throws Error 144 when no date
+    // field is selected, and 135 when the file refuses the change; the bytes are then
+    // as they were. A copy that cannot be rewritten stays as it was, with a note.
     DateUpdate UpdateDates(const StampDate& date);
+
+    // The day the photo was taken as the XMP packet (exif:DateTimeOriginal, else
+    // photoshop:DateCreated) or else the IPTC record (DateCreated) says; nothing
+    // when neither has a whole calendar day.
+    std::optional<FieldDay> DateTakenFromCopies() const;
 
     // The modification time the file is to get when the options ask for one: the
     // date written, with the time chosen for it, in local time. None before an update.
@@ -105,6 +114,9 @@ public:
     bool timeKnown = false;
     std::map<std::int32_t, TagRef> tagIndex;
     std::vector<OffsetFixup> offsetFixups;
+    // Messages about this file that did not stop it from being dated (a copy of the
+    // dates that could not be rewritten), in the order they arose.
+    std::vector<int> notes;
 
 private:
     enum class ScanEnd { Found, StartOfScan, Broken };
@@ -112,7 +124,6 @@ private:
     void ParseExif();
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
-    void CheckDateShape(std::size_t value) const;
     ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
     std::optional<ClockTime> OwnTime(int key) const;
     bool WriteDate(int key, const StampDate& date);
@@ -122,6 +133,12 @@ private:
     void BuildExifSegment(const std::array<char, 20>& date);
     void InsertDateTimeOriginal(const std::array<char, 20>& date);
     void ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted);
+    // The XMP and IPTC copies of the selected fields (jpeg_exif_copies.cpp).
+    struct CopySegments;
+    CopySegments FindCopySegments() const;
+    void UpdateCopies(const StampDate& date);
+    void ReplaceSegment(std::size_t code, std::span<const std::uint8_t> payload);
+    void ShiftPositions(std::size_t from, std::ptrdiff_t by);
 
     Options options_;
     std::size_t newSegmentAt_ = 2;              // where a new Exif segment goes: behind the leading APP0 segments
@@ -129,6 +146,8 @@ private:
     std::uint64_t entriesWalked_ = 0;           // directory entries met so far, to refuse overlapping directories
     std::vector<OffsetFixup> inlineOffsets_;    // 4-byte values that are offsets: sub-directory pointers, thumbnail
     std::optional<std::size_t> exifPointerField_;  // the value of the Exif IFD pointer that tagIndex records
+    bool brokenExifPointer_ = false;            // an Exif IFD pointer that is no single LONG: none can be added
+    std::set<std::size_t> walked_;              // the directories met, to refuse a loop
     std::optional<StampDate> fileDate_;         // the file time chosen by the update, in local time
 };
 

@@ -10,54 +10,17 @@
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
 #include "exif/jpeg_exif_file.h"
+#include "exif/new_exif_segment.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr std::size_t kNewSegmentSize = 118;
 constexpr std::uint32_t kEntrySize = 12;
 constexpr std::uint32_t kDateSize = 20;
 
-// The Exif segment given to a file without one: each directory in tag order, and
-// the Exif IFD with the version it follows. The two 20-byte date values are filled
-// in. Offsets on the left count from the segment's first byte; TIFF offsets inside
-// count from the "II" at 10.
-constexpr std::array<std::uint8_t, kNewSegmentSize> kNewSegment = {
-    0xFF, 0xE1, 0x00, 0x74,                          //   0 APP1, length 116
-    'E', 'x', 'i', 'f', 0x00, 0x00,                  //   4 identifier
-    'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,    //  10 little-endian TIFF header, IFD0 at 8
-    0x02, 0x00,                                      //  18 IFD0: 2 entries
-    0x32, 0x01, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00,  //  20 DateTime, ASCII, 20,
-    0x26, 0x00, 0x00, 0x00,                          //     value at 38
-    0x69, 0x87, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,  //  32 Exif IFD pointer, LONG, 1,
-    0x3A, 0x00, 0x00, 0x00,                          //     Exif IFD at 58
-    0x00, 0x00, 0x00, 0x00,                          //  44 no next directory
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //  48 DateTime value
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //
-    0x02, 0x00,                                      //  68 Exif IFD: 2 entries
-    0x00, 0x90, 0x07, 0x00, 0x04, 0x00, 0x00, 0x00,  //  70 ExifVersion, UNDEFINED, 4,
-    '0', '2', '3', '2',                              //     "0232"
-    0x03, 0x90, 0x02, 0x00, 0x14, 0x00, 0x00, 0x00,  //  82 DateTimeOriginal, ASCII, 20,
-    0x58, 0x00, 0x00, 0x00,                          //     value at 88
-    0x00, 0x00, 0x00, 0x00,                          //  94 no next directory
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //  98 DateTimeOriginal value
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    //
-};
-constexpr std::size_t kNewDateTimeValue = 48;
-constexpr std::size_t kNewDateTimeOriginalValue = 98;
-
 std::span<const std::uint8_t> Bytes(const std::array<char, 20>& date, std::size_t n = kDateSize) {
     return {reinterpret_cast<const std::uint8_t*>(date.data()), std::min<std::size_t>(n, date.size())};
-}
-
-void PutEntry(ByteWriter& out, std::uint64_t at, std::uint32_t tag, std::uint32_t type, std::uint32_t count,
-              std::uint32_t value) {
-    // 2 bytes tag, 2 bytes type, 4 bytes count, 4 bytes value or offset of the value
-    out.u16(at, tag);
-    out.u16(at + 2, type);
-    out.u32(at + 4, count);
-    out.u32(at + 8, value);
 }
 
 }  // namespace
@@ -152,10 +115,12 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     if (!tagIndex.contains(kExifSegment)) {
         BuildExifSegment(FormatExifDate(date));
         fileDate_ = FileDate(date);
+        if (options_.update_xmp_iptc) UpdateCopies(date);
         return DateUpdate::DatesWritten;
     }
+    // Never through an Exif pointer that leads nowhere: a second one would contradict it.
     const bool insert = options_.update_datetime_original && options_.insert_datetime_original &&
-                        !tagIndex.contains(kDateTimeOriginal);
+                        !tagIndex.contains(kDateTimeOriginal) && !brokenExifPointer_;
     // A refused insertion must leave the image as it was, in-place dates included:
     // the plan is checked before anything changes.
     if (insert) PlanInsertion();
@@ -173,6 +138,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
         }
     }
     fileDate_ = FileDate(date);
+    if (options_.update_xmp_iptc) UpdateCopies(date);
     return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
 }
 
@@ -189,17 +155,15 @@ bool JpegExifFile::WriteDate(int key, const StampDate& date) {
 }
 
 void JpegExifFile::BuildExifSegment(const std::array<char, 20>& date) {
+    const std::vector<std::uint8_t> segment = NewExifSegment(date, ReadPictureFacts(*data));
     if (data->size() < newSegmentAt_ ||
-        data->size() > std::numeric_limits<std::int32_t>::max() - kNewSegmentSize) {
+        data->size() > std::numeric_limits<std::int32_t>::max() - segment.size()) {
         throw Error{kMsgInvalidExif};
     }
     std::vector<std::uint8_t> out;
-    out.reserve(data->size() + kNewSegmentSize);
+    out.reserve(data->size() + segment.size());
     out.insert(out.end(), data->begin(), data->begin() + static_cast<std::ptrdiff_t>(newSegmentAt_));
-    const std::size_t segment = out.size();
-    out.insert(out.end(), kNewSegment.begin(), kNewSegment.end());
-    std::ranges::copy(Bytes(date), out.begin() + static_cast<std::ptrdiff_t>(segment + kNewDateTimeValue));
-    std::ranges::copy(Bytes(date), out.begin() + static_cast<std::ptrdiff_t>(segment + kNewDateTimeOriginalValue));
+    out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), data->begin() + static_cast<std::ptrdiff_t>(newSegmentAt_), data->end());
     data = std::move(out);
     size = static_cast<std::int32_t>(data->size());

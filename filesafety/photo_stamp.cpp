@@ -26,6 +26,7 @@ StampResult StampExifDate(const std::filesystem::path& path, const StampDate& da
         }
         result.updated = true;
         result.fileTimeOnly = update == JpegExifFile::DateUpdate::FileTimeOnly;
+        result.notes = image.notes;
     } catch (const JpegExifFile::Error& error) {
         result.failure = Failure{error.messageId, error.systemError};
     } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <span>
 #include <vector>
@@ -31,9 +32,10 @@ constexpr std::uint8_t kApp1 = 0xE1;
 // takes the whole head of nearly every photo.
 constexpr std::size_t kFirstRead = 64 * 1024;
 
-// How far the head of a file reaches in the bytes read so far. The head ends where
-// the Exif reader stops: behind the Exif segment, at the start of scan, or where the
-// segments break off (reading further cannot mend them).
+// How far the head of a file reaches in the bytes read so far. The head ends at the
+// start of scan, where the segments break off (reading further cannot mend them), or
+// where the Exif reader stops at a damaged Exif segment; the XMP and IPTC copies of
+// the dates may stand behind the Exif segment.
 struct Head {
     bool complete = false;
     std::size_t length = 0;  // when complete
@@ -57,10 +59,8 @@ Head FindHead(std::span<const std::uint8_t> bytes) {
         // where a damaged length ends the segment sooner.
         const std::size_t identifierEnd = walk.CodeAt() + 3 + kExifIdentifier.size();
         if (walk.Code() == kApp1 && identifierEnd > bytes.size()) return {};
-        const bool exif = walk.AtExifSegment();
         switch (walk.SkipSegment()) {
         case SegmentWalk::Step::Marker:
-            if (exif) return {true, std::max<std::size_t>(static_cast<std::size_t>(walk.Position()), identifierEnd)};
             break;
         case SegmentWalk::Step::CutShort:
             return {};
@@ -143,12 +143,14 @@ std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
     // Any date option makes the image parse its Exif block; nothing is written.
     try {
         const JpegExifFile image(std::move(*head), Options{});
-        constexpr std::pair<int, PhotoDate::Source> kSources[] = {
-            {JpegExifFile::kDateTimeOriginal, PhotoDate::Source::DateTimeOriginal},
-            {JpegExifFile::kDateTime, PhotoDate::Source::DateTime},
+        // Each source is read only when the ones before it named no day.
+        const std::pair<std::function<std::optional<JpegExifFile::FieldDay>()>, PhotoDate::Source> sources[] = {
+            {[&] { return image.DayOf(JpegExifFile::kDateTimeOriginal); }, PhotoDate::Source::DateTimeOriginal},
+            {[&] { return image.DateTakenFromCopies(); }, PhotoDate::Source::XmpOrIptc},
+            {[&] { return image.DayOf(JpegExifFile::kDateTime); }, PhotoDate::Source::DateTime},
         };
-        for (const auto& [key, source] : kSources) {
-            const auto day = image.DayOf(key);
+        for (const auto& [read, source] : sources) {
+            const auto day = read();
             if (day && IsCalendarDay(*day)) return PhotoDate{day->year, day->month, day->day, source};
         }
     } catch (const JpegExifFile::Error& error) {

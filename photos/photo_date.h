@@ -7,14 +7,15 @@
 namespace veltrin {
 
 struct PhotoDate {
-    enum class Source { DateTimeOriginal, DateTime, FileTime };
+    enum class Source { DateTimeOriginal, XmpOrIptc, DateTime, FileTime };
     int year = 0;
     int month = 0;
     int day = 0;
     Source source = Source::FileTime;
 };
 
-// DateTimeOriginal, else DateTime, else the file's modification time in local time.
+// DateTimeOriginal, else the date taken that the XMP packet or the IPTC record holds,
+// else DateTime, else the file's modification time in local time.
 // Reads only the segments in front of the picture data, through the engine's checked
 // reader. Nothing when the file cannot be read or is no JPEG; a JPEG whose Exif block
 // is damaged or holds no usable date falls back to the modification time. A date

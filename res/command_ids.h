@@ -28,6 +28,7 @@ enum Command : int {
     kCmdNoonForUnknownTime = 32799,
     kCmdShowFolder = 32800,
     kCmdUndoLastDrop = 32801,
+    kCmdUpdateXmpIptc = 32802,
     kCmdAbout = 57664,
     kCmdHelp = 57670,
 };

@@ -27,6 +27,7 @@ constexpr const char* kDefaultFile =
     "backup=true\n"
     "retain_time=false\n"
     "noon_for_unknown_time=false\n"
+    "update_xmp_iptc=true\n"
     "[interface]\n"
     "year=%Y\n"
     "month=%M\n"
@@ -69,6 +70,7 @@ TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
     EXPECT_TRUE(s.update_datetime && s.update_datetime_original && s.update_file_timestamp && s.backup);
     EXPECT_FALSE(s.insert_datetime_original || s.update_datetime_digitized || s.on_top || s.retain_time ||
                  s.noon_for_unknown_time);
+    EXPECT_TRUE(s.update_xmp_iptc);
     EXPECT_EQ(s.width, 468);
     EXPECT_EQ(s.height, 472);
     EXPECT_EQ(s.offset, 0);
@@ -131,11 +133,14 @@ TEST(ASettingsFile, keepsForeignSectionsCommentsAndKeysInPlace) {
                           0),
               0u)
         << after;
-    EXPECT_NE(after.find("retain_time=false\r\nnoon_for_unknown_time=false\r\n\r\n[tail]\r\nx=1\r\n[interface]\r\nyear="), std::string::npos) << after;
+    EXPECT_NE(after.find("retain_time=false\r\nnoon_for_unknown_time=false\r\nupdate_xmp_iptc=true\r\n\r\n[tail]\r\n"
+                         "x=1\r\n[interface]\r\nyear="),
+              std::string::npos)
+        << after;
     EXPECT_EQ(after.find("Backup="), std::string::npos);
 }
 
-TEST(ASettingsFile, addsTheNoonSwitchToAFileOfTheFourteenKeysWithoutMovingThem) {
+TEST(ASettingsFile, addsTheLaterSwitchesToAFileOfTheFourteenKeysWithoutMovingThem) {
     TempDir dir;
     const auto ini = dir / "veltrin.ini";
     Settings written;
@@ -143,10 +148,13 @@ TEST(ASettingsFile, addsTheNoonSwitchToAFileOfTheFourteenKeysWithoutMovingThem) 
     written.month = 3;
     written.day = 15;
     std::string older = Expand(kDefaultFile, written);
-    older.erase(older.find("noon_for_unknown_time=false\n"), std::string("noon_for_unknown_time=false\n").size());
+    for (const std::string later : {"noon_for_unknown_time=false\n", "update_xmp_iptc=true\n"}) {
+        older.erase(older.find(later), later.size());
+    }
     WriteText(ini, older);
     Settings s = LoadSettings(ini);
     EXPECT_FALSE(s.noon_for_unknown_time);
+    EXPECT_TRUE(s.update_xmp_iptc) << "the default of a switch the file does not hold yet";
     s.noon_for_unknown_time = true;
     SaveSettings(s);
     std::string expected = Expand(kDefaultFile, s);

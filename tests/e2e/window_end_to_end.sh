@@ -579,6 +579,7 @@ config.on_top=false
 config.backup=true
 config.retain_time=false
 config.noon_for_unknown_time=false
+config.update_xmp_iptc=true
 interface.year=$pos_year
 interface.month=$pos_month
 interface.day=$today_day
@@ -590,7 +591,7 @@ if [ "$ini_keys" != "$expected_keys" ]; then
     echo "$expected_keys" >&2
     echo "found in $ini:" >&2
     cat "$ini" >&2
-    fail "the settings file does not hold the fourteen keys and noon_for_unknown_time, in order, with the new position"
+    fail "the settings file does not hold the fourteen keys and the later switches, in order, with the new position"
 fi
 step "settings file written with the new position"
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 #include <optional>
+#include <set>
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
@@ -24,7 +25,7 @@ using testing::ValueOf;
 
 constexpr StampDate kDropDay{2007, 10, 23};
 constexpr const char* kNewDate = "2007:10:23   :  :";  // as exiftool prints it, trailing blanks dropped
-constexpr std::size_t kNewSegmentSize = 118;
+constexpr std::size_t kNewSegmentSize = 242;
 
 // What stamping a camera file does.
 enum class Outcome {
@@ -103,7 +104,12 @@ std::vector<std::string> Comparable(const std::vector<Tag>& tags, const std::fun
 }
 
 // The tags a new segment brings besides the dates.
-bool IsNewSegmentTag(const Tag& t) { return t.group == "ExifIFD" && t.name == "ExifVersion"; }
+bool IsNewSegmentTag(const Tag& t) {
+    static const std::set<std::string> kExifIfd = {"ExifVersion",    "ComponentsConfiguration", "FlashpixVersion",
+                                                  "ColorSpace",     "ExifImageWidth",          "ExifImageHeight"};
+    static const std::set<std::string> kIfd0 = {"XResolution", "YResolution", "ResolutionUnit", "YCbCrPositioning"};
+    return (t.group == "ExifIFD" && kExifIfd.contains(t.name)) || (t.group == "IFD0" && kIfd0.contains(t.name));
+}
 
 // Through the stamping service the window and the command line use.
 StampResult Stamp(const fs::path& photo, const Options& options) { return StampExifDate(photo, kDropDay, options); }
@@ -151,9 +157,29 @@ protected:
                          ValueOf(tagsBefore, "ExifIFD", "DateTimeOriginal"))) {
             EXPECT_EQ(ValueOf(tagsAfter, "ExifIFD", "DateTimeOriginal"), kNewDate);
         }
+        // The XMP and IPTC copies follow the fields selected, where the file has them.
+        const bool digitized = options.update_datetime_digitized;
+        const auto isCopy = [&](const Tag& t) {
+            return ((options.update_datetime && ((t.group == "XMP-xmp" && t.name == "ModifyDate") ||
+                                                 (t.group == "XMP-tiff" && t.name == "DateTime"))) ||
+                    (options.update_datetime_original &&
+                     ((t.group == "XMP-exif" && t.name == "DateTimeOriginal") ||
+                      (t.group == "XMP-photoshop" && t.name == "DateCreated") ||
+                      (t.group == "IPTC" && (t.name == "DateCreated" || t.name == "TimeCreated")))) ||
+                    (digitized && ((t.group == "XMP-xmp" && t.name == "CreateDate") ||
+                                   (t.group == "XMP-exif" && t.name == "DateTimeDigitized") ||
+                                   (t.group == "IPTC" && (t.name == "DigitalCreationDate" ||
+                                                          t.name == "DigitalCreationTime")))) ||
+                    (t.group == "Photoshop" && t.name == "IPTCDigest"));
+        };
+        for (const Tag& t : tagsAfter) {
+            if (isCopy(t) && t.name.find("Date") != std::string::npos && t.name != "IPTCDigest") {
+                EXPECT_EQ(t.value.substr(0, 10), "2007:10:23") << t.Line();
+            }
+        }
         const auto written = [&](const Tag& t) {
             return (dateTime && t.group == "IFD0" && t.name == "ModifyDate") ||
-                   (original && t.group == "ExifIFD" && t.name == "DateTimeOriginal");
+                   (original && t.group == "ExifIFD" && t.name == "DateTimeOriginal") || isCopy(t);
         };
         EXPECT_EQ(Comparable(tagsAfter, [&](const Tag& t) { return written(t) || (newSegment && IsNewSegmentTag(t)); }),
                   Comparable(tagsBefore, written));

@@ -142,7 +142,9 @@ const ParseCase kParseCases[] = {
      }},
     {"FiveDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(5))}), 0,
      [](const JpegExifFile& f) { EXPECT_EQ(f.offsetFixups.size(), 4u); }},
-    {"SixDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(6))}), 135, {}},
+    // Other writers read and write such files; a flaw away from the dates refuses none.
+    {"SixDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(6))}), 0,
+     [](const JpegExifFile& f) { EXPECT_EQ(f.offsetFixups.size(), 5u); }},
     {"TypeZero", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 1000)))}), 0, {}},
     {"TypeThirteen", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 13, 1)))}), 135, {}},
     {"Count65536", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 65536)))}), 0, {}},
@@ -150,11 +152,38 @@ const ParseCase kParseCases[] = {
     {"LinkTenBytesPastTheEnd", testing::Jpeg({testing::ExifSegment(WithLink(10))}), 0, {}},
     {"LinkTwentyBytesPastTheEnd", testing::Jpeg({testing::ExifSegment(WithLink(20))}), 135, {}},
     {"Ifd0AtOffset8", testing::Jpeg({testing::ExifSegment(Chain(1))}), 0, {}},
-    {"Ifd0AtOffset18", testing::Jpeg({testing::ExifSegment([] { Tiff t = Chain(1); t.ifd0Offset = 18; return t; }())}), 135, {}},
+    {"Ifd0AtOffset18", testing::Jpeg({testing::ExifSegment([] { Tiff t = Chain(1); t.ifd0Offset = 18; return t; }())}), 0,
+     [](const JpegExifFile& f) { EXPECT_EQ(f.tagIndex.at(225).entry, f.tiff + 18); }},
+    {"Ifd0BeyondTheData", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[16] = 0x40; return b; }(), 135, {}},
     {"SixFillBytes", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b.insert(b.begin() + 2, 5, 0xFF); return b; }(), 0,
      [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(225)); }},
     {"SevenFillBytes", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b.insert(b.begin() + 2, 6, 0xFF); return b; }(), 134, {}},
-    {"DashesInDateTimeOriginal", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9003, "2005-06-07 08:09:10")))}), 135, {}},
+    {"DashesInDateTimeOriginal", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9003, "2005-06-07 08:09:10")))}), 0,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9003)); }},
+    {"EmptyDateTimeDigitized", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9004, "")))}), 0,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9004)); }},
+    {"ExifPointerStoredAsText",
+     testing::Jpeg({testing::ExifSegment([] {
+         Tiff t;
+         t.directories = {Directory{{Field::Ascii(kDateTimeTag, "2005:06:07 08:09:10"), Field::Ascii(0x8769, "1234567")}}};
+         return t;
+     }())}),
+     0,
+     [](const JpegExifFile& f) {
+         EXPECT_FALSE(f.tagIndex.contains(0x8769)) << "a pointer that leads nowhere is absent";
+         EXPECT_TRUE(f.tagIndex.contains(0x0132));
+     }},
+    {"ThumbnailOfLengthZeroAndExifTagsInIfd0",
+     testing::Jpeg({testing::ExifSegment([] {
+         Tiff t;
+         t.directories = {Directory{{Field::Ascii(0x010F, "Maker"), Field::Ascii(kDateTimeTag, "2005:06:07 08:09:10"),
+                                     Field::Rational(0x829A, 1, 100, false), Field::Ascii(0x9003, "2005:06:07 08:09:10")},
+                                    1},
+                          Directory{{Field::Raw(0x0103, 3, 1, {6, 0}), Field::Long(0x0201, 9000, false),
+                                     Field::Long(0x0202, 0, false)}}};
+         return t;
+     }())}),
+     0, [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9003)); }},
     {"DateTimeInIfd0AndIfd1",
      testing::Jpeg({testing::ExifSegment([] {
          Tiff t;

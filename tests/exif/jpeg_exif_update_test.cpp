@@ -241,6 +241,19 @@ Options InsertOptions() {
     return o;
 }
 
+TEST(AJpegExifFile, redatesTheFieldsThatExistBehindAnExifPointerThatLeadsNowhere) {
+    // The pointer is stored as a text: there is no Exif IFD to insert into, and a
+    // second pointer beside it would contradict it.
+    Tiff t;
+    t.directories = {Directory{{Field::Ascii(0x0132, "2005:06:07 08:09:10"), Field::Ascii(0x8769, "1234567")}}};
+    const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
+    JpegExifFile file(before, InsertOptions());
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+    EXPECT_EQ(file.data->size(), before.size()) << "nothing inserted";
+    EXPECT_EQ(ValueOf(file, 0x0132), kBlank);
+    EXPECT_FALSE(JpegExifFile(*file.data, Options{}).tagIndex.contains(0x9003));
+}
+
 struct InsertCase {
     const char* name;
     bool bigEndian;
@@ -433,15 +446,43 @@ TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {
     EXPECT_EQ(*file.data, before);
 }
 
-// The 118-byte segment a file without Exif gets: IFD0 {DateTime, Exif pointer},
-// Exif IFD {ExifVersion, DateTimeOriginal}, both in tag order, little-endian.
-Bytes NewSegment(const std::string& date) {
-    Bytes s = {0xFF, 0xE1, 0x00, 0x74, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
-               2, 0, 0x32, 0x01, 2, 0, 20, 0, 0, 0, 38, 0, 0, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0};
+// What the file says of its picture, as the new segment repeats it.
+struct Picture {
+    std::uint8_t xDensity = 72, yDensity = 72;
+    std::uint8_t unit = 2;            // inches
+    std::uint16_t colourSpace = 1;    // sRGB
+    std::uint16_t width = 0, height = 0;
+};
+
+// The 242-byte segment a file without Exif gets, little-endian, each directory in tag
+// order: IFD0 {XResolution, YResolution, ResolutionUnit, DateTime, YCbCrPositioning,
+// Exif pointer}, Exif IFD {ExifVersion, DateTimeOriginal, ComponentsConfiguration,
+// FlashpixVersion, ColorSpace, PixelXDimension, PixelYDimension}.
+Bytes NewSegment(const std::string& date, const Picture& p = {}) {
+    const auto lo = [](unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    const auto hi = [](unsigned v) { return static_cast<std::uint8_t>(v >> 8); };
+    Bytes s = {0xFF, 0xE1, 0x00, 0xF0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+               6, 0,
+               0x1A, 0x01, 5, 0, 1, 0, 0, 0, 86, 0, 0, 0,
+               0x1B, 0x01, 5, 0, 1, 0, 0, 0, 94, 0, 0, 0,
+               0x28, 0x01, 3, 0, 1, 0, 0, 0, p.unit, 0, 0, 0,
+               0x32, 0x01, 2, 0, 20, 0, 0, 0, 102, 0, 0, 0,
+               0x13, 0x02, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+               0x69, 0x87, 4, 0, 1, 0, 0, 0, 122, 0, 0, 0,
+               0, 0, 0, 0,
+               p.xDensity, 0, 0, 0, 1, 0, 0, 0,
+               p.yDensity, 0, 0, 0, 1, 0, 0, 0};
     s.insert(s.end(), date.begin(), date.end());
     s.push_back(0);
-    const Bytes exifIfd = {2, 0, 0x00, 0x90, 7, 0, 4, 0, 0, 0, '0', '2', '3', '2',
-                           0x03, 0x90, 2, 0, 20, 0, 0, 0, 88, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes exifIfd = {7, 0,
+                           0x00, 0x90, 7, 0, 4, 0, 0, 0, '0', '2', '3', '2',
+                           0x03, 0x90, 2, 0, 20, 0, 0, 0, 212, 0, 0, 0,
+                           0x01, 0x91, 7, 0, 4, 0, 0, 0, 1, 2, 3, 0,
+                           0x00, 0xA0, 7, 0, 4, 0, 0, 0, '0', '1', '0', '0',
+                           0x01, 0xA0, 3, 0, 1, 0, 0, 0, lo(p.colourSpace), hi(p.colourSpace), 0, 0,
+                           0x02, 0xA0, 4, 0, 1, 0, 0, 0, lo(p.width), hi(p.width), 0, 0,
+                           0x03, 0xA0, 4, 0, 1, 0, 0, 0, lo(p.height), hi(p.height), 0, 0,
+                           0, 0, 0, 0};
     s.insert(s.end(), exifIfd.begin(), exifIfd.end());
     s.insert(s.end(), date.begin(), date.end());
     s.push_back(0);
@@ -500,6 +541,23 @@ TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAsked) {
     JpegExifFile exact(testing::Jpeg({}), Options{});
     ASSERT_EQ(exact.UpdateDates(At(TimeChoice::Exact, 6, 7, 8)), DateUpdate::DatesWritten);
     EXPECT_EQ(*exact.data, testing::Jpeg({NewSegment("2007:10:23 06:07:08")}));
+}
+
+TEST(AJpegExifFile, givesANewSegmentTheResolutionColourSpaceAndSizeTheFileDeclares) {
+    // A scan at 59 dots per centimetre (150 dpi) with an embedded profile, 1200 x 800.
+    const Bytes jfif = testing::Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 2, 0, 59, 0, 59, 0, 0});
+    Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    icc.resize(40, 0);
+    const Bytes frame = testing::Segment(0xC0, {8, 0x03, 0x20, 0x04, 0xB0, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    JpegExifFile file(testing::Jpeg({jfif, testing::Segment(0xE2, icc), frame}), Options{});
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+    Picture scan;
+    scan.xDensity = scan.yDensity = 59;
+    scan.unit = 3;
+    scan.colourSpace = 0xFFFF;
+    scan.width = 1200;
+    scan.height = 800;
+    EXPECT_EQ(*file.data, testing::Jpeg({jfif, NewSegment(kBlank, scan), testing::Segment(0xE2, icc), frame}));
 }
 
 }  // namespace

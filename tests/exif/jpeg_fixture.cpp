@@ -161,6 +161,50 @@ Bytes ScanData() {
             0x12, 0x34, 0xFF, 0x00, 0x56, 0x78, 0xFF, 0xD9};
 }
 
+Bytes XmpSegmentWith(const std::string& properties) {
+    const std::string ns = "http://ns.adobe.com/xap/1.0/";
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+        "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+        "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' " +
+        properties + "/></rdf:RDF></x:xmpmeta>" + std::string(200, ' ') + "<?xpacket end='w'?>";
+    Bytes payload(ns.begin(), ns.end());
+    payload.push_back(0);
+    payload.insert(payload.end(), packet.begin(), packet.end());
+    return Segment(0xE1, payload);
+}
+
+Bytes IptcRecord(const std::vector<std::pair<std::uint8_t, std::string>>& record2) {
+    // Datasets: 1C, record, number, 2 bytes length, data.
+    Bytes iim;
+    for (const auto& [number, value] : record2) {
+        iim.insert(iim.end(), {0x1C, 2, number, static_cast<std::uint8_t>(value.size() >> 8),
+                               static_cast<std::uint8_t>(value.size())});
+        iim.insert(iim.end(), value.begin(), value.end());
+    }
+    return iim;
+}
+
+Bytes IptcSegment(const std::vector<std::pair<std::uint8_t, std::string>>& record2,
+                  const std::optional<std::array<std::uint8_t, 16>>& digest) {
+    const Bytes iim = IptcRecord(record2);
+    // "Photoshop 3.0" 00, then the resource: "8BIM", 2 bytes id, an empty name padded
+    // to 2 bytes, 4 bytes size, the data padded to an even length.
+    const std::string photoshop = "Photoshop 3.0";
+    Bytes payload(photoshop.begin(), photoshop.end());
+    payload.push_back(0);
+    payload.insert(payload.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0});
+    Put32(payload, payload.size(), static_cast<std::uint32_t>(iim.size()), true);
+    payload.insert(payload.end(), iim.begin(), iim.end());
+    if (iim.size() % 2) payload.push_back(0);
+    if (digest) {
+        payload.insert(payload.end(), {'8', 'B', 'I', 'M', 0x04, 0x25, 0, 0, 0, 0, 0, 16});
+        payload.insert(payload.end(), digest->begin(), digest->end());
+    }
+    return Segment(0xED, payload);
+}
+
 Bytes Jpeg(const std::vector<Bytes>& segments) {
     Bytes out = {0xFF, 0xD8};
     for (const Bytes& s : segments) out.insert(out.end(), s.begin(), s.end());

@@ -1,6 +1,7 @@
 // Small JPEG files built byte by byte, with Exif directories laid out as a test needs them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,17 @@ Bytes Segment(std::uint8_t code, const Bytes& payload);
 Bytes ExifSegment(const Tiff& tiff);
 Bytes JfifSegment();
 Bytes XmpSegment();
+// An XMP segment whose one rdf:Description holds the properties given as its
+// attributes ("exif:DateTimeOriginal='2003-04-05'"), with the exif, xmp, tiff and
+// photoshop prefixes bound, and 200 bytes of padding.
+Bytes XmpSegmentWith(const std::string& properties);
+// An APP13 "Photoshop 3.0" segment with one IPTC resource (0x0404) holding the
+// datasets of record 2 given by number, in order, and the digest of them (resource
+// 0x0425, 16 bytes) when one is given.
+Bytes IptcSegment(const std::vector<std::pair<std::uint8_t, std::string>>& record2,
+                  const std::optional<std::array<std::uint8_t, 16>>& digest = std::nullopt);
+// The datasets of record 2 as IptcSegment lays them out, for a digest of them.
+Bytes IptcRecord(const std::vector<std::pair<std::uint8_t, std::string>>& record2);
 
 // SOI, the segments, a short scan (FF DA ... FF D9).
 Bytes Jpeg(const std::vector<Bytes>& segments);

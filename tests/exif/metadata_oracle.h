@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -46,9 +47,15 @@ inline ExifToolReading ReadWithExifTool(const std::filesystem::path& file) {
 
 // Writes both photos and compares what exiftool reads: every tag of `changed` has
 // the value given there afterwards (and had another one before), every other tag
-// is as it was, and no warning is new.
+// is as it was (but those whose keys start with one of `derived`), and no warning is
+// new (but those that start with one of `expectedWarnings`).
 inline void ExpectOnlyChanges(const TempDir& dir, const Bytes& before, const Bytes& after,
-                              const std::map<std::string, std::string>& changed) {
+                              const std::map<std::string, std::string>& changed,
+                              const std::set<std::string>& derived = {},
+                              const std::set<std::string>& expectedWarnings = {}) {
+    const auto startsWithOneOf = [](const std::string& text, const std::set<std::string>& starts) {
+        return std::any_of(starts.begin(), starts.end(), [&](const std::string& s) { return text.starts_with(s); });
+    };
     WriteBytes(dir / "before.jpg", before);
     WriteBytes(dir / "after.jpg", after);
     const ExifToolReading old = ReadWithExifTool(dir / "before.jpg");
@@ -63,12 +70,14 @@ inline void ExpectOnlyChanges(const TempDir& dir, const Bytes& before, const Byt
         if (const auto expected = changed.find(key); expected != changed.end()) {
             EXPECT_EQ(isText, expected->second) << key;
             EXPECT_NE(wasText, expected->second) << key << " did not change";
-        } else {
+        } else if (!startsWithOneOf(key, derived)) {
             EXPECT_EQ(isText, wasText) << key;
         }
     }
     for (const auto& [key, value] : changed) EXPECT_TRUE(keys.contains(key)) << key << " is not read at all";
-    for (const std::string& w : now.warnings) EXPECT_TRUE(old.warnings.contains(w)) << "new warning: " << w;
+    for (const std::string& w : now.warnings) {
+        EXPECT_TRUE(old.warnings.contains(w) || startsWithOneOf(w, expectedWarnings)) << "new warning: " << w;
+    }
 }
 
 // The requests the tests make: the drop day, 15 March 2007, with each kind of time.

@@ -29,7 +29,7 @@ bool operator==(const PhotoDate& a, const PhotoDate& b) {
 }
 
 void PrintTo(const PhotoDate& d, std::ostream* os) {
-    static const char* const kSources[] = {"DateTimeOriginal", "DateTime", "file time"};
+    static const char* const kSources[] = {"DateTimeOriginal", "XMP or IPTC", "DateTime", "file time"};
     *os << d.year << "-" << d.month << "-" << d.day << " from " << kSources[static_cast<int>(d.source)];
 }
 
@@ -65,16 +65,32 @@ std::optional<PhotoDate> DayOfText(const std::string& text, Source source) {
 }
 
 // What exiftool says each photo of the folder must be placed on: its Exif
-// DateTimeOriginal, else its DateTime ("ModifyDate" to exiftool), else its file time.
+// DateTimeOriginal, else the date taken its XMP (exif:DateTimeOriginal, else
+// photoshop:DateCreated) or IPTC (DateCreated) repeats, else its DateTime
+// ("ModifyDate" to exiftool), else its file time.
 std::map<std::string, PhotoDate> ExiftoolDays(const fs::path& folder) {
     std::map<std::string, PhotoDate> days;
-    std::istringstream lines(
-        testing::ExifTool({"-q", "-f", "-p", "$FileName|$EXIF:DateTimeOriginal|$EXIF:ModifyDate", folder.string()}));
+    std::istringstream lines(testing::ExifTool(
+        {"-q", "-f", "-d", "%Y:%m:%d", "-p",
+         "$FileName|$EXIF:DateTimeOriginal|$XMP-exif:DateTimeOriginal|$XMP-photoshop:DateCreated|$IPTC:DateCreated|"
+         "$EXIF:ModifyDate",
+         folder.string()}));
     for (std::string line; std::getline(lines, line);) {
-        const auto bar1 = line.find('|'), bar2 = line.rfind('|');
-        const auto original = DayOfText(line.substr(bar1 + 1, bar2 - bar1 - 1), Source::DateTimeOriginal);
-        const auto dateTime = DayOfText(line.substr(bar2 + 1), Source::DateTime);
-        days[line.substr(0, bar1)] = original ? *original : dateTime ? *dateTime : kFileDay;
+        std::vector<std::string> fields;
+        std::istringstream row(line);
+        for (std::string field; std::getline(row, field, '|');) fields.push_back(field);
+        if (fields.size() != 6) continue;
+        const std::pair<int, Source> order[] = {{1, Source::DateTimeOriginal}, {2, Source::XmpOrIptc},
+                                                {3, Source::XmpOrIptc},        {4, Source::XmpOrIptc},
+                                                {5, Source::DateTime}};
+        PhotoDate day = kFileDay;
+        for (const auto& [field, source] : order) {
+            if (const auto found = DayOfText(fields[static_cast<std::size_t>(field)], source)) {
+                day = *found;
+                break;
+            }
+        }
+        days[fields[0]] = day;
     }
     return days;
 }
@@ -125,6 +141,12 @@ TEST_F(APhotoDate, isTheDayExiftoolReadsFromEveryCameraFileAndItsVariants) {
     EXPECT_GT(sources[Source::FileTime], 15);
 }
 
+testing::Tiff WithDateTime(const std::string& dateTime) {
+    testing::Tiff t;
+    t.directories = {testing::Directory{{testing::Field::Ascii(0x0132, dateTime)}}};
+    return t;
+}
+
 Bytes WithDates(const std::string& original, const std::string& dateTime) {
     testing::Tiff t = testing::TypicalTiff(false, dateTime);
     t.directories[1].fields[1] = testing::Field::Ascii(0x9003, original);
@@ -133,8 +155,8 @@ Bytes WithDates(const std::string& original, const std::string& dateTime) {
 
 TEST_F(APhotoDate, fallsBackToTheNextSourceOrGivesNothingAsTheFileDeserves) {
     const auto bytes = [](Bytes b) { return [b](const fs::path& p) { testing::WriteBytes(p, b); }; };
-    testing::Tiff damaged = testing::TypicalTiff(false);
-    damaged.ifd0Offset = 18;  // the reader refuses IFD0 this far from the header
+    Bytes damaged = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))});
+    damaged[16] = 0xF0;  // IFD0 beyond the end of the TIFF data
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
@@ -154,9 +176,27 @@ TEST_F(APhotoDate, fallsBackToTheNextSourceOrGivesNothingAsTheFileDeserves) {
          kFileDay},
         {"the last day of 3000", bytes(WithDates("3000:12:31 03:04:05", "1999:01:01 00:00:00")), kFileTime,
          PhotoDate{3000, 12, 31, Source::DateTimeOriginal}},
-        {"damaged Exif", bytes(testing::Jpeg({testing::ExifSegment(damaged)})), kFileTime, kFileDay},
-        {"a date of the wrong shape", bytes(WithDates("2004-01-02 03:04:05", "2005:06:07 08:09:10")), kFileTime,
-         kFileDay},
+        {"damaged Exif", bytes(damaged), kFileTime, kFileDay},
+        {"a date written with dashes", bytes(WithDates("2004-01-02 03:04:05", "2005:06:07 08:09:10")), kFileTime,
+         PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
+        {"a blank time", bytes(WithDates("2004:01:02   :  :  ", "2005:06:07 08:09:10")), kFileTime,
+         PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
+        // The date taken that XMP or IPTC repeats counts before DateTime, which is the
+        // date the file was last changed.
+        {"XMP's date taken behind Exif without DateTimeOriginal",
+         bytes(testing::Jpeg({testing::ExifSegment(WithDateTime("2005:06:07 08:09:10")),
+                              testing::XmpSegmentWith("exif:DateTimeOriginal='2003-04-05T06:07:08+02:00'")})),
+         kFileTime, PhotoDate{2003, 4, 5, Source::XmpOrIptc}},
+        {"XMP's photoshop:DateCreated", bytes(testing::Jpeg({testing::XmpSegmentWith("photoshop:DateCreated='2003-04'"),
+                                                               testing::XmpSegment()})),
+         kFileTime, kFileDay},
+        {"IPTC's DateCreated", bytes(testing::Jpeg({testing::ExifSegment(WithDateTime("2005:06:07 08:09:10")),
+                                                    testing::IptcSegment({{55, "20020304"}, {60, "101112+0000"}})})),
+         kFileTime, PhotoDate{2002, 3, 4, Source::XmpOrIptc}},
+        {"DateTimeOriginal over the copies",
+         bytes(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)),
+                              testing::XmpSegmentWith("exif:DateTimeOriginal='2003-04-05'")})),
+         kFileTime, PhotoDate{2004, 1, 2, Source::DateTimeOriginal}},
         {"JFIF without Exif", bytes(testing::Jpeg({testing::JfifSegment()})), kFileTime, kFileDay},
         {"no Exif, modified in 1969", bytes(testing::Jpeg({testing::JfifSegment()})), -86400 * 200, std::nullopt},
         {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "GIF89a, not a JPEG"); }, kFileTime,

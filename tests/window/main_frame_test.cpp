@@ -87,7 +87,7 @@ TEST_F(AProgram, opensForANewUserAtTheTopLeftWithTodaysMonthAndItsFirstHintAtThe
     const IniFile ini = IniFile::Load(Ini());
     for (const char* key : {"update_datetime", "update_datetime_original", "insert_datetime_original",
                             "update_datetime_digitized", "update_file_timestamp", "on_top", "backup",
-                            "retain_time", "noon_for_unknown_time"}) {
+                            "retain_time", "noon_for_unknown_time", "update_xmp_iptc"}) {
         EXPECT_TRUE(ini.Get("config", key).has_value()) << key;
     }
     EXPECT_EQ(ini.Get("interface", "width"), "468");
@@ -274,7 +274,8 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
     EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "-",
                                   "update DATETIME", "update DATETIME_ORIGINAL",
                                   " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
-                                  "update file's TIMESTAMP", "-", "Use existing Exif time (hh:mm:ss)",
+                                  "update file's TIMESTAMP", "update XMP and IPTC dates", "-",
+                                  "Use existing Exif time (hh:mm:ss)",
                                   "Write 12:00:00 for an unknown time", "-", "Always on &top", "Create &backup"}));
     EXPECT_TRUE(items["update DATETIME"]->isChecked());
     EXPECT_FALSE(items["update DATETIME_ORIGINAL"]->isChecked());

@@ -23,12 +23,13 @@ as_root() {
     fi
 }
 
-# What building and running needs; the tests add exiftool (their oracle), the fonts
-# the calendar is drawn with, two locales to check first-weekday handling, the
-# desktop-entry validator, and for the end-to-end test of the window an X server, a
-# window manager, a file manager, the tools that drive and photograph them, and a bus.
+# What building and running needs; the tests add exiftool and GNOME's indexer (their
+# oracles), the fonts the calendar is drawn with, two locales to check first-weekday
+# handling, the desktop-entry validator, and for the end-to-end test of the window an
+# X server, a window manager, a file manager, the tools that drive and photograph
+# them, and a bus.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libimage-exiftool-perl locales desktop-file-utils
+test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils
                xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon)
 
 install_missing() {

@@ -14,6 +14,7 @@
 
 #include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_head.h"
 #include "filesafety/undo_journal.h"
 
 namespace veltrin {
@@ -68,16 +69,16 @@ std::filesystem::path MakeBackupName(const std::filesystem::path& photo) {
 Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path) {
     Result<LockedFile> file = OpenLockedForReading(path);
     if (!file) return file.Error();
-    if (file->status.st_size > std::numeric_limits<std::int32_t>::max()) return Failure{kMsgUnableToRead, EFBIG};
     PhotoFile photo;
     try {
-        Result<std::vector<std::uint8_t>> bytes =
-            ReadExactly(file->fd.Get(), static_cast<std::size_t>(file->status.st_size));
-        if (!bytes) return bytes.Error();
-        photo.bytes_ = std::move(*bytes);
+        Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file->fd.Get());
+        if (!head) return head.Error();
+        photo.bytes_ = std::move(*head);
     } catch (const std::bad_alloc&) {
         return Failure{kMsgUnableToRead, ENOMEM};
     }
+    photo.headLength_ = static_cast<off_t>(photo.bytes_.size());
+    photo.size_ = file->status.st_size;
     photo.path_ = path;
     photo.identity_ = FileIdentity::Of(file->status);
     photo.accessed_ = file->status.st_atim;
@@ -85,7 +86,7 @@ Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path) {
     return photo;
 }
 
-std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> content, const SaveRequest& request,
+std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                        const SaveContext& context) {
     const SaveHooks systemCalls;
     const SaveHooks& hooks = context.hooks ? *context.hooks : systemCalls;
@@ -103,7 +104,8 @@ std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> content, co
     if (!failed && ::stat(photo.c_str(), &old) != 0) failed = WriteFailure(errno);
     if (!failed && !S_ISREG(old.st_mode)) failed = WriteFailure(EINVAL);
     if (!failed) {
-        Replacement replacement{content, old.st_uid, old.st_gid, old.st_mode & 07777, std::nullopt};
+        Replacement replacement{head, TailCopy{lock_.Get(), headLength_, size_ - headLength_}, old.st_uid, old.st_gid,
+                                old.st_mode & 07777, std::nullopt};
         std::optional<struct timespec> when = old.st_mtim;
         if (request.fileTime) when = LocalTime(*request.fileTime);
         if (when) replacement.times = {*when, *when};

@@ -40,23 +40,24 @@ std::filesystem::path MakeBackupName(const std::filesystem::path& path);
 
 class PhotoFile {
 public:
-    // Opens the photo and reads it whole under an advisory lock that lasts until the
-    // save or until this goes, so that two processes stamping one photo take turns.
-    // Fails with message 146 and the reason.
+    // Opens the photo and reads its head (filesafety/photo_head.h) under an advisory
+    // lock that lasts until the save or until this goes, so that two processes stamping
+    // one photo take turns. Fails with message 146 and the reason.
     static Result<PhotoFile> Open(const std::filesystem::path& path);
 
     PhotoFile(PhotoFile&&) = default;
     PhotoFile& operator=(PhotoFile&&) = default;
 
     const std::filesystem::path& Path() const { return path_; }
-    // The content as read; the engine takes it.
+    // The head as read; the engine takes it.
     std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
 
-    // Writes `content` under the photo's own name, never leaving the photo damaged:
-    // it replaces the photo by a rename, and only while the photo is still the file
-    // that was read. The lock goes with the save. Fails with message 136 and the
+    // Writes `head`, and behind it the rest of the photo as it stands (copied file to
+    // file, never held in memory), under the photo's own name, never leaving the photo
+    // damaged: it replaces the photo by a rename, and only while the photo is still the
+    // file that was read. The lock goes with the save. Fails with message 136 and the
     // reason; the photo, its folder and the journal are then as they were.
-    std::optional<Failure> Save(std::span<const std::uint8_t> content, const SaveRequest& request,
+    std::optional<Failure> Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                 const SaveContext& context = {});
 
 private:
@@ -64,6 +65,8 @@ private:
 
     std::filesystem::path path_;
     std::vector<std::uint8_t> bytes_;
+    off_t headLength_ = 0;            // bytes of the file the head took
+    off_t size_ = 0;                  // of the whole file
     FileDescriptor lock_;             // the photo, open and locked from the read to the save
     FileIdentity identity_{};         // the file as read, to tell at the save whether
                                       // another program replaced or changed it

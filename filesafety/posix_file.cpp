@@ -1,14 +1,15 @@
 #include "filesafety/posix_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-
-#include "core/messages.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/messages.h"
 
 namespace veltrin {
 
@@ -106,6 +107,40 @@ int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
         done += static_cast<std::size_t>(put);
     }
     return 0;
+}
+
+std::optional<Failure> CopyRange(int from, off_t offset, off_t length, int to) {
+    off_t at = offset;
+    off_t left = length;
+    bool inKernel = true;
+    std::vector<std::uint8_t> buffer;
+    while (left > 0) {
+        if (inKernel) {
+            const ssize_t n = ::copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(left), 0);
+            if (n > 0) {
+                left -= n;
+                continue;
+            }
+            if (n == 0) return Failure{kMsgUnableToWrite};
+            if (errno == EINTR) continue;
+            // Older kernels, other file systems, pipes: the same bytes through a buffer.
+            if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+                return Failure{kMsgUnableToWrite, errno};
+            }
+            inKernel = false;
+            buffer.resize(1 << 20);
+        }
+        const ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(std::min<off_t>(left, 1 << 20)), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Failure{kMsgUnableToWrite, errno};
+        if (got == 0) return Failure{kMsgUnableToWrite};
+        if (const int error = WriteAll(to, std::span(buffer.data(), static_cast<std::size_t>(got)))) {
+            return Failure{kMsgUnableToWrite, error};
+        }
+        at += got;
+        left -= got;
+    }
+    return std::nullopt;
 }
 
 int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include "filesafety/failure.h"
 
@@ -71,6 +72,12 @@ Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
 
 // Writes every byte, retrying after interruptions and partial writes: 0, or the errno.
 int WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
+// Copies `length` bytes of `from`, starting at `offset`, to `to` at its current
+// position, file to file in the kernel (sharing the blocks where the file system can),
+// through a buffer where the kernel refuses. Fails with message 136 and the reason,
+// or without one when `from` ends first (it changed since it was read).
+std::optional<Failure> CopyRange(int from, off_t offset, off_t length, int to);
 
 // Copies the file's bytes to a new file created exclusively, flushed to disk unless
 // told otherwise, with the source's permission bits: 0, or the errno (EEXIST when the

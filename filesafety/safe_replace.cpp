@@ -75,6 +75,9 @@ Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo,
     if (const int stop = hooks.Reach(SaveStep::TempCreated)) return WriteFailure(stop);
 
     if (const int error = WriteAll(pending.fd_.Get(), replacement.content)) return WriteFailure(error);
+    if (const auto& tail = replacement.tail) {
+        if (auto failed = CopyRange(tail->fd, tail->offset, tail->length, pending.fd_.Get())) return *failed;
+    }
     if (const int stop = hooks.Reach(SaveStep::TempWritten)) return WriteFailure(stop);
 
     // Owner first: changing it clears set-id bits that the mode then restores.

@@ -38,8 +38,16 @@ struct SaveHooks {
     int Reach(SaveStep step) const { return reached ? reached(step) : 0; }
 };
 
+// Bytes of an open file that follow the new content, copied file to file.
+struct TailCopy {
+    int fd;
+    off_t offset;
+    off_t length;
+};
+
 struct Replacement {
     std::span<const std::uint8_t> content;
+    std::optional<TailCopy> tail;  // behind the content
     uid_t owner;
     gid_t group;
     mode_t mode;  // permission bits, set-id and sticky bits included
@@ -57,7 +65,7 @@ Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
 class PendingReplace {
 public:
     // Creates the temporary file beside `photo` (a rewrite target) and writes the
-    // content and the attributes into it, without flushing them.
+    // content, the tail and the attributes into it, without flushing them.
     static Result<PendingReplace> Write(const std::filesystem::path& photo, const Replacement& replacement,
                                         const SaveHooks& hooks);
     PendingReplace(PendingReplace&& other) noexcept;

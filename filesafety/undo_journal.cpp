@@ -147,13 +147,12 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
         FileDescriptor kept(::open(entry.kept.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat keptStatus {};
         if (!kept.Valid() || ::fstat(kept.Get(), &keptStatus) != 0) return Restored::Failed;
-        const auto content = ReadExactly(kept.Get(), static_cast<std::size_t>(keptStatus.st_size));
-        if (!content) return Restored::Failed;
         const Result<std::filesystem::path> photo = RewriteTarget(entry.photo);
         if (!photo) return Restored::Failed;
-        // No backup of the batch's version: it is the one the user takes back.
-        const Replacement replacement{*content, entry.previous.st_uid, entry.previous.st_gid,
-                                      entry.previous.st_mode & 07777,
+        // No backup of the batch's version: it is the one the user takes back. The kept
+        // content goes file to file.
+        const Replacement replacement{{}, TailCopy{kept.Get(), 0, keptStatus.st_size}, entry.previous.st_uid,
+                                      entry.previous.st_gid, entry.previous.st_mode & 07777,
                                       std::array{entry.previous.st_atim, entry.previous.st_mtim}};
         if (ReplaceFile(*photo, replacement, entry.now)) return Restored::Failed;
         folders.Add(photo->parent_path());

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CorpusDir;
 using testing::ExifToolTag;
+using Bytes = std::vector<std::uint8_t>;
 using testing::ReadBytes;
 using testing::Spawn;
 using testing::TempDir;
@@ -193,6 +194,38 @@ TEST(TheStampCommand, writesNoonOrAnExactTimeWhenAsked) {
         EXPECT_EQ(ExifToolTag(photo, "ModifyDate"), c.modifyDate);
         EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), c.original);
     }
+}
+
+TEST(TheStampCommand, datesTheXmpCopyUnlessToldNotToAndNotesABlockItCannotRead) {
+    TempDir dir;
+    const fs::path repeated = CopyOf("canon-ixus.jpg", dir / "repeated.jpg");
+    testing::ExifTool({"-q", "-overwrite_original", "-XMP-exif:DateTimeOriginal=2004:01:02 03:04:05", repeated.string()});
+    const fs::path kept = dir / "kept.jpg";
+    fs::copy_file(repeated, kept);
+
+    Outcome r = Stamp({"--date", "2007-03-15", repeated.string()});
+    EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
+    EXPECT_EQ(ExifToolTag(repeated, "XMP-exif:DateTimeOriginal"), "2007:03:15");
+    r = Stamp({"--date", "2007-03-15", "--no-xmp-iptc", kept.string()});
+    EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
+    EXPECT_EQ(ExifToolTag(kept, "XMP-exif:DateTimeOriginal"), "2004:01:02 03:04:05");
+
+    // An XMP packet that is no XML: the photo is dated, its line on stderr says why
+    // the XMP dates stayed.
+    Bytes broken = ReadBytes(CorpusDir() / "canon-ixus.jpg");
+    const std::string identifier("http://ns.adobe.com/xap/1.0/\0", 29);
+    const std::string packet = identifier + "<x:xmpmeta><rdf:RDF><broken";
+    const Bytes segment = {0xFF, 0xE1, static_cast<std::uint8_t>((packet.size() + 2) >> 8),
+                           static_cast<std::uint8_t>(packet.size() + 2)};
+    broken.insert(broken.begin() + 2, packet.begin(), packet.end());
+    broken.insert(broken.begin() + 2, segment.begin(), segment.end());
+    testing::WriteBytes(dir / "broken.jpg", broken);
+    r = Stamp({"--date", "2007-03-15", (dir / "broken.jpg").string()});
+    EXPECT_EQ(r.code, kStampAllUpdated);
+    EXPECT_NE(r.out.find("broken.jpg: updated"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, (dir / "broken.jpg").string() +
+                         ": Its XMP block cannot be read: the XMP dates were left as they were.\n");
+    EXPECT_EQ(ExifToolTag(dir / "broken.jpg", "ExifIFD:DateTimeOriginal").substr(0, 10), "2007:03:15");
 }
 
 TEST(TheStampCommand, runsWithoutADisplayAndReadsTheSettingsFile) {

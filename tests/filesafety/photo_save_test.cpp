@@ -109,14 +109,17 @@ protected:
     fs::path photo = dir / "photo.jpg";
 };
 
-TEST(APhotoFile, readsTheWholeFileFromDisk) {
+TEST(APhotoFile, holdsItsHeadUpToTheStartOfScanAndNoPictureData) {
     testing::TempDir dir;
-    const Bytes bytes = Photo();
+    // 3 MB of picture data behind the head.
+    Bytes bytes = Photo();
+    const std::size_t head = bytes.size() - testing::ScanData().size() + 2;  // through FF DA
+    bytes.insert(bytes.end() - 2, 3 << 20, 0x5A);
     testing::WriteBytes(dir / "a.jpg", bytes);
     Result<PhotoFile> file = PhotoFile::Open(dir / "a.jpg");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->Path(), dir / "a.jpg");
-    EXPECT_EQ(file->TakeBytes(), bytes);
+    EXPECT_EQ(file->TakeBytes(), Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head)));
 }
 
 TEST(APhotoFile, saysWhyAFileCannotBeRead) {
@@ -178,12 +181,18 @@ TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOffAndLeavesTheFolderFlu
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
 }
 
-TEST_F(AJpegExifFileSave, writesTheDataWholeWhateverItsSizeFieldSays) {
-    testing::WriteBytes(photo, Photo());
+TEST_F(AJpegExifFileSave, writesTheNewHeadWholeWhateverItsSizeFieldSaysAndThePictureDataBehindIt) {
+    Bytes old = Photo();
+    old.insert(old.end() - 2, 1 << 20, 0x5A);  // 1 MB of picture data, copied file to file
+    testing::WriteBytes(photo, old);
+    const std::size_t oldHead = old.size() - (1 << 20) - testing::ScanData().size() + 2;
     Dated f(photo);
     f.image.size = 100;
     ASSERT_EQ(f.Save(), std::nullopt);
-    EXPECT_EQ(testing::ReadBytes(photo), *f.image.data);
+    Bytes expected = *f.image.data;
+    expected.insert(expected.end(), old.begin() + static_cast<std::ptrdiff_t>(oldHead), old.end());
+    EXPECT_EQ(testing::ReadBytes(photo), expected);
+    EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, Options{}));
 }
 
 TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     options.update_datetime_digitized = bits & 8;
     options.retain_time = bits & 16;
     options.noon_for_unknown_time = bits & 32;
+    options.update_xmp_iptc = !(bits & 64);
     veltrin::StampDate date{2007, 3, 15};
     date.time = static_cast<veltrin::TimeChoice>(bytes[1] % 3);
     date.hour = 23;

@@ -82,6 +82,9 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
         settings.offset = std::min(settings.offset, std::max(available.width(), available.height()));
     }
 
+    // Thumbnails made for the screen's pixels, sharp where the desktop scales.
+    context_.store.SetThumbnailRatio(devicePixelRatioF());
+
     pane_ = new ViewPane(*this);
     setCentralWidget(pane_);
     const ViewContext views{settings, context_.store, context_.style};

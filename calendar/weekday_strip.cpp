@@ -8,8 +8,8 @@
 
 namespace veltrin {
 
-QImage MakeWeekdayStrip(CalStyle& style, Color background) {
-    QImage strip = MakeBitmap(kWeekdayStripWidth, kWeekdayStripHeight);
+QImage MakeWeekdayStrip(CalStyle& style, Color background, double ratio) {
+    QImage strip = MakeBitmap(kWeekdayStripWidth, kWeekdayStripHeight, ratio);
     DrawContext dc(strip);
     dc.FillRect({0, 0, kWeekdayStripWidth, kWeekdayStripHeight}, background);
     dc.SetBkColor(background);

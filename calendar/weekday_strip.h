@@ -15,6 +15,7 @@ constexpr int kWeekdayStripHeight = 21;
 
 // The locale's abbreviated day names from its first day of the week, cut to three
 // letters, one per 64-pixel column in font 1 on the window's background colour.
-QImage MakeWeekdayStrip(CalStyle& style, Color background = kWhite);
+// Made at the screen's pixel ratio, drawn in logical pixels.
+QImage MakeWeekdayStrip(CalStyle& style, Color background = kWhite, double ratio = 1.0);
 
 }  // namespace veltrin

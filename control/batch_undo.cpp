@@ -13,14 +13,14 @@ void BatchUndo::Updated(const std::filesystem::path& photo, std::optional<Calend
     daysBefore_.try_emplace(photo, before);
 }
 
-UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored) {
+UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored, double thumbnailRatio) {
     UndoJournal::Outcome outcome = journal_.RestoreLastBatch();
     for (const auto& photo : outcome.restored) {
         const auto it = daysBefore_.find(photo);
         Restored back{photo, it == daysBefore_.end() ? std::nullopt : it->second, {}};
         // Its thumbnail is made again from the content given back; a photo that can
         // no longer be shown leaves the calendar rather than stay on the wrong day.
-        if (back.day && !MakeThumbnail(photo, back.thumbnail)) back.day.reset();
+        if (back.day && !MakeThumbnail(photo, back.thumbnail, thumbnailRatio)) back.day.reset();
         restored.push_back(std::move(back));
     }
     daysBefore_.clear();

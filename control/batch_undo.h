@@ -40,7 +40,7 @@ public:
     // changed since, or that could not be written, stay as they are. Runs beside the
     // window: the calendar is changed from the result. Afterwards there is nothing left
     // to undo.
-    UndoJournal::Outcome Undo(std::vector<Restored>& restored);
+    UndoJournal::Outcome Undo(std::vector<Restored>& restored, double thumbnailRatio = 1.0);
 
 private:
     UndoJournal& journal_;

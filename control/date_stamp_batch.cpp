@@ -8,10 +8,10 @@
 namespace veltrin {
 
 FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
-                          FolderSyncList& folders) {
+                          FolderSyncList& folders, const std::atomic<bool>* cancelled) {
     FileOutcome outcome;
     outcome.path = path;
-    if (!MakeThumbnail(path, thumbnail)) {
+    if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) {
         outcome.kind = FileOutcome::Kind::NotAPhoto;
         outcome.failure = Failure{kMsgBadJpeg};
         return outcome;
@@ -23,7 +23,10 @@ FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path
         date.minute = job.time->minute;
         date.second = job.time->second;
     }
-    const StampResult result = StampExifDate(path, date, job.options, SaveContext{&folders, job.journal, job.hooks});
+    SaveContext context{&folders, job.journal, job.hooks};
+    context.lockWait.limit = job.lockWait;
+    context.lockWait.cancelled = cancelled;
+    const StampResult result = StampExifDate(path, date, job.options, context);
     if (!result.updated) {
         outcome.kind = FileOutcome::Kind::Failed;
         outcome.failure = result.failure;
@@ -41,7 +44,10 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
     for (const std::filesystem::path& path : job.paths) {
         if (control.Cancelled()) break;
         QImage thumbnail;
-        FileOutcome outcome = DateStampFile(job, path, thumbnail, folders);
+        FileOutcome outcome = DateStampFile(job, path, thumbnail, folders, &control.CancelFlag());
+        // A file left waiting for another program's lock when the batch was stopped was
+        // never begun: it is as it was, and no outcome of the batch.
+        if (outcome.failure.messageId == kMsgCancelled) break;
         done(std::move(outcome), std::move(thumbnail));
         control.Advance();
     }

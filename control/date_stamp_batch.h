@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -53,12 +55,16 @@ struct StampJob {
     std::optional<ChosenTime> time;
     UndoJournal* journal = nullptr;     // keeps the old contents for an undo; none: no undo
     const SaveHooks* hooks = nullptr;   // stops and stand-in calls of tests
+    // How long a photo another program holds is waited for, at most.
+    std::chrono::milliseconds lockWait{5000};
+    double thumbnailRatio = 1.0;  // the device pixel ratio of the screen the thumbnails are for
 };
 
 // One photo: its thumbnail made first, so that it shows the picture as it was and a
-// file that is no picture never reaches the engine; then dated and saved.
+// file that is no picture never reaches the engine; then dated and saved. A wait for
+// a photo that another program holds ends with `cancelled`.
 FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
-                          FolderSyncList& folders);
+                          FolderSyncList& folders, const std::atomic<bool>* cancelled = nullptr);
 
 // Every path of the job in order, each handed to `done` (on the worker thread) once it
 // is finished, until the runner is cancelled; the folders are flushed once at the end,

@@ -1,6 +1,7 @@
 #include "control/photo_controller.h"
 
 #include "control/batch_summary.h"
+#include "control/in_order.h"
 
 #include <utility>
 
@@ -63,8 +64,9 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
     }
     report_.clear();
     SetCanUndo(false);
-    auto job = std::make_shared<StampJob>(
-        StampJob{day, std::move(paths), context_.settings, time, undo_ ? &undo_->Journal() : nullptr, context_.hooks});
+    auto job = std::make_shared<StampJob>(StampJob{day, std::move(paths), context_.settings, time,
+                                                   undo_ ? &undo_->Journal() : nullptr, context_.hooks,
+                                                   context_.lockWait, context_.store.ThumbnailRatio()});
     BatchUndo* undo = undo_.get();
     const int total = static_cast<int>(job->paths.size());
     return runner_.Start(
@@ -117,20 +119,24 @@ void PhotoController::CyclePhotos(const CalendarDay& day, bool backward) {
 bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named) {
     if (Busy()) return false;
     auto opened = std::make_shared<OpenedPhotos>();
+    const double ratio = context_.store.ThumbnailRatio();
     return runner_.Start(
         0,
-        [this, named, opened](BatchRunner::Control& control) {
+        [this, named, opened, ratio](BatchRunner::Control& control) {
             const std::vector<std::filesystem::path> photos = PhotosToOpen(named);
             control.SetTotal(static_cast<int>(photos.size()));
-            for (const auto& path : photos) {
-                if (control.Cancelled()) break;
-                std::optional<PhotoToShow> shown = ReadPhotoToShow(path);
-                control.Post([this, opened, path, shown = std::move(shown)]() mutable {
-                    opened->Count(shown ? std::optional(shown->day) : std::nullopt);
-                    if (shown) context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail));
-                });
-                control.Advance();
-            }
+            // Photos without an embedded thumbnail are decoded: on every core, placed
+            // in their order, so that the last one a day gets is its current photo.
+            InOrder<std::optional<PhotoToShow>>(
+                photos.size(), [&](std::size_t i) { return ReadPhotoToShow(photos[i], ratio); },
+                [&](std::size_t i, std::optional<PhotoToShow> shown) {
+                    control.Post([this, opened, path = photos[i], shown = std::move(shown)]() mutable {
+                        opened->Count(shown ? std::optional(shown->day) : std::nullopt);
+                        if (shown) context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail));
+                    });
+                    control.Advance();
+                },
+                [&] { return control.Cancelled(); });
         },
         [this, opened] {
             emit statusMessage(UiFormat(kMsgPhotosShown, opened->shown, opened->unreadable));
@@ -149,8 +155,9 @@ bool PhotoController::UndoLastDrop() {
     auto outcome = std::make_shared<UndoJournal::Outcome>();
     auto restored = std::make_shared<std::vector<BatchUndo::Restored>>();
     BatchUndo* undo = undo_.get();
+    const double ratio = context_.store.ThumbnailRatio();
     return runner_.Start(
-        0, [undo, outcome, restored](BatchRunner::Control&) { *outcome = undo->Undo(*restored); },
+        0, [undo, outcome, restored, ratio](BatchRunner::Control&) { *outcome = undo->Undo(*restored, ratio); },
         [this, outcome, restored] {
             for (BatchUndo::Restored& back : *restored) {
                 if (back.day) {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ public:
         UndoJournal* journal = nullptr;
         // Stops and stand-in calls for tests' saves; none: the system's.
         const SaveHooks* hooks = nullptr;
+        // How long a photo another program holds is waited for before it fails.
+        std::chrono::milliseconds lockWait{5000};
     };
 
     explicit PhotoController(const Context& context, QObject* parent = nullptr);

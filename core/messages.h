@@ -29,6 +29,8 @@ enum MessageId : int {
     kMsgIptcUnreadable = 154,
     kMsgXmpNoRoom = 155,
     kMsgIptcNoRoom = 156,
+    kMsgInUse = 157,               // another program held the photo's lock all the while
+    kMsgCancelled = 158,           // the batch was stopped while this file waited
 };
 
 // The hints (message numbers), with what retires each.

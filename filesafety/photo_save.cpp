@@ -66,8 +66,8 @@ std::filesystem::path MakeBackupName(const std::filesystem::path& photo) {
     }
 }
 
-Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path) {
-    Result<LockedFile> file = OpenLockedForReading(path);
+Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path, const LockWait& wait) {
+    Result<LockedFile> file = OpenLockedForReading(path, wait);
     if (!file) return file.Error();
     PhotoFile photo;
     try {

@@ -27,6 +27,8 @@ struct SaveContext {
     UndoJournal* journal = nullptr;
     // Stops and replacement calls for tests; none: the system's calls.
     const SaveHooks* hooks = nullptr;
+    // How long a photo another program holds is waited for.
+    LockWait lockWait = {};
 };
 
 // How the new content is saved.
@@ -43,7 +45,7 @@ public:
     // Opens the photo and reads its head (filesafety/photo_head.h) under an advisory
     // lock that lasts until the save or until this goes, so that two processes stamping
     // one photo take turns. Fails with message 146 and the reason.
-    static Result<PhotoFile> Open(const std::filesystem::path& path);
+    static Result<PhotoFile> Open(const std::filesystem::path& path, const LockWait& wait = {});
 
     PhotoFile(PhotoFile&&) = default;
     PhotoFile& operator=(PhotoFile&&) = default;

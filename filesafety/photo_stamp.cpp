@@ -12,7 +12,7 @@ StampResult StampExifDate(const std::filesystem::path& path, const StampDate& da
                           const SaveContext& context) {
     StampResult result;
     try {
-        Result<PhotoFile> file = PhotoFile::Open(path);
+        Result<PhotoFile> file = PhotoFile::Open(path, context.lockWait);
         if (!file) {
             result.failure = file.Error();
             return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,7 +53,35 @@ bool StillNames(const std::filesystem::path& path, const FileIdentity& identity)
     return ::stat(path.c_str(), &now) == 0 && FileIdentity::Of(now) == identity;
 }
 
-Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path) {
+namespace {
+
+// Takes the lock without blocking, polling while another program holds it, so that
+// the wait has a bound and can be cut short. 0, or the errno of a failed flock; EINTR
+// stands for a wait that ran out or was cancelled (told apart by the caller).
+int LockWithin(int fd, const LockWait& wait, bool& timedOut, bool& cancelled) {
+    const auto deadline = std::chrono::steady_clock::now() + wait.limit;
+    bool told = false;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        if (!told && wait.waiting) wait.waiting();
+        told = true;
+        if (wait.cancelled && wait.cancelled->load()) {
+            cancelled = true;
+            return EINTR;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            return EINTR;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait) {
     const auto fail = [](int error) { return Failure{kMsgUnableToRead, error}; };
     // A few rounds are enough: each one means another process replaced the photo
     // while this one waited.
@@ -63,11 +92,12 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path) {
         if (!file.fd.Valid()) return fail(errno);
         if (::fstat(file.fd.Get(), &file.status) != 0) return fail(errno);
         if (!S_ISREG(file.status.st_mode)) return fail(S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL);
-        while (::flock(file.fd.Get(), LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
+        bool timedOut = false, cancelled = false;
+        if (const int error = LockWithin(file.fd.Get(), wait, timedOut, cancelled)) {
+            if (timedOut) return Failure{kMsgInUse};
+            if (cancelled) return Failure{kMsgCancelled};
             // CIFS, some FUSE and old NFS mounts have no locks: go on without.
-            if (NoLocksHere(errno)) break;
-            return fail(errno);
+            if (!NoLocksHere(error)) return fail(error);
         }
         struct stat named {};
         if (::stat(path.c_str(), &named) != 0 || ::fstat(file.fd.Get(), &file.status) != 0) return fail(errno);

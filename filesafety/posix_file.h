@@ -4,8 +4,11 @@
 // must not exist yet. Each returns its reason; errno is never read by a caller.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -58,12 +61,23 @@ struct FileIdentity {
 // Whether the name (links followed) still leads to that file, unchanged.
 bool StillNames(const std::filesystem::path& path, const FileIdentity& identity);
 
-// Opens a regular file and waits for its lock. A process that waited while the
-// holder replaced the file by a rename opens the new file, so that processes
-// stamping one photo take turns on its current content. File systems without
-// locks give the file unlocked. Fails with message 146 and the reason (EISDIR for
-// a folder, EINVAL for other files that are not regular).
-Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path);
+// How long to wait for a lock another program holds.
+struct LockWait {
+    std::chrono::milliseconds limit{5000};
+    // Set from another thread: stop waiting at once.
+    const std::atomic<bool>* cancelled = nullptr;
+    // Told once when the lock is found held, before the wait begins (tests).
+    std::function<void()> waiting;
+};
+
+// Opens a regular file and waits for its lock, at most as long as `wait` allows. A
+// process that waited while the holder replaced the file by a rename opens the new
+// file, so that processes stamping one photo take turns on its current content. File
+// systems without locks give the file unlocked. Fails with message 146 and the reason
+// (EISDIR for a folder, EINVAL for other files that are not regular), with message
+// 157 when another program held the lock all the while, and with 158 when the wait
+// was cancelled.
+Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait = {});
 
 // The `size` bytes of an open file from its current position. Fails with message 146:
 // with the reason when a read fails, without one when the file is shorter or longer

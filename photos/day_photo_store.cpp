@@ -18,7 +18,7 @@ void RemoveFirst(std::deque<std::filesystem::path>& photos, const std::filesyste
 
 bool DayPhotoStore::AddPhoto(int year, int month, int day, const std::filesystem::path& path) {
     QImage thumbnail;
-    if (!MakeThumbnail(path, thumbnail)) return false;
+    if (!MakeThumbnail(path, thumbnail, thumbnailRatio_)) return false;
     PlacePhoto(CalendarDay{year, month, day}, path, std::move(thumbnail));
     return true;
 }
@@ -82,7 +82,7 @@ void DayPhotoStore::EraseDay(int year, int month, int day) {
 
 bool DayPhotoStore::RefreshThumbnail(DayPhotos& entry) {
     while (!entry.photos.empty()) {
-        if (MakeThumbnail(entry.photos.front(), entry.thumbnail)) return true;
+        if (MakeThumbnail(entry.photos.front(), entry.thumbnail, thumbnailRatio_)) return true;
         photoIndex_.erase(entry.photos.front());
         entry.photos.pop_front();
     }
@@ -94,14 +94,14 @@ void DayPhotoStore::CycleForward(DayPhotos& entry) {
     entry.photos.push_back(std::move(entry.photos.front()));
     entry.photos.pop_front();
     // An unreadable new current photo leaves the previous picture showing.
-    MakeThumbnail(entry.photos.front(), entry.thumbnail);
+    MakeThumbnail(entry.photos.front(), entry.thumbnail, thumbnailRatio_);
 }
 
 void DayPhotoStore::CycleBackward(DayPhotos& entry) {
     if (entry.photos.size() < 2) return;
     entry.photos.push_front(std::move(entry.photos.back()));
     entry.photos.pop_back();
-    MakeThumbnail(entry.photos.front(), entry.thumbnail);
+    MakeThumbnail(entry.photos.front(), entry.thumbnail, thumbnailRatio_);
 }
 
 void DayPhotoStore::SeekMonth(int year, int month) {

@@ -52,12 +52,17 @@ public:
 
     bool Empty() const { return days_.empty(); }
 
+    // The screen's device pixel ratio the thumbnails are made for (MakeThumbnail).
+    void SetThumbnailRatio(double ratio) { thumbnailRatio_ = ratio; }
+    double ThumbnailRatio() const { return thumbnailRatio_; }
+
 private:
     void TakeOffOrRefresh(DayPhotos& entry);
 
     std::map<DayKey, DayPhotos> days_;
     std::map<std::filesystem::path, DayPhotos*> photoIndex_;
     std::map<DayKey, DayPhotos>::iterator cursor_ = days_.end();
+    double thumbnailRatio_ = 1.0;
 };
 
 }  // namespace veltrin

@@ -70,11 +70,11 @@ std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesyste
     return photos;
 }
 
-std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path) {
+std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path, double thumbnailRatio) {
     const std::optional<PhotoDate> date = ReadPhotoDate(path);
     if (!date || !OnTheCalendar(*date)) return std::nullopt;
     PhotoToShow photo{CalendarDay{date->year, date->month, date->day}, {}};
-    if (!MakeThumbnail(path, photo.thumbnail)) return std::nullopt;
+    if (!MakeThumbnail(path, photo.thumbnail, thumbnailRatio)) return std::nullopt;
     return photo;
 }
 

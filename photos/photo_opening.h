@@ -27,7 +27,7 @@ struct PhotoToShow {
 
 // The day (photos/photo_date.h) and the thumbnail of one photo; none when its day cannot
 // be read or lies off the calendar, or no thumbnail can be made. Nothing is written.
-std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path);
+std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path, double thumbnailRatio = 1.0);
 
 struct OpenedPhotos {
     int shown = 0;

@@ -25,8 +25,8 @@ namespace veltrin {
 namespace {
 
 // 64-bit so that a side of a few hundred million pixels cannot overflow S * side.
-int ScaledLongSide(int longSide, int shortSide) {
-    const std::int64_t scaled = std::int64_t{kThumbnailSide} * longSide / shortSide;
+int ScaledLongSide(int longSide, int shortSide, int square) {
+    const std::int64_t scaled = std::int64_t{square} * longSide / shortSide;
     return scaled > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scaled);
 }
 
@@ -63,21 +63,21 @@ constexpr std::int64_t kMostScaledPixels = std::int64_t{1} << 20;
 struct ShownSpan {
     int from, length, at, scaledLength;
 };
-ShownSpan SpanShown(int side, int scaled, int offset) {
+ShownSpan SpanShown(int side, int scaled, int offset, int square) {
     const std::int64_t from = std::int64_t{offset} * side / scaled;
     const std::int64_t to =
-        std::min<std::int64_t>(side, ((std::int64_t{offset} + kThumbnailSide) * side + scaled - 1) / scaled);
+        std::min<std::int64_t>(side, ((std::int64_t{offset} + square) * side + scaled - 1) / scaled);
     const std::int64_t start = from * scaled / side;
     const std::int64_t end = (to * scaled + side - 1) / side;
     return {static_cast<int>(from), static_cast<int>(to - from), static_cast<int>(start - offset),
             static_cast<int>(end - start)};
 }
 
-DecodePlan PlanDecode(QSize photo, const ThumbnailGeometry& g) {
+DecodePlan PlanDecode(QSize photo, const ThumbnailGeometry& g, int square) {
     if (std::int64_t{g.scaledWidth} * g.scaledHeight <= kMostScaledPixels)
         return {QRect(), QRect(-g.offsetX, -g.offsetY, g.scaledWidth, g.scaledHeight)};
-    const ShownSpan x = SpanShown(photo.width(), g.scaledWidth, g.offsetX);
-    const ShownSpan y = SpanShown(photo.height(), g.scaledHeight, g.offsetY);
+    const ShownSpan x = SpanShown(photo.width(), g.scaledWidth, g.offsetX, square);
+    const ShownSpan y = SpanShown(photo.height(), g.scaledHeight, g.offsetY, square);
     return {QRect(x.from, y.from, x.length, y.length), QRect(x.at, y.at, x.scaledLength, y.scaledLength)};
 }
 
@@ -218,15 +218,15 @@ Orientation ReadOrientation(const ByteReader& in) {
 // overhang leaves its extra scaled pixel on the right or at the bottom; cropping the
 // stored picture first would move that pixel to the other side whenever the long
 // axis is mirrored, and the square would be one scaled pixel off the upright one.
-ThumbnailGeometry StoredGeometry(QSize stored, Orientation o) {
+ThumbnailGeometry StoredGeometry(QSize stored, Orientation o, int square) {
     const QSize upright = o.transpose ? stored.transposed() : stored;
-    ThumbnailGeometry g = ComputeThumbnailGeometry(upright.width(), upright.height());
+    ThumbnailGeometry g = ComputeThumbnailGeometry(upright.width(), upright.height(), square);
     if (o.transpose) {
         std::swap(g.scaledWidth, g.scaledHeight);
         std::swap(g.offsetX, g.offsetY);
     }
-    if (o.mirrorX) g.offsetX = g.scaledWidth - kThumbnailSide - g.offsetX;
-    if (o.mirrorY) g.offsetY = g.scaledHeight - kThumbnailSide - g.offsetY;
+    if (o.mirrorX) g.offsetX = g.scaledWidth - square - g.offsetX;
+    if (o.mirrorY) g.offsetY = g.scaledHeight - square - g.offsetY;
     return g;
 }
 
@@ -260,17 +260,20 @@ QImage ReadScaledEmbeddedThumbnail(const ByteReader& tiff, QSize photoSize, cons
 
 }  // namespace
 
-ThumbnailGeometry ComputeThumbnailGeometry(int width, int height) {
-    if (width <= 0 || height <= 0) return {kThumbnailSide, kThumbnailSide, 0, 0};
+ThumbnailGeometry ComputeThumbnailGeometry(int width, int height, int square) {
+    if (width <= 0 || height <= 0) return {square, square, 0, 0};
     if (width > height) {
-        const int scaledWidth = ScaledLongSide(width, height);
-        return {scaledWidth, kThumbnailSide, (scaledWidth - kThumbnailSide) / 2, 0};
+        const int scaledWidth = ScaledLongSide(width, height, square);
+        return {scaledWidth, square, (scaledWidth - square) / 2, 0};
     }
-    const int scaledHeight = ScaledLongSide(height, width);
-    return {kThumbnailSide, scaledHeight, 0, (scaledHeight - kThumbnailSide) / 2};
+    const int scaledHeight = ScaledLongSide(height, width, square);
+    return {square, scaledHeight, 0, (scaledHeight - square) / 2};
 }
 
-bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
+bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double ratio) {
+    // The square in device pixels; drawn in 50 logical pixels, it is sharp on a
+    // screen of that ratio.
+    const int square = std::max(1, qRound(kThumbnailSide * ratio));
     // One descriptor serves every read below and is closed when the file goes.
     QFile file;
     if (!OpenRegularFile(path, file)) return false;
@@ -290,8 +293,8 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
         if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
         // Everything up to the turn works on the stored pixels, the embedded thumbnail's
         // included: the part read, the scaled size and the crop.
-        const ThumbnailGeometry g = StoredGeometry(size, orientation);
-        plan = PlanDecode(size, g);
+        const ThumbnailGeometry g = StoredGeometry(size, orientation, square);
+        plan = PlanDecode(size, g, square);
         if (tiff && plan.part.isNull() && reader.format() == "jpeg")
             scaled = ReadScaledEmbeddedThumbnail(*tiff, size, g);
         if (scaled.isNull()) {
@@ -305,7 +308,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
 
     // Once the size is known the photo counts as readable: the fresh black square
     // stands even when the picture cannot be decoded.
-    QImage thumbnail(kThumbnailSide, kThumbnailSide, QImage::Format_RGB32);
+    QImage thumbnail(square, square, QImage::Format_RGB32);
     thumbnail.fill(Qt::black);
     if (!scaled.isNull()) {
         QPainter painter(&thumbnail);
@@ -313,6 +316,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap) {
         painter.drawImage(plan.target, scaled);
     }
     bitmap = Upright(std::move(thumbnail), orientation);
+    bitmap.setDevicePixelRatio(static_cast<qreal>(square) / kThumbnailSide);
     return true;
 }
 

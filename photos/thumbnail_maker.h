@@ -17,7 +17,8 @@ struct ThumbnailGeometry {
     int offsetX;  // the scaled picture is drawn at (-offsetX, -offsetY)
     int offsetY;
 };
-ThumbnailGeometry ComputeThumbnailGeometry(int width, int height);
+// `square`: the thumbnail's side in device pixels.
+ThumbnailGeometry ComputeThumbnailGeometry(int width, int height, int square = kThumbnailSide);
 
 // True when bitmap now holds the photo's thumbnail; false, bitmap untouched, when the
 // photo is no regular file, or its size cannot be read or has a zero side. The path is
@@ -28,7 +29,9 @@ ThumbnailGeometry ComputeThumbnailGeometry(int width, int height);
 // tag says, and showing the upright picture's centre; without a readable tag of 1 to
 // 8 it shows the pixels as stored. The file is only read, never written. A photo whose
 // size is known but whose pixels cannot be decoded gives a black square, and still
-// true. The file is closed when it returns.
-bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap);
+// true. The file is closed when it returns. `ratio` is the screen's device pixel ratio:
+// the square has 50 times that many pixels a side and says so (devicePixelRatio), so
+// that it is drawn in 50 logical pixels, sharp.
+bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double ratio = 1.0);
 
 }  // namespace veltrin

@@ -1,5 +1,7 @@
 #include "platform/draw_context.h"
 
+#include <QtMath>
+
 #include <cstdlib>
 #include <utility>
 
@@ -12,8 +14,9 @@ QColor ToQColor(Color c) {
 
 }  // namespace
 
-QImage MakeBitmap(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
+QImage MakeBitmap(int width, int height, double ratio) {
+    QImage image(qCeil(width * ratio), qCeil(height * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     return image;
 }
@@ -132,7 +135,9 @@ void DrawContext::Line(Point from, Point to) {
 void DrawContext::BitBlt(int x, int y, int w, int h, const QImage& source, int sx, int sy) {
     if (w <= 0 || h <= 0 || source.isNull() || ClippedAway()) return;
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
-    painter_.drawImage(QPoint(x, y), source, QRect(sx, sy, w, h));
+    // Both rectangles in logical pixels; the source's in its own device pixels.
+    const qreal r = source.devicePixelRatio();
+    painter_.drawImage(QRectF(x, y, w, h), source, QRectF(sx * r, sy * r, w * r, h * r));
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

@@ -28,7 +28,9 @@ struct SideBearings {
 };
 
 // A new 32-bit off-screen image of the given size, filled with white.
-QImage MakeBitmap(int width, int height);
+// A white image of width x height logical pixels, made of `ratio` times as many device
+// pixels each way, so that what is drawn into it is sharp on a screen of that ratio.
+QImage MakeBitmap(int width, int height, double ratio = 1.0);
 
 class DrawContext {
 public:

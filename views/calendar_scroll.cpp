@@ -27,6 +27,16 @@ void CalendarScroll::ShowAt(const Rect& client, int offset) {
     scrollOffset = offset;
 }
 
+bool CalendarScroll::SetPixelRatio(double ratio) {
+    if (ratio == pixelRatio || ratio <= 0) return false;
+    pixelRatio = ratio;
+    if (!buffer.isNull()) {
+        CreateBuffer();
+        bufferValid = false;
+    }
+    return true;
+}
+
 bool CalendarScroll::RefreshBuffer() {
     if (bufferValid) return false;
     if (!buffer.isNull()) buffer.fill(QColor::fromRgb(kWindowBackground.Argb()));
@@ -41,15 +51,24 @@ bool CalendarScroll::RefreshBuffer() {
     return true;
 }
 
-void CalendarScroll::Wheel(int delta, bool shift, bool ctrl) {
-    const bool forward = delta < 0;
-    if (shift) {
-        Step(forward ? ScrollStep::LargeForward : ScrollStep::LargeBack);
-    } else if (ctrl) {
-        Step(forward ? ScrollStep::MediumForward : ScrollStep::MediumBack);
-    } else {
-        Step(forward ? ScrollStep::SmallForward : ScrollStep::SmallBack);
+int CalendarScroll::Wheel(int delta, bool shift, bool ctrl) {
+    constexpr int kNotch = 120;
+    if ((delta < 0) != (wheelRemainder < 0)) wheelRemainder = 0;
+    wheelRemainder += delta;
+    int steps = 0;
+    while (wheelRemainder <= -kNotch || wheelRemainder >= kNotch) {
+        const bool forward = wheelRemainder < 0;
+        wheelRemainder += forward ? kNotch : -kNotch;
+        if (shift) {
+            Step(forward ? ScrollStep::LargeForward : ScrollStep::LargeBack);
+        } else if (ctrl) {
+            Step(forward ? ScrollStep::MediumForward : ScrollStep::MediumBack);
+        } else {
+            Step(forward ? ScrollStep::SmallForward : ScrollStep::SmallBack);
+        }
+        ++steps;
     }
+    return steps;
 }
 
 void CalendarScroll::DragTo(int coordinate) {
@@ -64,7 +83,7 @@ void CalendarScroll::DragTo(int coordinate) {
 
 void CalendarScroll::CreateBuffer() {
     bufferRect = BufferRectFor(clientRect);
-    buffer = bufferRect.IsEmpty() ? QImage() : MakeBitmap(bufferRect.Width(), bufferRect.Height());
+    buffer = bufferRect.IsEmpty() ? QImage() : MakeBitmap(bufferRect.Width(), bufferRect.Height(), pixelRatio);
 }
 
 void CalendarScroll::Rebuild() {

@@ -41,6 +41,8 @@ public:
     SizeChange Resize(int cx, int cy);
     // Shown by a view switch: the new client area, scrolled to the offset.
     void ShowAt(const Rect& client, int offset);
+    // The screen's device pixel ratio; a new one makes the buffer anew. True when it changed.
+    bool SetPixelRatio(double ratio);
 
     // Draws the layout into the buffer when it is stale, first resolving a negative
     // offset by moving the calendar position back, and takes the new scroll limit.
@@ -49,8 +51,11 @@ public:
 
     virtual void Step(ScrollStep step) = 0;
     // The wheel (delta < 0 is forward): the large step with Shift, else the medium
-    // one with Ctrl, else the small one.
-    void Wheel(int delta, bool shift, bool ctrl);
+    // one with Ctrl, else the small one. Deltas add up, and every 120 of them (one
+    // notch of a classic wheel) make one step, so that the many small deltas of a
+    // touchpad or a fine wheel do not each make a whole step; turning back starts the
+    // count afresh. Returns the steps made.
+    int Wheel(int delta, bool shift, bool ctrl);
     // A scroll-drag: the mouse coordinate along the scroll axis at the press, then
     // at every move. Moving the mouse towards the axis's start shows later days.
     void StartDrag(int coordinate) { dragAnchor = coordinate; }
@@ -70,12 +75,16 @@ public:
     // Called after every rebuild of the layout: cells held elsewhere are gone.
     std::function<void()> onRelayout;
 
+    // Made at this device pixel ratio and drawn in logical pixels, so that the
+    // calendar is sharp on a high-density screen.
     QImage buffer;
+    double pixelRatio = 1.0;
     Rect bufferRect;
     Rect clientRect;
     bool bufferValid = false;
     int scrollOffset = 0;
     int dragAnchor = 0;
+    int wheelRemainder = 0;  // of the deltas, what has made no step yet
     int scrollLimit = 0;
     // How often the layout was drawn into the buffer, for the benchmarks that tell
     // steps that copy from steps that draw.

@@ -16,8 +16,14 @@ constexpr int kHeader = MonthlyScroll::kHeaderHeight;
 CCalendarView::CCalendarView(const ViewContext& context, QWidget* parent)
     : CXView(context, std::make_unique<MonthlyScroll>(context.settings, context.store, context.style),
              {kCmdWeekBack, kCmdWeekForward, kCmdMonthBack, kCmdMonthForward, kCmdYearBack, kCmdYearForward}, parent),
-      weekdayHeader(MakeWeekdayStrip(context.style, kWindowBackground)),
-      monthly_(static_cast<MonthlyScroll&>(Scroll())) {}
+      weekdayHeader(MakeWeekdayStrip(context.style, kWindowBackground, devicePixelRatioF())),
+      monthly_(static_cast<MonthlyScroll&>(Scroll())) {
+    monthly_.SetPixelRatio(devicePixelRatioF());
+}
+
+void CCalendarView::PixelRatioChanged(double ratio) {
+    weekdayHeader = MakeWeekdayStrip(Context().style, kWindowBackground, ratio);
+}
 
 void CCalendarView::ShowAt(const Rect& client, int offset) {
     Guarded([&] { monthly_.ShowAt(client, offset); });
@@ -27,6 +33,7 @@ void CCalendarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     PaintGuarded(painter, [&] {
+        SyncPixelRatio();
         monthly_.RefreshBuffer();
         const QColor background = QColor::fromRgb(kWindowBackground.Argb());
         const Rect& client = monthly_.clientRect;

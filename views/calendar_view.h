@@ -27,6 +27,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void PixelRatioChanged(double ratio) override;
 
 private:
     MonthlyScroll& monthly_;

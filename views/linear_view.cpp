@@ -12,9 +12,14 @@ CLinearView::CLinearView(const ViewContext& context, QWidget* parent)
              {kCmdDayBack, kCmdDayForward, kCmdLinearWeekBack, kCmdLinearWeekForward, kCmdLinearMonthBack,
               kCmdLinearMonthForward},
              parent),
-      weekdayStrip(MakeWeekdayStrip(context.style, kWindowBackground)),
+      weekdayStrip(MakeWeekdayStrip(context.style, kWindowBackground, devicePixelRatioF())),
       linear_(static_cast<LinearScroll&>(Scroll())) {
     linear_.calendar.weekdayStrip = &weekdayStrip;
+    linear_.SetPixelRatio(devicePixelRatioF());
+}
+
+void CLinearView::PixelRatioChanged(double ratio) {
+    weekdayStrip = MakeWeekdayStrip(Context().style, kWindowBackground, ratio);
 }
 
 void CLinearView::ShowAt(const Rect& client) {
@@ -25,6 +30,7 @@ void CLinearView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     PaintGuarded(painter, [&] {
+        SyncPixelRatio();
         linear_.RefreshBuffer();
         const Rect& client = linear_.clientRect;
         if (rect() != QRect(0, 0, client.Width(), client.Height())) {

@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void PixelRatioChanged(double ratio) override;
 
 private:
     LinearScroll& linear_;

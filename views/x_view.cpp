@@ -37,10 +37,13 @@ CalendarDay DayOf(DayKey key) {
     return CalendarDay{static_cast<int>(key >> 16), static_cast<int>(key >> 8 & 0xFF), static_cast<int>(key & 0xFF)};
 }
 
-// The wheel's turn: the vertical delta, else the horizontal one; 0 for none.
+// The wheel's turn in eighths of a degree: the vertical angle, else the horizontal
+// one; where a touchpad gives only pixels, those; 0 for none.
 int WheelDelta(const QWheelEvent& event) {
-    const QPoint delta = event.angleDelta();
-    return delta.y() != 0 ? delta.y() : delta.x();
+    const QPoint angle = event.angleDelta();
+    if (!angle.isNull()) return angle.y() != 0 ? angle.y() : angle.x();
+    const QPoint pixels = event.pixelDelta();
+    return pixels.y() != 0 ? pixels.y() : pixels.x();
 }
 
 // A one-pixel frame just inside the rectangle.
@@ -167,10 +170,22 @@ void CXView::SetCursorShape(Qt::CursorShape shape) {
 void CXView::CopyBuffer(QPainter& painter, const QRect& target, QPoint source) const {
     const QImage& buffer = scroll_->buffer;
     const QRect wanted(source, target.size());
-    const QRect available = wanted.intersected(buffer.rect());
+    // In logical pixels; the buffer holds ratio times as many device pixels each way.
+    const qreal ratio = buffer.devicePixelRatio();
+    const QRect logical(0, 0, qRound(buffer.width() / ratio), qRound(buffer.height() / ratio));
+    const QRect available = wanted.intersected(logical);
     if (available != wanted) painter.fillRect(target, QColor::fromRgb(kWindowBackground.Argb()));
     if (available.isEmpty()) return;
-    painter.drawImage(target.topLeft() + (available.topLeft() - wanted.topLeft()), buffer, available);
+    const QRect at(target.topLeft() + (available.topLeft() - wanted.topLeft()), available.size());
+    painter.drawImage(QRectF(at), buffer,
+                      QRectF(available.x() * ratio, available.y() * ratio, available.width() * ratio,
+                             available.height() * ratio));
+}
+
+bool CXView::SyncPixelRatio() {
+    if (!scroll_->SetPixelRatio(devicePixelRatioF())) return false;
+    PixelRatioChanged(devicePixelRatioF());
+    return true;
 }
 
 void CXView::DrawDropFrame(QPainter& painter) const {
@@ -276,6 +291,7 @@ void CXView::RunThumbnailDrag() {
 
 void CXView::resizeEvent(QResizeEvent* event) {
     Guarded([&] {
+        SyncPixelRatio();
         const QSize size = event->size();
         const SizeChange change = scroll_->Resize(size.width(), size.height());
         if (change == SizeChange::OtherView) {
@@ -291,9 +307,10 @@ void CXView::wheelEvent(QWheelEvent* event) {
     const int delta = WheelDelta(*event);
     if (delta == 0) return;  // the end of a touchpad gesture, no turn
     Guarded([&] {
-        scroll_->Wheel(delta, event->modifiers().testFlag(Qt::ShiftModifier),
-                       event->modifiers().testFlag(Qt::ControlModifier));
-        Scrolled();
+        if (scroll_->Wheel(delta, event->modifiers().testFlag(Qt::ShiftModifier),
+                           event->modifiers().testFlag(Qt::ControlModifier)) > 0) {
+            Scrolled();
+        }
     });
 }
 

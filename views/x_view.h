@@ -126,6 +126,11 @@ protected:
     // what lies beyond the buffer shows the background.
     void CopyBuffer(QPainter& painter, const QRect& target, QPoint source) const;
     void DrawDropFrame(QPainter& painter) const;
+    // Takes the screen's device pixel ratio; true when it changed (the images are
+    // made anew for it).
+    bool SyncPixelRatio();
+    // A new device pixel ratio: the view's own images follow it.
+    virtual void PixelRatioChanged(double ratio) = 0;
     // Runs an event handler's work; a failure is logged and leaves the view usable.
     void Guarded(const std::function<void()>& work) noexcept;
 

@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "control/batch_summary.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -23,6 +27,7 @@
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "recorded_controller.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -243,6 +248,40 @@ TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFil
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
     EXPECT_EQ(slow_.lines.back(), "2 file(s) restored.");
     EXPECT_TRUE(store_.Empty());
+}
+
+TEST_F(ADropBatch, failsAPhotoAnotherProgramHoldsAfterAShortWaitAndGoesOn) {
+    const std::vector<std::filesystem::path> paths = {Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg"),
+                                                      Copy("sony-cybershot.jpg")};
+    const auto heldBefore = ReadBytes(paths[1]);
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = testing::StartChild([&] {
+        const int fd = ::open(paths[1].c_str(), O_RDONLY);
+        char byte = 1;
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(held[1], &byte, 1) != 1) return 1;
+        return ::read(release[0], &byte, 1) == 1 ? 0 : 2;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+
+    PhotoController::Context context{settings_, store_};
+    context.lockWait = std::chrono::milliseconds(300);
+    RecordedController impatient{context};
+    ASSERT_TRUE(impatient.controller.DropPhotos({2007, 3, 15}, paths));
+    ASSERT_TRUE(impatient.Wait());
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    EXPECT_EQ(testing::WaitForChild(holder), 0);
+    for (const int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
+
+    const auto& report = impatient.controller.LastReport();
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_TRUE(report[0].Saved());
+    EXPECT_EQ(report[1].failure.messageId, kMsgInUse);
+    EXPECT_TRUE(report[2].Saved()) << "the batch went on";
+    EXPECT_EQ(ReadBytes(paths[1]), heldBefore);
+    EXPECT_EQ(impatient.lines.back(), "Error: In use by another program..");
 }
 
 // A batch kept for an undo, with the journal in the test's own folder.

@@ -1,6 +1,8 @@
 // Saving: backup names, attributes and times, and the photo's safety when anything fails.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -420,12 +423,20 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
     int held[2], go[2];
     ASSERT_EQ(::pipe(held), 0);
     ASSERT_EQ(::pipe(go), 0);
+    int waiting[2];
+    ASSERT_EQ(::pipe(waiting), 0);
     const auto stampAlone = [&](bool first, const SaveHooks* hooks) {
         Options options;
         options.update_datetime = first;
         options.update_datetime_original = false;
         options.update_datetime_digitized = !first;
-        return Stamp(photo, options, StampDate{first ? 2001 : 2002, 1, 1}, nullptr, hooks);
+        SaveContext context{nullptr, nullptr, hooks};
+        context.lockWait.limit = std::chrono::seconds(30);
+        context.lockWait.waiting = [&] {
+            const char byte = 1;
+            if (::write(waiting[1], &byte, 1) != 1) _exit(21);
+        };
+        return StampExifDate(photo, StampDate{first ? 2001 : 2002, 1, 1}, options, context).updated ? 0 : 1;
     };
     const pid_t first = testing::StartChild([&] {
         SaveHooks hooks;
@@ -440,11 +451,11 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
     char byte = 0;
     ASSERT_EQ(::read(held[0], &byte, 1), 1);
     const pid_t second = testing::StartChild([&] { return stampAlone(false, nullptr); });
-    EXPECT_TRUE(testing::WaitUntil([&] { return testing::WaitsForALock(second); })) << "the second did not wait";
+    ASSERT_EQ(::read(waiting[0], &byte, 1), 1) << "the second did not wait for the lock";
     ASSERT_EQ(::write(go[1], &byte, 1), 1);
     const int firstStatus = testing::WaitForChild(first);
     const int secondStatus = testing::WaitForChild(second);
-    for (const int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
+    for (const int fd : {held[0], held[1], go[0], go[1], waiting[0], waiting[1]}) ::close(fd);
     EXPECT_EQ(firstStatus, 0);
     EXPECT_EQ(secondStatus, 0);
 
@@ -453,6 +464,44 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
     EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x9004).value, 10), "2002:01:01");
     EXPECT_EQ(testing::ReadBytes(photo.string() + ".1"), old);
     EXPECT_TRUE(fs::exists(photo.string() + ".2"));
+}
+
+TEST(APhotoFile, waitsForAnotherProgramsLockOnlyAsLongAsAllowedOrUntilCancelled) {
+    testing::TempDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    testing::WriteBytes(photo, Photo());
+    int held[2], release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    // Another program holds the lock until it is told to let go.
+    const pid_t holder = testing::StartChild([&] {
+        const int fd = ::open(photo.c_str(), O_RDONLY);
+        char byte = 1;
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(held[1], &byte, 1) != 1) return 1;
+        return ::read(release[0], &byte, 1) == 1 ? 0 : 2;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+
+    LockWait bounded;
+    bounded.limit = std::chrono::milliseconds(200);
+    const auto start = std::chrono::steady_clock::now();
+    const Result<PhotoFile> timedOut = PhotoFile::Open(photo, bounded);
+    ASSERT_FALSE(timedOut);
+    EXPECT_EQ(timedOut.Error().messageId, kMsgInUse);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+
+    std::atomic<bool> cancelled{true};
+    LockWait cancellable;
+    cancellable.cancelled = &cancelled;
+    const Result<PhotoFile> stopped = PhotoFile::Open(photo, cancellable);
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.Error().messageId, kMsgCancelled);
+
+    ASSERT_EQ(::write(release[1], &byte, 1), 1);
+    EXPECT_EQ(testing::WaitForChild(holder), 0);
+    EXPECT_TRUE(PhotoFile::Open(photo, bounded)) << "free again";
+    for (const int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {

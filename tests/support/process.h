@@ -2,12 +2,10 @@
 #pragma once
 
 #include <cerrno>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -118,33 +116,5 @@ inline int WaitForChild(pid_t pid) {
 // Runs body in a forked child and returns its exit status, or 128 + the signal
 // that ended it.
 inline int InChild(const std::function<int()>& body) { return WaitForChild(StartChild(body)); }
-
-// Polls the condition until it holds, for at most `timeoutMs`: a wait for an event
-// another process makes happen, never a fixed delay. False when time ran out.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// Whether the process waits for a lock another process holds: the kernel lists such
-// a waiter in /proc/locks as "N: -> FLOCK ADVISORY WRITE <pid> ...".
-inline bool WaitsForALock(pid_t pid) {
-    const int fd = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const std::string locks = detail::ReadAll(fd);
-    ::close(fd);
-    const std::string mark = " " + std::to_string(pid) + " ";
-    for (std::size_t start = 0; start < locks.size();) {
-        const std::size_t end = std::min(locks.find('\n', start), locks.size());
-        const std::string line = locks.substr(start, end - start);
-        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-        start = end + 1;
-    }
-    return false;
-}
 
 }  // namespace veltrin::testing

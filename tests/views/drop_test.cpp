@@ -40,7 +40,6 @@ using testing::TestFrame;
 using testing::ViewWorld;
 
 
-Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
 
 Color PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
@@ -57,7 +56,7 @@ std::string DateOnFile(const std::filesystem::path& photo) {
 // of the cell's picture away from the day's number.
 bool WindowShowsThumbnail(CXView& view, DayPhotoStore& store, int year, int month, int day) {
     const DayPhotos* photos = store.FindDay(year, month, day);
-    const CalDay* cell = view.DayAt(ToPoint(testing::CentreOfDay(view, year, month, day)));
+    const CalDay* cell = view.DayAt(testing::ToPoint(testing::CentreOfDay(view, year, month, day)));
     if (!photos || !cell) return false;
     const QImage window = Grab(view);
     // The thumbnail's first 49 x 49 pixels fill the outline 7 pixels inside the cell.

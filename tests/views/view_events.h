@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/drag_loop.h"
+#include "platform/draw_types.h"
 
 namespace veltrin {
 class CXView;
@@ -28,6 +29,8 @@ public:
 
     QWidget widget;
 };
+
+inline Point ToPoint(QPoint p) { return {p.x(), p.y()}; }
 
 // The centre of a day's cell in the view's window; fails the test when the view does
 // not show the day.

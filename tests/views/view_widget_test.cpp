@@ -136,6 +136,37 @@ TEST_F(AMonthlyView, turnsTheWheelByAWeekOrWithKeysByAMonthOrYear) {
     EXPECT_EQ(world.host.retired, std::vector<int>(std::size(turns), kHintScroll));
 }
 
+TEST_F(AMonthlyView, addsUpTheSmallDeltasOfATouchpadToWholeSteps) {
+    // A touchpad or a fine wheel sends many small deltas per gesture; each 120 of them
+    // make one week row, as one notch of a classic wheel does.
+    struct Gesture {
+        const char* name;
+        std::vector<QPoint> angles;   // angle deltas, one event each
+        std::vector<QPoint> pixels;   // pixel deltas of events without an angle
+        int wantOffset;
+    };
+    const Gesture gestures[] = {
+        {"twelve tenths of a notch", std::vector<QPoint>(12, {0, -10}), {}, 65},
+        {"eleven tenths", std::vector<QPoint>(11, {0, -10}), {}, 0},
+        {"three notches at once", {{0, -360}}, {}, 195},
+        {"forward, then back again", {{0, -100}, {0, 100}}, {}, 0},
+        {"pixels only", {}, std::vector<QPoint>(6, {0, -40}), 130},
+    };
+    for (const Gesture& g : gestures) {
+        SCOPED_TRACE(g.name);
+        view->ShowAt({0, 0, 460, 400}, 0);
+        view->Scroll().wheelRemainder = 0;
+        Grab(*view);
+        for (const QPoint& a : g.angles) SendWheel(*view, {100, 100}, a);
+        for (const QPoint& p : g.pixels) {
+            QWheelEvent event({100, 100}, view->mapToGlobal(QPoint(100, 100)), p, QPoint(), Qt::NoButton,
+                              Qt::NoModifier, Qt::ScrollUpdate, false);
+            QApplication::sendEvent(view, &event);
+        }
+        EXPECT_EQ(view->scrollOffset(), g.wantOffset);
+    }
+}
+
 TEST_F(AMonthlyView, takesAWheelEventWithoutATurnAsNoStep) {
     SendWheel(*view, {100, 100}, {0, 0});
     EXPECT_EQ(view->scrollOffset(), 0);

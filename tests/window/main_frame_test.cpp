@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -23,6 +26,8 @@
 #include "core/ini_file.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "exif/jpeg_exif_file.h"
+#include "filesafety/safe_replace.h"
 #include "res/commands.h"
 #include "support/temp_dir.h"
 #include "views/calendar_view.h"
@@ -383,6 +388,54 @@ TEST_F(AFrame, opensTheHelpPageWithF1AndTheMenusHelpItem) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/veltrin.html"))) << opened[0].toStdString();
     EXPECT_TRUE(std::filesystem::path(opened[0].toStdString()).is_absolute());
+}
+
+TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOrNew) {
+    TempDir dir;
+    std::vector<std::filesystem::path> photos;
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const char* name : {"canon-ixus.jpg", "nikon-e950.jpg", "sony-cybershot.jpg"}) {
+        photos.push_back(dir / name);
+        std::filesystem::copy_file(testing::CorpusDir() / name, photos.back());
+        before.push_back(testing::ReadBytes(photos.back()));
+    }
+    // The first save is held until the window has been asked to close.
+    std::atomic<bool> release{false}, arrived{false};
+    SaveHooks held;
+    held.reached = [&](SaveStep step) {
+        if (step == SaveStep::TempCreated && !arrived.exchange(true)) {
+            while (!release.load()) std::this_thread::yield();
+        }
+        return 0;
+    };
+    Settings settings;
+    settings.year = 2007;
+    settings.month = 3;
+    DayPhotoStore store;
+    CalStyle style;
+    Point mouse;
+    PhotoController controller(PhotoController::Context{settings, store, nullptr, &held});
+    CMainFrame frame(CMainFrame::Context{settings, store, style, mouse, controller});
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+    ASSERT_TRUE(controller.DropPhotos({2007, 3, 15}, photos));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.load(); }, 10000));
+    frame.close();
+    EXPECT_TRUE(frame.isVisible()) << "the window waits for the file in hand";
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 20000)) << "the window closes once it has stopped";
+    EXPECT_FALSE(controller.Busy());
+    EXPECT_EQ(settings.width, frame.frameGeometry().width()) << "the close handler ran";
+    int renewed = 0;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const auto now = testing::ReadBytes(photos[i]);
+        if (now == before[i]) continue;
+        ++renewed;
+        const JpegExifFile dated(now, Options{});
+        EXPECT_EQ(dated.year, 2007) << photos[i];
+    }
+    EXPECT_EQ(renewed, 1) << "only the file in hand was finished";
 }
 
 TEST_F(AFrame, keepsItsPlaceAndSizeWhenPutOnTopAndBack) {

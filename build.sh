@@ -29,7 +29,7 @@ as_root() {
 # X server, a window manager, a file manager, the tools that drive and photograph
 # them, and a bus.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
-test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils
+test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils libx11-dev
                xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon)
 
 install_missing() {

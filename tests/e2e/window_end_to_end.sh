@@ -3,7 +3,7 @@
 # manager (openbox), a file manager (pcmanfm) on the other side of every drag, the
 # mouse and keyboard driven by xdotool, and exiftool reading back what was written.
 #
-#   window_end_to_end.sh VELTRIN CAMERA_FOLDER OUT_FOLDER
+#   window_end_to_end.sh VELTRIN CAMERA_FOLDER OUT_FOLDER [EXPOSE_PROBE]
 #
 # A new user starts Veltrin: the window opens at the top-left corner, 468 x 472 with
 # its frame, on the current month, and shows the first hint. A photo dragged from the
@@ -13,7 +13,11 @@
 # as a user would writes the settings file with the new position. Started again with
 # a folder named on its command line, as a file manager's "Open With" starts it, the
 # window opens on the month of the folder's earliest photo and shows each photo's
-# thumbnail on the day the photo carries, the file untouched.
+# thumbnail on the day the photo carries, the file untouched. Then a drop from the file
+# manager that runs long (another program holds most of its photos): the file manager
+# is free at once, a part of the window that another window uncovers is painted again
+# within 50 ms (timed by EXPOSE_PROBE, built with the tests), and the window closed in
+# the middle of it ends the program within 3 seconds, every photo old or new.
 #
 # OUT_FOLDER receives screen.png (the whole screen at the end of the drops),
 # window.png (the window with the photos on their days) and opened.png (the window
@@ -27,10 +31,11 @@ set -uo pipefail
 veltrin=${1:?usage: window_end_to_end.sh VELTRIN CAMERA_FOLDER OUT_FOLDER}
 camera=${2:?camera folder missing}
 out=${3:?output folder missing}
+probe=${4:-}
 
 # --- What the test needs, and skipping without it ---------------------------------
 
-tools=(Xvfb openbox pcmanfm xdotool wmctrl xwininfo xprop import convert compare exiftool dbus-daemon locale)
+tools=(Xvfb openbox pcmanfm xdotool wmctrl xwininfo xprop import convert compare exiftool dbus-daemon locale flock)
 missing=()
 for tool in "${tools[@]}"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
 # Skips, or fails where the test must run (VELTRIN_E2E_REQUIRED=1, as in CI).
@@ -639,5 +644,47 @@ for photo in "$tmp/opened-before"/*.jpg; do
 done
 step "started with a folder: three photos on 2001-04-06, -12 and -20, files untouched ($out/opened.png)"
 
-close_as_a_user "Veltrin started with a folder"
+# --- A drop that runs long: the window stays alive, and closes at once -------------
+
+[ -n "$probe" ] && [ -x "$probe" ] || skip "no expose probe (it is built with the tests where libx11-dev is installed)"
+put_photos long-drop canon-ixus.jpg fujifilm-dx10.jpg kodak-dc240.jpg nikon-e950.jpg sony-cybershot.jpg sony-d700.jpg
+mkdir -p "$tmp/long-before"
+cp -p "$photos/long-drop"/*.jpg "$tmp/long-before/"
+# Another program holds all but the first two photos, so the drop waits for each in turn.
+mapfile -t long_photos < <(find "$photos/long-drop" -name '*.jpg' | sort)
+for photo in "${long_photos[@]:2}"; do
+    spawn "lock-$(basename "$photo")" flock "$photo" sleep 200
+    locked() { ! flock -n "$1" true; }
+    wait_until 10 "$(basename "$photo") did not get locked" locked "$photo"
+done
+day_centre 2001 4 25
+drag_from_file_manager "$photos/long-drop" "$CX" "$CY"
+for photo in "${long_photos[@]:0:2}"; do expect_dated "$photo" 2001-04-25; done
+# The file manager waits for nothing: its window closes while the drop still runs.
+close_file_manager
+kill -0 "$veltrin_pid" || fail "Veltrin ended during the drop"
+
+# The first week rows, away from the day the photos go to: another window covers them
+# and goes; they must be painted again at once, the drop running all the while.
+painted_ms=$("$probe" $((VX + 10)) $((VY + 25)) 300 100 3000) ||
+    fail "a part of the window uncovered during the drop was not painted again within 3 s ($painted_ms ms)"
+awk -v ms="$painted_ms" 'BEGIN { exit !(ms < 50) }' ||
+    fail "a part of the window uncovered during the drop took $painted_ms ms to be painted again"
+step "during the drop: the file manager free, an uncovered part painted again in $painted_ms ms"
+
+# Closed as a user closes it, in the middle of the drop: the program ends at once.
+closed_at=$(date +%s%N)
+wmctrl -c Veltrin || fail "wmctrl could not ask the window to close"
+wait_until 3 "Veltrin did not end within 3 seconds of its window being closed during a drop" \
+    process_ended "$veltrin_pid"
+status=0
+wait "$veltrin_pid" || status=$?
+[ $status -eq 0 ] || fail "Veltrin closed during a drop ended with status $status"
+closing_ms=$((($(date +%s%N) - closed_at) / 1000000))
+for photo in "${long_photos[@]}"; do
+    name=$(basename "$photo")
+    cmp -s "$photo" "$tmp/long-before/$name" || carries_day "$photo" 2001-04-25 ||
+        fail "$name is neither as it was nor dated after the close during the drop"
+done
+step "closed during the drop: ended in $closing_ms ms, every photo old or new"
 echo "PASSED in $(elapsed) seconds"

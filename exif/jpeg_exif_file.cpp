@@ -168,6 +168,7 @@ void JpegExifFile::ParseExif() {
     const std::uint64_t ifd0 = Read32(tiff + 4);
     if (ifd0 < 8 || ifd0 + 2 > tiffLength_) throw Error{kMsgInvalidExif};
     tagIndex[kExifSegment] = TagRef{static_cast<std::size_t>(tiff + ifd0), std::nullopt};
+    structure_.emplace_back(tiff, tiff + 8);
     WalkIfd(static_cast<std::size_t>(tiff + ifd0), 0);
 }
 
@@ -186,6 +187,7 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
         // for must overlap; refusing them also bounds the walk's work.
         entriesWalked_ += count;
         if (entriesWalked_ * 12 > tiffLength_) throw Error{kMsgInvalidExif};
+        structure_.emplace_back(pos, static_cast<std::size_t>(std::min(link + 4, end)));
 
         for (std::uint64_t i = 0; i < count; ++i) {
             // 2 bytes tag, 2 bytes type, 4 bytes count, 4 bytes value or offset of the value

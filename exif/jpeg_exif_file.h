@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/messages.h"
@@ -127,6 +128,8 @@ private:
     ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
     std::optional<ClockTime> OwnTime(int key) const;
     bool WriteDate(int key, const StampDate& date);
+    std::optional<std::pair<std::size_t, std::size_t>> DateWriteRange(int key) const;
+    void CheckDateWrites() const;
     StampDate FileDate(const StampDate& date) const;
     struct Insertion;
     Insertion PlanInsertion() const;
@@ -148,6 +151,7 @@ private:
     std::optional<std::size_t> exifPointerField_;  // the value of the Exif IFD pointer that tagIndex records
     bool brokenExifPointer_ = false;            // an Exif IFD pointer that is no single LONG: none can be added
     std::set<std::size_t> walked_;              // the directories met, to refuse a loop
+    std::vector<std::pair<std::size_t, std::size_t>> structure_;  // [begin, end) of the header and each directory
     std::optional<StampDate> fileDate_;         // the file time chosen by the update, in local time
 };
 

@@ -124,6 +124,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     // A refused insertion must leave the image as it was, in-place dates included:
     // the plan is checked before anything changes.
     if (insert) PlanInsertion();
+    CheckDateWrites();
     bool written = false;
     if (options_.update_datetime && tagIndex.contains(kDateTime)) written |= WriteDate(kDateTime, date);
     if (options_.update_datetime_digitized && tagIndex.contains(kDateTimeDigitized)) {
@@ -142,15 +143,37 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
 }
 
-bool JpegExifFile::WriteDate(int key, const StampDate& date) {
+std::optional<std::pair<std::size_t, std::size_t>> JpegExifFile::DateWriteRange(int key) const {
     // Only an ASCII field holds a date string; any other is left alone. A field
     // declared shorter than the 20 bytes gets only as many, so the write never
     // reaches into whatever follows its value.
-    const TagRef& ref = tagIndex.at(key);
-    if (!ref.value || Read16(ref.entry + 2) != kTypeAscii) return false;
-    const std::size_t n = std::min<std::uint32_t>(Read32(ref.entry + 4), kDateSize);
-    if (n == 0) return false;
-    ByteWriter(*data, bigEndian).bytes(*ref.value, Bytes(FormatExifDate(date, OwnTime(key)), n));
+    const auto it = tagIndex.find(key);
+    if (it == tagIndex.end() || !it->second.value || Read16(it->second.entry + 2) != kTypeAscii) return std::nullopt;
+    const std::size_t n = std::min<std::uint32_t>(Read32(it->second.entry + 4), kDateSize);
+    if (n == 0) return std::nullopt;
+    return std::pair{*it->second.value, *it->second.value + n};
+}
+
+void JpegExifFile::CheckDateWrites() const {
+    // A date value laid over the TIFF header or a directory would break the very
+    // structure that leads to it; such a file is refused before anything changes.
+    const std::pair<int, bool> fields[] = {{kDateTime, options_.update_datetime},
+                                           {kDateTimeOriginal, options_.update_datetime_original},
+                                           {kDateTimeDigitized, options_.update_datetime_digitized}};
+    for (const auto& [key, selected] : fields) {
+        const auto range = selected ? DateWriteRange(key) : std::nullopt;
+        if (!range) continue;
+        for (const auto& [begin, end] : structure_) {
+            if (range->first < end && begin < range->second) throw Error{kMsgInvalidExif};
+        }
+    }
+}
+
+bool JpegExifFile::WriteDate(int key, const StampDate& date) {
+    const auto range = DateWriteRange(key);
+    if (!range) return false;
+    ByteWriter(*data, bigEndian)
+        .bytes(range->first, Bytes(FormatExifDate(date, OwnTime(key)), range->second - range->first));
     return true;
 }
 
@@ -186,6 +209,14 @@ JpegExifFile::Insertion JpegExifFile::PlanInsertion() const {
     const std::uint32_t newTag = plan.newExifIfd ? kExifIfdPointer : kDateTimeOriginal;
     while (plan.before < plan.entries && Read16(plan.directory + 2 + kEntrySize * plan.before) < newTag) ++plan.before;
     plan.ifd0Growth = plan.newExifIfd ? kEntrySize : 0;
+    if (plan.newExifIfd) {
+        // Another directory laid across the place of the new entry would be torn
+        // in two by it.
+        const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.before;
+        for (const auto& [begin, end] : structure_) {
+            if (begin != plan.directory && begin < pointerAt && pointerAt < end) throw Error{kMsgInvalidExif};
+        }
+    }
 
     // The new directory goes behind the TIFF data as it will end, on a word boundary.
     std::uint64_t start = plan.segmentEnd + plan.ifd0Growth;

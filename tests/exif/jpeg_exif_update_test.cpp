@@ -211,6 +211,29 @@ TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
     EXPECT_EQ(testing::Text(*file.data, value + 18, 7), std::string("ZZZZZZ\0", 7));
 }
 
+TEST(AJpegExifFile, refusesADateWhoseValueLiesOverTheHeaderOrADirectory) {
+    // DateTime's value offset at the TIFF header, at IFD0 itself, and inside the
+    // Exif IFD (which begins at 38): writing there would cut the way to the
+    // photo's own directories.
+    for (const std::uint32_t offset : {0u, 8u, 40u}) {
+        SCOPED_TRACE(offset);
+        Field dateTime = Field::Ascii(0x0132, "2005:06:07 08:09:10");
+        dateTime.offset = offset;
+        Tiff t;
+        t.directories = {Directory{{dateTime, Field::Pointer(0x8769, 1)}},
+                         Directory{{Field::Ascii(0x9003, "2004:01:02 03:04:05")}}};
+        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), Options{});
+        ExpectRefused(file, 135);
+
+        // Left out of the selection, the same field stands in no one's way.
+        Options originalOnly;
+        originalOnly.update_datetime = false;
+        JpegExifFile other(testing::Jpeg({testing::ExifSegment(t)}), originalOnly);
+        EXPECT_EQ(other.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+        EXPECT_EQ(ValueOf(other, 0x9003), kBlank);
+    }
+}
+
 // IFD0 {Make, DateTime, Exif pointer, GPS pointer} -> IFD1 {XResolution, thumbnail offset, length};
 // an Exif IFD with 5 entries and no DateTimeOriginal, a GPS IFD, the thumbnail last.
 // IFD1 lies behind the GPS IFD as cameras write it, or right behind IFD0.
@@ -433,6 +456,19 @@ TEST(AJpegExifFile, refusesAnInsertionTheSegmentLengthCannotCount) {
     JpegExifFile fits(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
     EXPECT_EQ(fits.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(fits.app1Length, 0xFFFF - 1);
+}
+
+TEST(AJpegExifFile, refusesToGrowIfd0WhenAnotherDirectoryLiesAcrossIt) {
+    // IFD0 at 10 holds no entries and links to 8, where a second empty directory
+    // reads its link from IFD0's own bytes 10 to 13: the new pointer entry would go
+    // right into that link.
+    Tiff t;
+    t.bigEndian = true;
+    t.ifd0Offset = 10;
+    t.directories = {Directory{{}}};
+    t.directories[0].rawLink = 8;
+    JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
+    ExpectRefused(file, 135);
 }
 
 TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {

@@ -34,7 +34,7 @@ QString FindHelpPage(const QString& programDir) {
     // then the prefix the program is installed in, wherever that is; then the desktop's
     // data folders.
     QStringList folders{Below(programDir, QStringLiteral(".")),
-                        Below(programDir, QStringLiteral(VELTRIN_BIN_TO_DATA "/") + kDataSubdir)};
+                        Below(programDir, QStringLiteral(VELTRIN_PROGRAM_TO_DATA "/") + kDataSubdir)};
     for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         folders << Below(data, kDataSubdir);
     for (const QString& folder : folders)

@@ -13,7 +13,6 @@
 
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
-#include "cli/stamp_command.h"
 #include "core/dates.h"
 #include "core/settings.h"
 
@@ -64,21 +63,9 @@ void OpenWhenShown(veltrin::CMainFrame* frame, std::vector<std::filesystem::path
 
 }  // namespace
 
+// The window program: `veltrin` starts it for every command line that is not the
+// command line's own (stamp, --help, --version).
 int main(int argc, char** argv) {
-    // The command line never needs a display: no application object is made for it.
-    if (argc >= 2 && std::strcmp(argv[1], "stamp") == 0) return veltrin::RunStampCommand(argc - 2, argv + 2);
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << "Usage: veltrin                      open the calendar window\n"
-                     "       veltrin FILE_OR_FOLDER...    open it with the photos named, and the photos in the\n"
-                     "                                    folders named, on the days they carry\n"
-                     "       veltrin stamp ...            date photos from the command line (veltrin stamp --help)\n"
-                     "       veltrin --version\n";
-        return 0;
-    }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::cout << "veltrin " << VELTRIN_VERSION << "\n";
-        return 0;
-    }
     if (!HasDisplay()) {
         std::cerr << "veltrin: no display to open the window on (DISPLAY is not set); "
                      "'veltrin stamp' dates photos without one\n";
@@ -88,6 +75,7 @@ int main(int argc, char** argv) {
     veltrin::LoadLocaleNames();
     // Qt takes its own options (-platform, -display, ...) out of the list first.
     QApplication qt(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("veltrin"));
     const auto named = NamedPaths(argc, argv);
     if (!named) return 2;
     QGuiApplication::setDesktopFileName(QStringLiteral("veltrin"));

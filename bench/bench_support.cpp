@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,14 +109,20 @@ ScratchFolder::~ScratchFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::vector<fs::path> CopyCameraFiles(const std::vector<fs::path>& cameras, const fs::path& folder, int n) {
+std::vector<fs::path> CopyCameraFiles(const std::vector<fs::path>& cameras, const fs::path& folder, int n,
+                                      Copies copies) {
     fs::create_directories(folder);
     std::vector<fs::path> paths;
     for (int i = 0; i < n; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%05d.jpg", i + 1);
         paths.push_back(folder / name);
-        fs::copy_file(cameras[static_cast<std::size_t>(i) % cameras.size()], paths.back());
+        const fs::path& camera = cameras[static_cast<std::size_t>(i) % cameras.size()];
+        if (copies == Copies::HardLinks) {
+            fs::create_hard_link(camera, paths.back());
+        } else {
+            fs::copy_file(camera, paths.back());
+        }
     }
     return paths;
 }
@@ -196,6 +203,14 @@ long ProcessStatusKb(const std::string& field) {
         if (line.rfind(field + ":", 0) == 0) return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
     }
     return -1;
+}
+
+bool ResetPeakMemory() {
+    ::malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
 }
 
 double Megabytes(long kb) { return static_cast<double>(kb) * 1024.0 / 1e6; }

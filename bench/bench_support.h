@@ -75,8 +75,11 @@ private:
 
 // N copies of the camera files, taken in turn, in the folder (made when missing),
 // named by number so that the folder's order is the order they were made in; returned
-// in that order.
-std::vector<fs::path> CopyCameraFiles(const std::vector<fs::path>& cameras, const fs::path& folder, int n);
+// in that order. With `hardLinks` they are links to the camera files, for a run that
+// only reads them and would not have the disk room for that many copies.
+enum class Copies { Files, HardLinks };
+std::vector<fs::path> CopyCameraFiles(const std::vector<fs::path>& cameras, const fs::path& folder, int n,
+                                      Copies copies = Copies::Files);
 
 // Every byte of every file read once, so that the page cache holds them all.
 void ReadIntoPageCache(const std::vector<fs::path>& paths);
@@ -116,6 +119,11 @@ bool PlaceCorpusPhotos(const fs::path& folder, Day first, int days,
 
 // A "Vm..." line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it is missing.
 long ProcessStatusKb(const std::string& field);
+
+// Sets VmHWM back to the present resident size, after handing the heap's free
+// memory back to the system, so that the next peak is one part's own; false when the
+// kernel does not allow it.
+bool ResetPeakMemory();
 
 // Decimal megabytes (10^6 bytes) of a figure in kB (1024 bytes).
 double Megabytes(long kb);

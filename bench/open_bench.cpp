@@ -3,13 +3,15 @@
 //
 //   open_bench [--photos N=1000] [--rounds R=5] CAMERA.jpg...
 //
-// The folder holds N copies of the camera files given, in turn, all read once into the
-// page cache before the first round; showing them writes nothing, so every round reads
-// the same files. The window's side is the program as it starts (the application
+// The folder holds N hard links to the camera files given, in turn, all read once into
+// the page cache before the first round; showing them writes nothing, so every round
+// reads the same files. The window's side is the program as it starts (the application
 // object with its main frame shown on the offscreen platform) and the frame's
-// ShowPhotos with the folder: listing it, reading each photo's day, placing it through
-// the store (which makes its thumbnail), the hint bar repainting its progress before
-// every photo, then the calendar moved to the earliest month. The floor is a fresh
+// ShowPhotos with the folder, timed until the controller's batch has ended: listing it,
+// reading each photo's day and making its thumbnail on every core, placing it through
+// the store on the window's thread, the hint bar showing progress at most every 50 ms,
+// then the calendar moved to the earliest month. Its peak resident size is measured
+// from the program's start (VmHWM reset before it). The floor is a fresh
 // DayPhotoStore that only adds the same files, listed beforehand, to one day: the
 // thumbnails alone. Between them, OpenPhotos with a fresh store and a status line
 // that paints nothing shows what the window's part costs. The side that goes first
@@ -37,8 +39,11 @@ using namespace veltrin::bench;
 
 // The window as it starts and the folder shown in it. Milliseconds from the request
 // until every photo is on its day; negative when not every photo was shown.
-// `longestGap` gets the longest the event loop went without coming round.
-double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size_t n, double& longestGap) {
+// `longestGap` gets the longest the event loop went without coming round, `peakKb`
+// the highest resident size from the program's start to the last photo shown.
+double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size_t n, double& longestGap,
+                      long& peakKb) {
+    ResetPeakMemory();
     veltrin::CVeltrinApp app(iniPath);
     if (!app.InitInstance()) return -1;
     QApplication::processEvents();
@@ -49,6 +54,7 @@ double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size
     if (!frame.ShowPhotos({folder})) return -1;
     longestGap = RunEventLoopUntil([&] { return !controller.Busy(); });
     const double ms = MillisecondsSince(start);
+    peakKb = ProcessStatusKb("VmHWM");
 
     const QString expected = QStringLiteral("%1 photo(s) shown, 0 unreadable.").arg(n);
     if (frame.Hints().Text() != expected) {
@@ -105,7 +111,9 @@ int main(int argc, char** argv) {
 
     const fs::path iniPath = work.path() / "window.ini";
     const fs::path folder = work.path() / "photos";
-    const std::vector<fs::path> paths = CopyCameraFiles(cameras, folder, n);
+    // Showing writes nothing: links to the camera files hold 10,000 photos in the
+    // room of three, all in the page cache, so every side reads the same bytes.
+    const std::vector<fs::path> paths = CopyCameraFiles(cameras, folder, n, Copies::HardLinks);
     ReadIntoPageCache(paths);
     std::uintmax_t bytes = 0;
     for (const auto& camera : cameras) bytes += fs::file_size(camera);
@@ -118,13 +126,15 @@ int main(int argc, char** argv) {
     std::vector<double> times[kSides];
     std::vector<double> ratios;
     double worstGap = 0;
+    long worstPeakKb = 0;
     for (int round = 0; round < rounds; ++round) {
         double ms[kSides] = {};
         double gap = 0;
+        long peakKb = 0;
         for (int turn = 0; turn < kSides; ++turn) {
             const auto side = static_cast<Side>((round + turn) % kSides);
             switch (side) {
-            case kShown: ms[side] = TimeShowFolder(iniPath, folder, paths.size(), gap); break;
+            case kShown: ms[side] = TimeShowFolder(iniPath, folder, paths.size(), gap, peakKb); break;
             case kPlaced: ms[side] = TimePlacingAlone(folder, paths.size()); break;
             default: ms[side] = TimeThumbnailsAlone(paths); break;
             }
@@ -136,9 +146,10 @@ int main(int argc, char** argv) {
         for (int side = 0; side < kSides; ++side) times[side].push_back(ms[side]);
         ratios.push_back(ms[kShown] / ms[kFloor]);
         worstGap = std::max(worstGap, gap);
+        worstPeakKb = std::max(worstPeakKb, peakKb);
         std::printf("round %d: shown %8.1f ms, placed %8.1f ms, thumbnails alone %8.1f ms, ratio %.3f, "
-                    "longest event-loop gap %.1f ms\n",
-                    round + 1, ms[kShown], ms[kPlaced], ms[kFloor], ms[kShown] / ms[kFloor], gap);
+                    "longest event-loop gap %.1f ms, peak %.1f MB\n",
+                    round + 1, ms[kShown], ms[kPlaced], ms[kFloor], ms[kShown] / ms[kFloor], gap, Megabytes(peakKb));
     }
 
     std::printf("%-40s %12s %12s %14s\n", "median over the rounds", "per run ms", "s per 1000", "ratio to floor");
@@ -148,11 +159,14 @@ int main(int argc, char** argv) {
         std::printf("%-40s %12.1f %12.3f %14.3f\n", names[side], median, median / n, median / Median(times[kFloor]));
     }
     const double perThousand = Median(times[kShown]) / n;
-    std::printf("ratio shown / thumbnails alone: %.3f (per round %.3f to %.3f)\n",
-                Median(times[kShown]) / Median(times[kFloor]), *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+    const double ratio = Median(times[kShown]) / Median(times[kFloor]);
+    std::printf("ratio shown / thumbnails alone: %.3f (per round %.3f to %.3f; goal at most 1.2) %s\n", ratio,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                ratio <= 1.2 ? "met" : "MISSED");
     std::printf("seconds per 1000 photos shown: %.3f (goal under 2) %s\n", perThousand, perThousand < 2 ? "met" : "MISSED");
     std::printf("longest event-loop gap while showing: %.1f ms (goal under 50) %s\n", worstGap,
                 worstGap < 50 ? "met" : "MISSED");
+    std::printf("peak resident memory while showing (VmHWM): %.1f MB (goal under 150) %s\n", Megabytes(worstPeakKb),
+                Megabytes(worstPeakKb) < 150 ? "met" : "MISSED");
     return 0;
 }

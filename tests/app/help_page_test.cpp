@@ -89,12 +89,12 @@ TEST(TheHelpPageLookup, triesBesideTheProgramThenItsPrefixThenTheDataFoldersButN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
-        const fs::path bin = root / "prefix/bin";
+        const fs::path bin = root / "prefix/libexec/veltrin";
         fs::create_directories(bin);
         const fs::path cwd = root / "cwd";
         const std::map<Place, fs::path> folders = {
             {kBesideProgram, bin},
-            {kPrefixShare, (bin / VELTRIN_BIN_TO_DATA / "veltrin").lexically_normal()},
+            {kPrefixShare, (bin / VELTRIN_PROGRAM_TO_DATA / "veltrin").lexically_normal()},
             {kDataHome, root / "home-data/veltrin"},
             {kDataDirs, root / "system-data/veltrin"},
             {kCurrentFolder, cwd},
@@ -127,14 +127,25 @@ TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
     ASSERT_TRUE(install.waitForFinished(120'000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-    for (const char* file : {"bin/veltrin", "share/applications/veltrin.desktop",
+    for (const char* file : {"bin/veltrin", "libexec/veltrin/veltrin-window", "share/applications/veltrin.desktop",
                              "share/icons/hicolor/scalable/apps/veltrin.svg",
                              "share/icons/hicolor/48x48/apps/veltrin.png"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     }
     EnvGuard home("XDG_DATA_HOME", (prefix / "nothing").string());
     EnvGuard dirs("XDG_DATA_DIRS", (prefix / "nothing").string());
-    EXPECT_EQ(FindHelpPage(Q(prefix / "bin")), Q(prefix / "share/veltrin/veltrin.html"));
+    EXPECT_EQ(FindHelpPage(Q(prefix / "libexec/veltrin")), Q(prefix / "share/veltrin/veltrin.html"));
+
+    // The installed veltrin hands a command line that is not its own to the installed
+    // window program, which says it has no display to open on.
+    QProcess program;
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) noDisplay.remove(name);
+    program.setProcessEnvironment(noDisplay);
+    program.start(Q(prefix / "bin/veltrin"), {});
+    ASSERT_TRUE(program.waitForFinished(30'000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.readAllStandardError().contains("no display")) << "the window program did not start";
 }
 
 TEST(TheHelpPage, coversEverySwitchAndTheCommandLine) {

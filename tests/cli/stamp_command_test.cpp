@@ -1,4 +1,5 @@
 #include "cli/stamp_command.h"
+#include "cli/window_launch.h"
 
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -272,6 +273,20 @@ TEST(TheProgram, answersHelpAndVersionWithoutADisplayAndSaysWhenItHasNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("veltrin ") + VELTRIN_VERSION_TEXT + "\n");
 
+    // The command line starts without loading Qt: the loader names every library it maps.
+    for (const char* verb : {"--version", "stamp"}) {
+        TempDir log;
+        Spawn({VELTRIN_BINARY, verb},
+              std::vector<std::string>{"HOME=/nonexistent", "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + (log.path() / "ld").string()});
+        std::string mapped;
+        for (const auto& entry : fs::directory_iterator(log.path())) {
+            const auto bytes = ReadBytes(entry.path());
+            mapped.append(bytes.begin(), bytes.end());
+        }
+        EXPECT_NE(mapped.find("libc.so"), std::string::npos) << "the loader said nothing";
+        EXPECT_EQ(mapped.find("libQt6"), std::string::npos) << verb;
+    }
+
     r = Spawn({VELTRIN_BINARY}, noDisplay);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -281,6 +296,41 @@ TEST(TheProgram, answersHelpAndVersionWithoutADisplayAndSaysWhenItHasNone) {
 #else
     EXPECT_EQ(r.status, 2);
 #endif
+}
+
+TEST(TheProgram, findsTheWindowProgramBesideItselfOrWhereItIsInstalled) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> programs;  // window programs made, executable unless named "plain:"
+        const char* found;                  // relative to the temporary folder; "" for none
+    };
+    const Case cases[] = {
+        {"beside, in a build folder", {"bin/veltrin-window", "libexec/veltrin/veltrin-window"}, "bin/veltrin-window"},
+        {"installed under libexec", {"libexec/veltrin/veltrin-window"}, "libexec/veltrin/veltrin-window"},
+        {"not executable", {"plain:libexec/veltrin/veltrin-window"}, ""},
+        {"a folder of that name", {"dir:libexec/veltrin/veltrin-window"}, ""},
+        {"missing", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir.path() / "bin");
+        for (std::string program : c.programs) {
+            const bool plain = program.starts_with("plain:"), folder = program.starts_with("dir:");
+            if (plain || folder) program = program.substr(program.find(':') + 1);
+            const fs::path path = dir.path() / program;
+            fs::create_directories(folder ? path : path.parent_path());
+            if (folder) continue;
+            testing::WriteBytes(path, {'#', '!'});
+            fs::permissions(path, plain ? fs::perms::owner_read : fs::perms::owner_all);
+        }
+        const auto found = FindWindowProgram(dir.path() / "bin/veltrin", "../libexec/veltrin");
+        if (*c.found) {
+            EXPECT_EQ(found, dir.path() / c.found);
+        } else {
+            EXPECT_EQ(found, std::nullopt);
+        }
+    }
 }
 
 }  // namespace

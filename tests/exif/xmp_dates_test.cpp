@@ -124,6 +124,21 @@ std::string Rebound(const std::string& original, const std::string& digitized, c
            "<DateCreated>" + created + "</DateCreated></rdf:Description>";
 }
 
+// A description whose top-level DateTimeOriginal is `original`, beside a structure,
+// a nested description and a history event that hold dates of their own.
+std::string Deeper(const std::string& original) {
+    return "  <rdf:Description rdf:about=\"\" " + std::string(kNamespaces) +
+           " xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+           "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\">\n"
+           "   <exif:Scan rdf:parseType=\"Resource\"><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal>"
+           "</exif:Scan>\n"
+           "   <exif:Scanner><rdf:Description><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal>"
+           "</rdf:Description></exif:Scanner>\n"
+           "   <xmpMM:History><rdf:Seq><rdf:li stEvt:action=\"saved\" stEvt:when=\"2006-01-02T03:04:05\"/>"
+           "</rdf:Seq></xmpMM:History>\n"
+           "   <exif:DateTimeOriginal>" + original + "</exif:DateTimeOriginal>\n  </rdf:Description>";
+}
+
 struct XmpCase {
     const char* name;
     std::string before, after;  // the content of rdf:RDF
@@ -191,26 +206,7 @@ const XmpCase kCases[] = {
       {"XMP:DateCreated", "2007-03-15"}}},
     {"DatesDeeperThanTheDescriptionStay",
      // Structures' fields and a history event are no counterparts, whatever their names.
-     "  <rdf:Description rdf:about=\"\" " + std::string(kNamespaces) +
-         " xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
-         "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\">\n"
-         "   <exif:Scan rdf:parseType=\"Resource\"><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal>"
-         "</exif:Scan>\n"
-         "   <exif:Scanner><rdf:Description><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal>"
-         "</rdf:Description></exif:Scanner>\n"
-         "   <xmpMM:History><rdf:Seq><rdf:li stEvt:action=\"saved\" stEvt:when=\"2006-01-02T03:04:05\"/>"
-         "</rdf:Seq></xmpMM:History>\n"
-         "   <exif:DateTimeOriginal>2004-01-02</exif:DateTimeOriginal>\n  </rdf:Description>",
-     "  <rdf:Description rdf:about=\"\" " + std::string(kNamespaces) +
-         " xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
-         "xmlns:stEvt=\"http://ns.adobe.com/xap/1.0/sType/ResourceEvent#\">\n"
-         "   <exif:Scan rdf:parseType=\"Resource\"><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal>"
-         "</exif:Scan>\n"
-         "   <exif:Scanner><rdf:Description><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal>"
-         "</rdf:Description></exif:Scanner>\n"
-         "   <xmpMM:History><rdf:Seq><rdf:li stEvt:action=\"saved\" stEvt:when=\"2006-01-02T03:04:05\"/>"
-         "</rdf:Seq></xmpMM:History>\n"
-         "   <exif:DateTimeOriginal>2007-03-15</exif:DateTimeOriginal>\n  </rdf:Description>",
+     Deeper("2004-01-02"), Deeper("2007-03-15"),
      All(Day()), {{"XMP-exif:DateTimeOriginal", "2007:03:15"}}},
     {"ExifStyleValuesKeepTheirStyle",
      AsElements(Six{{"2005:06:07 08:09:10"}, std::nullopt, {"2004:01:02 03:04:05"}, std::nullopt,

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
     }
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]), w = std::atoi(argv[3]), h = std::atoi(argv[4]);
     const int timeoutMs = argc > 5 ? std::atoi(argv[5]) : 5000;
-    Display* display = XOpenDisplay(nullptr);
+    // Closed on every way out, so that a leak checker sees the probe end clean.
+    const std::unique_ptr<Display, int (*)(Display*)> connection(XOpenDisplay(nullptr), XCloseDisplay);
+    Display* display = connection.get();
     if (!display || w <= 0 || h <= 0) return 2;
     const Window root = DefaultRootWindow(display);
     const std::vector<unsigned long> before = Pixels(display, root, x, y, w, h);

@@ -12,8 +12,7 @@
 #include "core/dates.h"
 #include "core/messages.h"
 #include "core/switches.h"
-#include "filesafety/folder_sync_list.h"
-#include "filesafety/photo_stamp.h"
+#include "filesafety/stamp_pipeline.h"
 #include "photos/path_intake.h"
 
 namespace veltrin {
@@ -208,22 +207,24 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         }
     }
 
-    FolderSyncList folders;
     int updated = 0;
+    // Photos are written ahead of the disk and told in order; everything is on disk,
+    // the folders' new names included, before the summary says so.
+    StampPipeline pipeline(SaveContext{});
     for (const auto& path : paths) {
-        const StampResult result = StampExifDate(path, date, options, SaveContext{&folders});
-        if (result.updated) {
-            ++updated;
-            out << path.native() << ": updated" << (result.fileTimeOnly ? " (file time only: no selected date field)" : "")
-                << "\n";
-            for (const int note : result.notes) err << path.native() << ": " << MessageText(note) << "\n";
-        } else {
-            ++failed;
-            err << path.native() << ": " << result.failure.Text() << "\n";
-        }
+        pipeline.Stamp(path, date, options, [&, path](const StampResult& result) {
+            if (result.updated) {
+                ++updated;
+                out << path.native() << ": updated"
+                    << (result.fileTimeOnly ? " (file time only: no selected date field)" : "") << "\n";
+                for (const int note : result.notes) err << path.native() << ": " << MessageText(note) << "\n";
+            } else {
+                ++failed;
+                err << path.native() << ": " << result.failure.Text() << "\n";
+            }
+        });
     }
-    // Everything is on disk before the summary says so.
-    folders.SyncAll();
+    pipeline.Finish();
 
     if (failed == 0) {
         out << FormatMessage(kMsgFilesUpdated, updated) << "\n";

@@ -7,15 +7,9 @@
 
 namespace veltrin {
 
-FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
-                          FolderSyncList& folders, const std::atomic<bool>* cancelled) {
-    FileOutcome outcome;
-    outcome.path = path;
-    if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) {
-        outcome.kind = FileOutcome::Kind::NotAPhoto;
-        outcome.failure = Failure{kMsgBadJpeg};
-        return outcome;
-    }
+namespace {
+
+StampDate DateOf(const StampJob& job) {
     StampDate date{job.day.year, job.day.month, job.day.day};
     if (job.time) {
         date.time = job.time->known ? TimeChoice::Exact : TimeChoice::Unknown;
@@ -23,10 +17,19 @@ FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path
         date.minute = job.time->minute;
         date.second = job.time->second;
     }
-    SaveContext context{&folders, job.journal, job.hooks};
+    return date;
+}
+
+SaveContext ContextOf(const StampJob& job, FolderSyncList* folders, const std::atomic<bool>* cancelled) {
+    SaveContext context{folders, job.journal, job.hooks};
     context.lockWait.limit = job.lockWait;
     context.lockWait.cancelled = cancelled;
-    const StampResult result = StampExifDate(path, date, job.options, context);
+    return context;
+}
+
+FileOutcome OutcomeOf(const std::filesystem::path& path, const StampResult& result) {
+    FileOutcome outcome;
+    outcome.path = path;
     if (!result.updated) {
         outcome.kind = FileOutcome::Kind::Failed;
         outcome.failure = result.failure;
@@ -36,22 +39,52 @@ FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path
     return outcome;
 }
 
+FileOutcome NotAPhoto(const std::filesystem::path& path) {
+    FileOutcome outcome;
+    outcome.path = path;
+    outcome.kind = FileOutcome::Kind::NotAPhoto;
+    outcome.failure = Failure{kMsgBadJpeg};
+    return outcome;
+}
+
+}  // namespace
+
+FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
+                          FolderSyncList& folders, const std::atomic<bool>* cancelled) {
+    if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) return NotAPhoto(path);
+    return OutcomeOf(path, StampExifDate(path, DateOf(job), job.options, ContextOf(job, &folders, cancelled)));
+}
+
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(FileOutcome, QImage)>& done) {
-    // Each photo is whole on disk when its save returns; the folders' new names are
+    // Each photo is whole on disk when it is told done; the folders' new names are
     // flushed once for the batch, before the summary says it is done.
-    FolderSyncList folders;
+    StampPipeline pipeline(ContextOf(job, nullptr, &control.CancelFlag()), job.window);
+    const StampDate date = DateOf(job);
+    bool stopped = false;
     for (const std::filesystem::path& path : job.paths) {
-        if (control.Cancelled()) break;
+        if (control.Cancelled() || stopped) break;
+        // The thumbnail first: it shows the picture as it was, and a file that is no
+        // picture never reaches the engine.
         QImage thumbnail;
-        FileOutcome outcome = DateStampFile(job, path, thumbnail, folders, &control.CancelFlag());
-        // A file left waiting for another program's lock when the batch was stopped was
-        // never begun: it is as it was, and no outcome of the batch.
-        if (outcome.failure.messageId == kMsgCancelled) break;
-        done(std::move(outcome), std::move(thumbnail));
-        control.Advance();
+        if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) {
+            pipeline.Tell(StampResult{}, [&, path](const StampResult&) {
+                done(NotAPhoto(path), QImage());
+                control.Advance();
+            });
+            continue;
+        }
+        pipeline.Stamp(path, date, job.options, [&, path, thumbnail](const StampResult& result) {
+            // A file left waiting for another program's lock when the batch was stopped
+            // was never begun: it is as it was, and no outcome of the batch.
+            if (result.failure.messageId == kMsgCancelled) stopped = true;
+            if (stopped) return;
+            done(OutcomeOf(path, result), thumbnail);
+            control.Advance();
+        });
     }
-    folders.SyncAll();
+    // A stop comes after the files in hand: those written already are finished.
+    pipeline.Finish();
 }
 
 }  // namespace veltrin

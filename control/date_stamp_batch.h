@@ -16,6 +16,7 @@
 #include "core/dates.h"
 #include "core/settings.h"
 #include "filesafety/failure.h"
+#include "filesafety/stamp_pipeline.h"
 
 namespace veltrin {
 
@@ -58,6 +59,7 @@ struct StampJob {
     // How long a photo another program holds is waited for, at most.
     std::chrono::milliseconds lockWait{5000};
     double thumbnailRatio = 1.0;  // the device pixel ratio of the screen the thumbnails are for
+    PipelineWindow window = {};   // photos written ahead of the disk
 };
 
 // One photo: its thumbnail made first, so that it shows the picture as it was and a
@@ -67,8 +69,9 @@ FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path
                           FolderSyncList& folders, const std::atomic<bool>* cancelled = nullptr);
 
 // Every path of the job in order, each handed to `done` (on the worker thread) once it
-// is finished, until the runner is cancelled; the folders are flushed once at the end,
-// before the batch counts as done.
+// is finished, until the runner is cancelled: the photos already written by then are
+// finished, the rest not begun. The folders are flushed once at the end, before the
+// batch counts as done.
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(FileOutcome, QImage)>& done);
 

@@ -66,7 +66,8 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
     SetCanUndo(false);
     auto job = std::make_shared<StampJob>(StampJob{day, std::move(paths), context_.settings, time,
                                                    undo_ ? &undo_->Journal() : nullptr, context_.hooks,
-                                                   context_.lockWait, context_.store.ThumbnailRatio()});
+                                                   context_.lockWait, context_.store.ThumbnailRatio(),
+                                                   context_.window});
     BatchUndo* undo = undo_.get();
     const int total = static_cast<int>(job->paths.size());
     return runner_.Start(

@@ -41,6 +41,8 @@ public:
         const SaveHooks* hooks = nullptr;
         // How long a photo another program holds is waited for before it fails.
         std::chrono::milliseconds lockWait{5000};
+        // How many photos a drop writes ahead of the disk.
+        PipelineWindow window = {};
     };
 
     explicit PhotoController(const Context& context, QObject* parent = nullptr);

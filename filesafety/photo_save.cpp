@@ -14,6 +14,7 @@
 
 #include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
+#include "filesafety/leftover_temps.h"
 #include "filesafety/photo_head.h"
 #include "filesafety/undo_journal.h"
 
@@ -86,48 +87,93 @@ Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path, const LockW
     return photo;
 }
 
+struct PhotoFile::Written {
+    std::filesystem::path target;          // where the rename goes: the file links lead to
+    std::optional<PendingReplace> pending;
+    bool backup = false;
+    const SaveContext* context = nullptr;
+    const SaveHooks* hooks = nullptr;
+};
+
+PhotoFile::PhotoFile() = default;
+PhotoFile::PhotoFile(PhotoFile&&) noexcept = default;
+PhotoFile& PhotoFile::operator=(PhotoFile&&) noexcept = default;
+PhotoFile::~PhotoFile() = default;
+
 std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                        const SaveContext& context) {
-    const SaveHooks systemCalls;
-    const SaveHooks& hooks = context.hooks ? *context.hooks : systemCalls;
-    std::optional<std::filesystem::path> backup;
-    bool kept = false;
-    std::optional<Failure> failed;
-    std::filesystem::path photo;
+    if (auto failed = WriteNew(head, request, context)) return failed;
+    return Complete();
+}
 
+std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, const SaveRequest& request,
+                                           const SaveContext& context) {
+    static const SaveHooks systemCalls;
+    auto written = std::make_unique<Written>();
+    written->backup = request.backup;
+    written->context = &context;
+    written->hooks = context.hooks ? context.hooks : &systemCalls;
+
+    std::optional<Failure> failed;
     if (Result<std::filesystem::path> target = RewriteTarget(path_)) {
-        photo = *target;
+        written->target = *target;
     } else {
         failed = target.Error();
     }
     struct stat old {};
-    if (!failed && ::stat(photo.c_str(), &old) != 0) failed = WriteFailure(errno);
+    if (!failed && ::stat(written->target.c_str(), &old) != 0) failed = WriteFailure(errno);
     if (!failed && !S_ISREG(old.st_mode)) failed = WriteFailure(EINVAL);
-    if (!failed) {
-        Replacement replacement{head, TailCopy{lock_.Get(), headLength_, size_ - headLength_}, old.st_uid, old.st_gid,
-                                old.st_mode & 07777, std::nullopt};
-        std::optional<struct timespec> when = old.st_mtim;
-        if (request.fileTime) when = LocalTime(*request.fileTime);
-        if (when) replacement.times = {*when, *when};
+    if (failed) {
+        lock_.Close();
+        return failed;
+    }
+    // The lock is held: no live save of this photo owns a temporary file beside it.
+    if (context.leftovers) context.leftovers->RemoveBeside(written->target);
 
-        failed = ReplaceFile(photo, replacement, identity_, [&]() -> std::optional<Failure> {
+    Replacement replacement{head, TailCopy{lock_.Get(), headLength_, size_ - headLength_}, old.st_uid, old.st_gid,
+                            old.st_mode & 07777, std::nullopt};
+    std::optional<struct timespec> when = old.st_mtim;
+    if (request.fileTime) when = LocalTime(*request.fileTime);
+    if (when) replacement.times = {*when, *when};
+    Result<PendingReplace> pending = PendingReplace::Write(written->target, replacement, *written->hooks);
+    if (!pending) {
+        lock_.Close();
+        return pending.Error();
+    }
+    written->pending.emplace(std::move(*pending));
+    written_ = std::move(written);
+    return std::nullopt;
+}
+
+std::optional<Failure> PhotoFile::Complete() {
+    if (!written_) return WriteFailure(EINVAL);
+    const std::unique_ptr<Written> written = std::move(written_);
+    const SaveContext& context = *written->context;
+    const SaveHooks& hooks = *written->hooks;
+    std::optional<std::filesystem::path> backup;
+    bool kept = false;
+
+    std::optional<Failure> failed = written->pending->Flush();
+    if (!failed) {
+        failed = written->pending->Commit(identity_, [&]() -> std::optional<Failure> {
             // The journal first: a photo it cannot give back is not rewritten, and
             // then no backup needs removing either.
             if (context.journal) {
                 if (const int error = context.journal->KeepPrevious(path_, accessed_)) return WriteFailure(error);
                 kept = true;
             }
-            if (request.backup) {
-                Result<std::filesystem::path> made = KeepBackup(photo);
+            if (written->backup) {
+                Result<std::filesystem::path> made = KeepBackup(written->target);
                 if (!made) return made.Error();
                 backup = *made;
                 if (const int stop = hooks.Reach(SaveStep::BackupMade)) return WriteFailure(stop);
             }
             return std::nullopt;
-        }, hooks);
-        // Before the lock goes: no other stamping process has touched the new file yet.
-        if (!failed && context.journal) context.journal->Saved(path_);
+        });
     }
+    // Before the lock goes: no other stamping process has touched the new file yet.
+    if (!failed && context.journal) context.journal->Saved(path_);
+    written->pending.reset();
     lock_.Close();
     if (failed) {
         // The temporary file is gone by now; so goes what this save kept of the old
@@ -137,9 +183,9 @@ std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> head, const
         return failed;
     }
     if (context.folders) {
-        context.folders->Add(photo.parent_path());
+        context.folders->Add(written->target.parent_path());
     } else {
-        SyncFolder(photo.parent_path());
+        SyncFolder(written->target.parent_path());
     }
     hooks.Reach(SaveStep::Replaced);  // done: nothing can fail any more
     return std::nullopt;

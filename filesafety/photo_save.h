@@ -1,10 +1,13 @@
 // A photo read whole under its lock to be rewritten, and its save: backup, undo
-// journal, file time and the folder's flush around the safe replace.
+// journal, file time and the folder's flush around the safe replace. The save comes
+// in two halves so that a batch can write the new contents of many photos before it
+// waits for the first one to reach the disk (filesafety/stamp_pipeline.h).
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -17,6 +20,7 @@
 namespace veltrin {
 
 class FolderSyncList;
+class LeftoverTemps;
 class UndoJournal;
 
 // Where a save leaves what goes beyond the photo itself; all of it optional.
@@ -29,6 +33,9 @@ struct SaveContext {
     const SaveHooks* hooks = nullptr;
     // How long a photo another program holds is waited for.
     LockWait lockWait = {};
+    // Temporary files a killed process left in the photos' folders, removed beside
+    // each photo while its lock is held; none: left where they are.
+    LeftoverTemps* leftovers = nullptr;
 };
 
 // How the new content is saved.
@@ -47,8 +54,9 @@ public:
     // one photo take turns. Fails with message 146 and the reason.
     static Result<PhotoFile> Open(const std::filesystem::path& path, const LockWait& wait = {});
 
-    PhotoFile(PhotoFile&&) = default;
-    PhotoFile& operator=(PhotoFile&&) = default;
+    PhotoFile(PhotoFile&&) noexcept;
+    PhotoFile& operator=(PhotoFile&&) noexcept;
+    ~PhotoFile();
 
     const std::filesystem::path& Path() const { return path_; }
     // The head as read; the engine takes it.
@@ -62,8 +70,21 @@ public:
     std::optional<Failure> Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                 const SaveContext& context = {});
 
+    // The first half of Save: the new content written into a temporary file beside the
+    // photo and sent on its way to the disk without waiting for it. The photo is
+    // untouched and stays locked; if this goes before Complete, so does the temporary
+    // file. `context` must outlive the save.
+    std::optional<Failure> WriteNew(std::span<const std::uint8_t> head, const SaveRequest& request,
+                                    const SaveContext& context);
+    // The second half: waits until the new content is on the disk, keeps the old one
+    // (journal, backup) and renames the new one over the photo.
+    std::optional<Failure> Complete();
+
+    // The photo's size when it was read.
+    off_t Size() const { return size_; }
+
 private:
-    PhotoFile() = default;
+    PhotoFile();
 
     std::filesystem::path path_;
     std::vector<std::uint8_t> bytes_;
@@ -73,6 +94,10 @@ private:
     FileIdentity identity_{};         // the file as read, to tell at the save whether
                                       // another program replaced or changed it
     struct timespec accessed_ {};     // its access time before it was read
+
+    // Between WriteNew and Complete.
+    struct Written;
+    std::unique_ptr<Written> written_;
 };
 
 }  // namespace veltrin

@@ -60,14 +60,20 @@ Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path) {
     return target;
 }
 
+TempName TempNameOf(const std::filesystem::path& photo) {
+    static const std::string kMark = ".veltrin-";
+    constexpr std::size_t kRandom = 6;  // the XXXXXX that mkostemp fills in
+    const std::string name = photo.filename().string();
+    const std::size_t room = NameLimit(photo.parent_path()) - 1 - kMark.size() - kRandom;
+    const std::string cut = CutName(name, room);
+    return TempName{"." + cut + kMark, cut.size() == name.size()};
+}
+
 Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo, const Replacement& replacement,
                                              const SaveHooks& hooks) {
     IgnoreFileSizeSignal();
     PendingReplace pending(photo, hooks);
-    static const std::string kSuffix = ".veltrin-XXXXXX";
-    const std::filesystem::path folder = photo.parent_path();
-    const std::size_t room = NameLimit(folder) - 1 - kSuffix.size();
-    std::string name = (folder / ("." + CutName(photo.filename().string(), room) + kSuffix)).string();
+    std::string name = (photo.parent_path() / (TempNameOf(photo).prefix + "XXXXXX")).string();
     // mkostemp opens with O_CREAT | O_EXCL: an existing file is never reused.
     pending.fd_ = FileDescriptor(::mkostemp(name.data(), O_CLOEXEC));
     if (!pending.fd_.Valid()) return WriteFailure(errno);
@@ -92,6 +98,10 @@ Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo,
         ::futimens(fd, replacement.times->data());  // a file system without times still gets the photo
     }
     if (const int stop = hooks.Reach(SaveStep::TempAttributesSet)) return WriteFailure(stop);
+    // Starts the write-back now without waiting for it, so that by the time the file is
+    // flushed its data is mostly on the disk already, and a batch writing the next
+    // photos meanwhile keeps the disk busy. File systems that cannot are flushed as ever.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return pending;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -58,6 +59,15 @@ struct Replacement {
 // so that the links stay links. Fails with message 136 and the reason.
 Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
 
+// The name of a temporary file beside the photo without the six characters that make
+// it unique: ".<photo name>.veltrin-". A photo name too long for the file system's
+// limit is cut short, and then the prefix may be another photo's too.
+struct TempName {
+    std::string prefix;
+    bool whole;  // the photo's whole name is in it
+};
+TempName TempNameOf(const std::filesystem::path& photo);
+
 // A new content written beside the photo and waiting to replace it, in the temporary
 // file ".<photo name>.veltrin-XXXXXX" (the name cut short where the whole would not
 // fit the file system's limit). The file is removed when this goes, unless it was
@@ -65,7 +75,8 @@ Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
 class PendingReplace {
 public:
     // Creates the temporary file beside `photo` (a rewrite target) and writes the
-    // content, the tail and the attributes into it, without flushing them.
+    // content, the tail and the attributes into it, and starts their write-back
+    // without waiting for it.
     static Result<PendingReplace> Write(const std::filesystem::path& photo, const Replacement& replacement,
                                         const SaveHooks& hooks);
     PendingReplace(PendingReplace&& other) noexcept;

@@ -193,11 +193,15 @@ protected:
 };
 
 TEST_F(ARunningBatch, keepsTheWindowsThreadFreeAndPlacesEachPhotoAsItIsDone) {
+    // One photo at a time in flight: the first is done before the second is written.
+    PhotoController::Context oneAtATime{settings_, store_, &journal_, &held_.hooks};
+    oneAtATime.window = PipelineWindow{1};
+    RecordedController oneByOne{oneAtATime};
     const std::vector<std::filesystem::path> paths = {Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg")};
-    ASSERT_TRUE(slow_.controller.DropPhotos({2007, 3, 15}, paths));
+    ASSERT_TRUE(oneByOne.controller.DropPhotos({2007, 3, 15}, paths));
     // The intent returned with the first file still in hand.
     ASSERT_TRUE(held_.Arrived(1));
-    EXPECT_TRUE(slow_.controller.Busy());
+    EXPECT_TRUE(oneByOne.controller.Busy());
     EXPECT_TRUE(store_.Empty());
     // A timer keeps firing on time while the save waits.
     int ticks = 0;
@@ -207,17 +211,17 @@ TEST_F(ARunningBatch, keepsTheWindowsThreadFreeAndPlacesEachPhotoAsItIsDone) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 5; }, 1000));
     timer.stop();
     // Another drop waits for the end; so does an undo.
-    EXPECT_FALSE(slow_.controller.DropPhotos({2007, 3, 16}, {paths[0]}));
-    EXPECT_FALSE(slow_.controller.UndoLastDrop());
+    EXPECT_FALSE(oneByOne.controller.DropPhotos({2007, 3, 16}, {paths[0]}));
+    EXPECT_FALSE(oneByOne.controller.UndoLastDrop());
 
     held_.Release();
     ASSERT_TRUE(held_.Arrived(2));
     EXPECT_TRUE(QTest::qWaitFor([&] { return store_.FindDay(2007, 3, 15) != nullptr; }, 5000))
         << "the first photo is on its day while the second is in hand";
     held_.Release();
-    ASSERT_TRUE(slow_.Wait());
+    ASSERT_TRUE(oneByOne.Wait());
     EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.size(), 2u);
-    EXPECT_EQ(slow_.lines.back(), "2 file(s) updated.");
+    EXPECT_EQ(oneByOne.lines.back(), "2 file(s) updated.");
 }
 
 TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFilesDone) {

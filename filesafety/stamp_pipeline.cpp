@@ -1,0 +1,97 @@
+#include "filesafety/stamp_pipeline.h"
+
+#include <cerrno>
+#include <new>
+
+#include "core/messages.h"
+#include "exif/jpeg_exif_file.h"
+
+namespace veltrin {
+
+StampPipeline::StampPipeline(const SaveContext& context, PipelineWindow window)
+    : context_(context), window_(window) {
+    if (!context_.folders) context_.folders = &folders_;
+    if (!context_.leftovers) context_.leftovers = &leftovers_;
+}
+
+StampPipeline::~StampPipeline() { Abandon(); }
+
+void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& date, const Options& options,
+                          Done done) {
+    InFlight next{std::nullopt, StampResult{}, std::move(done)};
+    try {
+        // The lock may be one of the photos in flight, the same file under another name
+        // or given twice: they are completed first, which lets their locks go.
+        LockWait wait = context_.lockWait;
+        wait.waiting = [this, theirs = context_.lockWait.waiting] {
+            while (!inFlight_.empty()) CompleteOldest();
+            if (theirs) theirs();
+        };
+        Result<PhotoFile> file = PhotoFile::Open(path, wait);
+        if (!file) {
+            next.result.failure = file.Error();
+        } else {
+            JpegExifFile image(file->TakeBytes(), options);
+            const JpegExifFile::DateUpdate update = image.UpdateDates(date);
+            const SaveRequest request{options.backup,
+                                      options.update_file_timestamp ? image.FileTime() : std::nullopt};
+            MakeRoom(static_cast<std::uint64_t>(file->Size()));
+            if (const auto failed = file->WriteNew(*image.data, request, context_)) {
+                next.result.failure = *failed;
+            } else {
+                next.result.fileTimeOnly = update == JpegExifFile::DateUpdate::FileTimeOnly;
+                next.result.notes = image.notes;
+                ++files_;
+                bytes_ += static_cast<std::uint64_t>(file->Size());
+                next.file.emplace(std::move(*file));
+            }
+        }
+    } catch (const JpegExifFile::Error& error) {
+        next.result.failure = Failure{error.messageId, error.systemError};
+    } catch (const std::bad_alloc&) {
+        // A photo too large for the memory left: this file fails, the batch goes on.
+        next.result.failure = Failure{kMsgUnableToRead, ENOMEM};
+    }
+    inFlight_.push_back(std::move(next));
+    while (!inFlight_.empty() && !inFlight_.front().file) CompleteOldest();
+}
+
+void StampPipeline::MakeRoom(std::uint64_t size) {
+    while (!inFlight_.empty() && (files_ >= window_.files || bytes_ + size > window_.bytes)) CompleteOldest();
+}
+
+void StampPipeline::Tell(const StampResult& result, Done done) {
+    inFlight_.push_back(InFlight{std::nullopt, result, std::move(done)});
+    while (!inFlight_.empty() && !inFlight_.front().file) CompleteOldest();
+}
+
+void StampPipeline::Finish() {
+    while (!inFlight_.empty()) CompleteOldest();
+    if (context_.folders == &folders_) folders_.SyncAll();
+}
+
+void StampPipeline::Abandon() {
+    inFlight_.clear();
+    files_ = 0;
+    bytes_ = 0;
+    // The photos completed before are on the disk; their new names are made so too.
+    if (context_.folders == &folders_) folders_.SyncAll();
+}
+
+void StampPipeline::CompleteOldest() {
+    InFlight oldest = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    if (oldest.file) {
+        --files_;
+        bytes_ -= static_cast<std::uint64_t>(oldest.file->Size());
+        if (const auto failed = oldest.file->Complete()) {
+            oldest.result.failure = *failed;
+        } else {
+            oldest.result.updated = true;
+        }
+        oldest.file.reset();  // the lock goes before the caller hears of it
+    }
+    if (oldest.done) oldest.done(oldest.result);
+}
+
+}  // namespace veltrin

@@ -2,8 +2,9 @@
 # Date-stamping N camera-size JPEGs (about 4 MB, 12 megapixels, with real Exif and
 # the XMP and IPTC copies of its dates a photo library leaves), side by side in one
 # run: veltrin stamp, veltrin stamp --no-xmp-iptc (the Exif fields alone), exiftool,
-# exiv2, jhead, and the floor (read, write a new file, flush it, rename it over the
-# old one; flush the folder).
+# exiv2, jhead, the floor (read, write a new file, flush it, rename it over the old
+# one; flush the folder) and the pipelined floor (the same with the new files written
+# ahead of the disk, a window of 16 in flight; pipelined-N: N in flight).
 #   bench/stamp_bench.sh [N=100] [ROUNDS=5]
 # Prints each tool's median time per run over the N files, its ratio to the floor and
 # to veltrin, and the median of the ratios within each round (the tools of one round
@@ -23,6 +24,7 @@ veltrin="$build/app/veltrin"
 
 make_work_folder
 g++ -O2 -std=c++17 -o "$work/copy_floor" "$root/bench/copy_floor.cpp"
+g++ -O2 -std=c++17 -o "$work/pipelined_floor" "$root/bench/pipelined_floor.cpp"
 
 make_camera_photo 7 canon-ixus "$work/master.jpg"
 # The copies a photo library adds: an XMP packet repeating the dates, an IPTC record.
@@ -47,10 +49,12 @@ run_tool() {
                       -M'set Exif.Photo.DateTimeOriginal 2007:03:15 12:00:00' mo "$dir"/*.jpg >/dev/null ;;
         jhead)    jhead -q -ds2007:03:15 "$dir"/*.jpg >/dev/null ;;
         floor)    "$work/copy_floor" "$dir"/*.jpg ;;
+        pipelined) "$work/pipelined_floor" "$dir"/*.jpg ;;
+        pipelined-*) "$work/pipelined_floor" --window "${2#pipelined-}" "$dir"/*.jpg ;;
     esac
 }
 
-read -r -a tools <<<"${VELTRIN_BENCH_TOOLS:-floor veltrin veltrin-exif exiftool exiv2 jhead}"
+read -r -a tools <<<"${VELTRIN_BENCH_TOOLS:-floor pipelined veltrin veltrin-exif exiftool exiv2 jhead}"
 for must in veltrin floor; do
     [[ " ${tools[*]} " == *" $must "* ]] || tools=("$must" "${tools[@]}")
 done
@@ -91,6 +95,14 @@ for t in "${tools[@]}"; do
         "$(echo "${vs_veltrin[$t]}" | median | awk '{printf "%.2fx", $1}')"
 done
 
+if [[ " ${tools[*]} " == *" pipelined "* ]]; then
+    echo "veltrin stamp over the pipelined floor: $(echo "${vs_veltrin[pipelined]}" | median |
+        awk '{printf "%.3f", 1 / $1}') (per round, median; goal at most 1.10)"
+fi
+if [[ " ${tools[*]} " == *" exiftool "* ]]; then
+    echo "exiftool over veltrin stamp: $(echo "${vs_veltrin[exiftool]}" | median | awk '{printf "%.2f", $1}')" \
+        "(per round, median)"
+fi
 if [[ " ${tools[*]} " == *" veltrin-exif "* ]]; then
     # What the XMP and IPTC copies cost: veltrin's time over its own with them switched off.
     echo "XMP and IPTC copies: $(echo "${vs_veltrin[veltrin-exif]}" | median |

@@ -1,11 +1,37 @@
 #include "control/date_stamp_batch.h"
 
+#include <cerrno>
+#include <new>
+
 #include "core/messages.h"
+#include "exif/jpeg_exif_file.h"
 #include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_save.h"
 #include "filesafety/photo_stamp.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
+
+namespace {
+
+// Why a file gives no picture, in the words the command line would find for it: the
+// read's failure with the system's reason (a pipe, a folder, a dangling link, no
+// permission), else the engine's refusal of its bytes. Only read, never written.
+Failure WhyNoPicture(const std::filesystem::path& path, const Options& options, const LockWait& wait) {
+    try {
+        Result<PhotoFile> file = PhotoFile::Open(path, wait);
+        if (!file) return file.Error();
+        const JpegExifFile image(file->TakeBytes(), options);
+    } catch (const JpegExifFile::Error& error) {
+        return Failure{error.messageId, error.systemError};
+    } catch (const std::bad_alloc&) {
+        return Failure{kMsgUnableToRead, ENOMEM};
+    }
+    // A JPEG the engine could date, whose picture cannot be read.
+    return Failure{kMsgBadJpeg};
+}
+
+}  // namespace
 
 FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
                           FolderSyncList& folders, const std::atomic<bool>* cancelled) {
@@ -13,7 +39,7 @@ FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path
     outcome.path = path;
     if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) {
         outcome.kind = FileOutcome::Kind::NotAPhoto;
-        outcome.failure = Failure{kMsgBadJpeg};
+        outcome.failure = WhyNoPicture(path, job.options, LockWait{job.lockWait, cancelled, {}});
         return outcome;
     }
     StampDate date{job.day.year, job.day.month, job.day.day};
@@ -32,6 +58,7 @@ FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path
         outcome.failure = result.failure;
     } else {
         outcome.kind = result.fileTimeOnly ? FileOutcome::Kind::FileTimeOnly : FileOutcome::Kind::Updated;
+        outcome.notes = result.notes;
     }
     return outcome;
 }

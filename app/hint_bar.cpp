@@ -1,6 +1,9 @@
 #include "app/hint_bar.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QSizePolicy>
 #include <QToolButton>
@@ -88,6 +91,7 @@ HintBar::HintBar(QWidget* parent, Clock clock)
     pane_->setMinimumWidth(1);
     pane_->setTextFormat(Qt::PlainText);
     pane_->setContentsMargins(3, 0, 3, 0);
+    pane_->installEventFilter(this);
     addWidget(pane_, 1);
     progress_->setMaximumWidth(120);
     progress_->setTextVisible(false);
@@ -140,8 +144,50 @@ void HintBar::ShowPrompt(const QString& text) {
     ShowText();
 }
 
-QString HintBar::Text() const { return pane_->text(); }
+QString HintBar::ShownText() const { return pane_->text(); }
 
-void HintBar::ShowText() { pane_->setText(rotation_.Text()); }
+void HintBar::ShowText() {
+    text_ = rotation_.Text();
+    // Details belong to their message: a hint in its place has none.
+    if (!detailsOf_.isEmpty() && text_ != detailsOf_) {
+        detailsOf_.clear();
+        unsetCursor();
+    }
+    Elide();
+}
+
+void HintBar::Elide() {
+    const QString shown = pane_->fontMetrics().elidedText(text_, Qt::ElideRight, pane_->contentsRect().width());
+    pane_->setText(shown);
+    pane_->setToolTip(shown == text_ ? QString() : text_);
+}
+
+void HintBar::OfferDetails() {
+    detailsOf_ = text_;
+    if (!detailsOf_.isEmpty()) setCursor(Qt::PointingHandCursor);
+}
+
+bool HintBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pane_ && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)) Elide();
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void HintBar::mousePressEvent(QMouseEvent* event) {
+    // Taken, so that the release comes here too.
+    if (DetailsOffered() && event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QStatusBar::mousePressEvent(event);
+}
+
+void HintBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (DetailsOffered() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        event->accept();
+        emit detailsClicked();
+        return;
+    }
+    QStatusBar::mouseReleaseEvent(event);
+}
 
 }  // namespace veltrin

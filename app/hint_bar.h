@@ -89,17 +89,35 @@ public:
     // window routes them here (a QMainWindow would show them as a temporary message).
     void ShowPrompt(const QString& text);
 
-    QString Text() const;
+    // The message shown last has details behind it: while it stays, the pointer over
+    // the bar is a hand and a click says detailsClicked.
+    void OfferDetails();
+    bool DetailsOffered() const { return !detailsOf_.isEmpty(); }
+
+    // The whole text, and the text as drawn: cut at the right with "…" where it is
+    // wider than the pane, the whole text then being the pane's tooltip.
+    QString Text() const { return text_; }
+    QString ShownText() const;
     bool ProgressShown() const;
     int ProgressValue() const;
 
 signals:
     void cancelClicked();
+    void detailsClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void ShowText();
+    // Cuts the text to the pane's width; again whenever that changes.
+    void Elide();
 
     HintRotation rotation_;
+    QString text_;
+    QString detailsOf_;  // the message whose details are offered; empty: none
     QLabel* pane_;
     QProgressBar* progress_;
     QToolButton* cancel_;

@@ -14,6 +14,7 @@
 #include "app/about_dialog.h"
 #include "app/help_page.h"
 #include "app/hint_bar.h"
+#include "app/report_dialog.h"
 #include "calendar/cal_style.h"
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
@@ -144,6 +145,10 @@ void CMainFrame::CreateActions() {
     undoKey->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
     connect(undoKey, &QAction::triggered, this, &CMainFrame::UndoLastDrop);
     addAction(undoKey);
+    // The report has no command number: it is reached by the menu and the hint bar.
+    lastReport_ = new QAction(tr("Last report..."), this);
+    lastReport_->setStatusTip(tr("List every file of the last batch with what became of it and why."));
+    connect(lastReport_, &QAction::triggered, this, &CMainFrame::ShowLastReport);
     // Esc stops a running batch after the file in hand.
     auto* cancel = new QAction(this);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -176,6 +181,7 @@ void CMainFrame::UpdateActions() {
     const bool busy = context_.controller.Busy();
     actions_.at(kCmdUndoLastDrop)->setEnabled(!busy && context_.controller.CanUndo());
     actions_.at(kCmdShowFolder)->setEnabled(!busy);
+    lastReport_->setEnabled(!context_.controller.ReportLines().empty());
 }
 
 QAction* CMainFrame::Action(int command) const {
@@ -209,6 +215,8 @@ void CMainFrame::ConnectController() {
     connect(&controller, &PhotoController::undoAvailable, this, &CMainFrame::UpdateActions);
     connect(&controller.Runner(), &BatchRunner::progress, hintBar_, &HintBar::ShowProgress);
     connect(hintBar_, &HintBar::cancelClicked, &controller, &PhotoController::Cancel);
+    connect(&controller, &PhotoController::reportReady, this, &CMainFrame::ReportReady);
+    connect(hintBar_, &HintBar::detailsClicked, this, &CMainFrame::ShowLastReport);
 }
 
 void CMainFrame::BusyChanged(bool busy) {
@@ -234,6 +242,7 @@ QMenu* CMainFrame::BuildOptionsMenu() {
     UpdateActions();
     auto* menu = new QMenu(QStringLiteral("Info"), this);
     for (const int command : {kCmdHelp, kCmdAbout, kCmdShowFolder, kCmdUndoLastDrop}) menu->addAction(Action(command));
+    menu->addAction(lastReport_);
     for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
         menu->addSeparator();
         for (const SwitchRow& row : Switches()) {
@@ -311,6 +320,20 @@ void CMainFrame::ShowPhotosFromFolder() {
 
 void CMainFrame::UndoLastDrop() {
     if (!context_.controller.UndoLastDrop()) hintBar_->ShowMessage(UiText(kMsgBusy));
+}
+
+void CMainFrame::ReportReady(bool failures) {
+    if (failures) hintBar_->OfferDetails();
+    UpdateActions();
+    if (report_ && report_->isVisible()) report_->SetLines(context_.controller.ReportLines());
+}
+
+void CMainFrame::ShowLastReport() {
+    if (!report_) report_ = new ReportDialog(this);
+    report_->SetLines(context_.controller.ReportLines());
+    report_->show();
+    report_->raise();
+    report_->activateWindow();
 }
 
 void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::path& photo) {

@@ -28,6 +28,7 @@ class CXView;
 class DayPhotoStore;
 class HintBar;
 class PhotoController;
+class ReportDialog;
 struct Settings;
 
 class CMainFrame : public QMainWindow {
@@ -70,6 +71,9 @@ public:
     bool ShowPhotos(const std::vector<std::filesystem::path>& named);
     // Asks for a folder and shows its photos.
     void ShowPhotosFromFolder();
+    // The report of the last batch that changed files, in a window of its own that
+    // follows each later batch while it stays open.
+    void ShowLastReport();
 
     // The visible view's new client size asks for the other view.
     void SwitchView(int cx, int cy);
@@ -96,6 +100,7 @@ private:
     void UpdateActions();
     void AskExactTime(const CalendarDay& day, const std::filesystem::path& photo);
     void UndoLastDrop();
+    void ReportReady(bool failures);
     void ToggleOnTop();
     void ShowAbout();
     void ShowHelp();
@@ -120,6 +125,8 @@ private:
     bool closeWhenIdle_ = false;
     // Where the folder chooser opens: the folder chosen last in this run.
     QString lastFolder_;
+    QAction* lastReport_ = nullptr;
+    QPointer<ReportDialog> report_;
 };
 
 }  // namespace veltrin

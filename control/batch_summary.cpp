@@ -1,5 +1,8 @@
 #include "control/batch_summary.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "core/messages.h"
 #include "platform/ui_text.h"
 
@@ -7,12 +10,28 @@ namespace veltrin {
 
 namespace {
 
-// The paths of a list, one after the other, as a report names them.
-QString JoinPaths(const std::vector<std::filesystem::path>& paths) {
+QString PathText(const std::filesystem::path& path) { return QString::fromLocal8Bit(path.native()); }
+
+// A translated message with more numbers than UiFormat takes: each "%d" in turn.
+QString FormatNumbers(int messageId, std::initializer_list<int> numbers) {
+    QString text = UiText(messageId);
+    qsizetype at = 0;
+    for (const int n : numbers) {
+        at = text.indexOf(QStringLiteral("%d"), at);
+        if (at < 0) break;
+        const QString value = QString::number(n);
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+// Notes on a photo dated all the same, as the command line lists them.
+QString NotesText(const std::vector<int>& notes) {
     QString text;
-    for (const auto& path : paths) {
-        if (!text.isEmpty()) text += QStringLiteral(", ");
-        text += QString::fromLocal8Bit(path.native());
+    for (const int note : notes) {
+        if (!text.isEmpty()) text += u' ';
+        text += UiText(note);
     }
     return text;
 }
@@ -20,26 +39,63 @@ QString JoinPaths(const std::vector<std::filesystem::path>& paths) {
 }  // namespace
 
 QString StampSummary(const std::vector<FileOutcome>& outcomes) {
-    int saved = 0;
-    QString failures;
+    int updated = 0, fileTimeOnly = 0, failed = 0;
     for (const FileOutcome& o : outcomes) {
-        if (o.Saved()) {
-            ++saved;
-        } else if (o.kind == FileOutcome::Kind::NotAPhoto) {
-            failures += UiFormat(kMsgBadJpeg, QString::fromLocal8Bit(o.path.native()));
+        if (o.kind == FileOutcome::Kind::Updated) {
+            ++updated;
+        } else if (o.kind == FileOutcome::Kind::FileTimeOnly) {
+            ++fileTimeOnly;
         } else {
-            failures += UiText(o.failure.messageId);
+            ++failed;
         }
     }
-    if (saved == static_cast<int>(outcomes.size())) return UiFormat(kMsgFilesUpdated, saved);
-    return UiFormat(kMsgErrorSummary, failures);
+    if (failed > 0 && fileTimeOnly > 0) return FormatNumbers(kMsgUpdatedFileTimeOnlyFailed, {updated, fileTimeOnly, failed});
+    if (failed > 0) return UiFormat(kMsgUpdatedFailed, updated, failed);
+    if (fileTimeOnly > 0) return UiFormat(kMsgUpdatedFileTimeOnly, updated, fileTimeOnly);
+    return UiFormat(kMsgFilesUpdated, updated);
 }
 
 QString UndoSummary(const UndoJournal::Outcome& outcome) {
-    QString text = UiFormat(kMsgFilesRestored, static_cast<int>(outcome.restored.size()));
-    if (!outcome.changed.empty()) text += u' ' + UiFormat(kMsgChangedSinceDrop, JoinPaths(outcome.changed));
-    if (!outcome.failed.empty()) text += u' ' + UiFormat(kMsgNotRestored, JoinPaths(outcome.failed));
-    return text;
+    const int restored = static_cast<int>(outcome.restored.size());
+    const int left = static_cast<int>(outcome.changed.size() + outcome.failed.size());
+    return left == 0 ? UiFormat(kMsgFilesRestored, restored) : UiFormat(kMsgRestoredNotRestored, restored, left);
+}
+
+QString FailureReason(const Failure& failure, const std::filesystem::path& file) {
+    // The one message that names its file.
+    const QString message = failure.messageId == kMsgBadJpeg ? UiFormat(kMsgBadJpeg, PathText(file.filename()))
+                                                             : UiText(failure.messageId);
+    return QString::fromStdString(FailureText(message.toStdString(), failure.systemError));
+}
+
+std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes) {
+    std::vector<ReportLine> lines;
+    lines.reserve(outcomes.size());
+    for (const FileOutcome& o : outcomes) {
+        switch (o.kind) {
+            case FileOutcome::Kind::Updated:
+                lines.push_back({o.path, UiText(kMsgOutcomeUpdated), NotesText(o.notes), false});
+                break;
+            case FileOutcome::Kind::FileTimeOnly:
+                lines.push_back({o.path, UiText(kMsgOutcomeFileTimeOnly), NotesText(o.notes), false});
+                break;
+            case FileOutcome::Kind::NotAPhoto:
+            case FileOutcome::Kind::Failed:
+                lines.push_back({o.path, UiText(kMsgOutcomeFailed), FailureReason(o.failure, o.path), true});
+                break;
+        }
+    }
+    return lines;
+}
+
+std::vector<ReportLine> UndoReport(const UndoJournal::Outcome& outcome) {
+    std::vector<ReportLine> lines;
+    for (const auto& path : outcome.restored) lines.push_back({path, UiText(kMsgOutcomeRestored), {}, false});
+    for (const auto& path : outcome.changed) {
+        lines.push_back({path, UiText(kMsgOutcomeNotRestored), UiText(kMsgChangedSinceBatch), true});
+    }
+    for (const auto& path : outcome.failed) lines.push_back({path, UiText(kMsgOutcomeNotRestored), {}, true});
+    return lines;
 }
 
 }  // namespace veltrin

@@ -1,7 +1,12 @@
 #include "control/date_stamp_batch.h"
 
+#include <cerrno>
+#include <new>
+
 #include "core/messages.h"
+#include "exif/jpeg_exif_file.h"
 #include "filesafety/folder_sync_list.h"
+#include "filesafety/photo_save.h"
 #include "filesafety/photo_stamp.h"
 #include "photos/thumbnail_maker.h"
 
@@ -35,15 +40,33 @@ FileOutcome OutcomeOf(const std::filesystem::path& path, const StampResult& resu
         outcome.failure = result.failure;
     } else {
         outcome.kind = result.fileTimeOnly ? FileOutcome::Kind::FileTimeOnly : FileOutcome::Kind::Updated;
+        outcome.notes = result.notes;
     }
     return outcome;
 }
 
-FileOutcome NotAPhoto(const std::filesystem::path& path) {
+// Why a file gives no picture, in the words the command line would find for it: the
+// read's failure with the system's reason (a pipe, a folder, a dangling link, no
+// permission), else the engine's refusal of its bytes. Only read, never written.
+Failure WhyNoPicture(const std::filesystem::path& path, const Options& options, const LockWait& wait) {
+    try {
+        Result<PhotoFile> file = PhotoFile::Open(path, wait);
+        if (!file) return file.Error();
+        const JpegExifFile image(file->TakeBytes(), options);
+    } catch (const JpegExifFile::Error& error) {
+        return Failure{error.messageId, error.systemError};
+    } catch (const std::bad_alloc&) {
+        return Failure{kMsgUnableToRead, ENOMEM};
+    }
+    // A JPEG the engine could date, whose picture cannot be read.
+    return Failure{kMsgBadJpeg};
+}
+
+FileOutcome NotAPhoto(const StampJob& job, const std::filesystem::path& path, const std::atomic<bool>* cancelled) {
     FileOutcome outcome;
     outcome.path = path;
     outcome.kind = FileOutcome::Kind::NotAPhoto;
-    outcome.failure = Failure{kMsgBadJpeg};
+    outcome.failure = WhyNoPicture(path, job.options, LockWait{job.lockWait, cancelled, {}});
     return outcome;
 }
 
@@ -51,7 +74,7 @@ FileOutcome NotAPhoto(const std::filesystem::path& path) {
 
 FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
                           FolderSyncList& folders, const std::atomic<bool>* cancelled) {
-    if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) return NotAPhoto(path);
+    if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) return NotAPhoto(job, path, cancelled);
     return OutcomeOf(path, StampExifDate(path, DateOf(job), job.options, ContextOf(job, &folders, cancelled)));
 }
 
@@ -68,8 +91,9 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
         // picture never reaches the engine.
         QImage thumbnail;
         if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) {
-            pipeline.Tell(StampResult{}, [&, path](const StampResult&) {
-                done(NotAPhoto(path), QImage());
+            pipeline.Tell(StampResult{}, [&, path, outcome = NotAPhoto(job, path, &control.CancelFlag())](
+                                             const StampResult&) {
+                done(outcome, QImage());
                 control.Advance();
             });
             continue;

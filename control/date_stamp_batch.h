@@ -44,6 +44,7 @@ struct FileOutcome {
     std::filesystem::path path;
     Kind kind = Kind::Failed;
     Failure failure;  // why, for NotAPhoto and Failed
+    std::vector<int> notes;  // messages about a saved file that did not stop it (core/messages.h)
 
     bool Saved() const { return kind == Kind::Updated || kind == Kind::FileTimeOnly; }
 };

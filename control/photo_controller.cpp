@@ -3,6 +3,7 @@
 #include "control/batch_summary.h"
 #include "control/in_order.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/messages.h"
@@ -103,6 +104,7 @@ void PhotoController::StampBatchEnded(int hint) {
     emit photosChanged();
     emit hintRetired(kHintDrop);
     if (hint != kHintDrop) emit hintRetired(hint);
+    SetReport(StampReport(report_));
 }
 
 void PhotoController::CyclePhotos(const CalendarDay& day, bool backward) {
@@ -169,7 +171,14 @@ bool PhotoController::UndoLastDrop() {
             }
             emit statusMessage(UndoSummary(*outcome));
             emit photosChanged();
+            SetReport(UndoReport(*outcome));
         });
+}
+
+void PhotoController::SetReport(std::vector<ReportLine> lines) {
+    reportLines_ = std::move(lines);
+    // Told last, once the hint bar shows the batch's line that points to it.
+    emit reportReady(std::any_of(reportLines_.begin(), reportLines_.end(), [](const ReportLine& l) { return l.failed; }));
 }
 
 void PhotoController::SetCanUndo(bool can) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/batch_runner.h"
+#include "control/batch_summary.h"
 #include "control/batch_undo.h"
 #include "control/date_stamp_batch.h"
 #include "core/dates.h"
@@ -54,6 +55,9 @@ public:
     bool CanUndo() const { return canUndo_; }
     // What became of each file of the last batch that dated files.
     const std::vector<FileOutcome>& LastReport() const { return report_; }
+    // Every file of the last batch that changed files (a drop, a move, an exact time,
+    // an undo) as the report window lists it; empty before the first.
+    const std::vector<ReportLine>& ReportLines() const { return reportLines_; }
     BatchRunner& Runner() { return runner_; }
 
     // --- Intents. Each file-changing one is refused (false) while a batch runs. ---
@@ -84,6 +88,9 @@ signals:
     void monthToShow(int year, int month);
     void busyChanged(bool busy);
     void undoAvailable(bool available);
+    // A batch that changed files has ended and its report is ready; `failures` when
+    // some file of it was not done as asked.
+    void reportReady(bool failures);
 
 private:
     bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
@@ -92,12 +99,14 @@ private:
                      std::optional<CalendarDay> before);
     void StampBatchEnded(int hint);
     void SetCanUndo(bool can);
+    void SetReport(std::vector<ReportLine> lines);
 
     Context context_;
     BatchRunner runner_;
     std::unique_ptr<BatchUndo> undo_;
     bool canUndo_ = false;
     std::vector<FileOutcome> report_;
+    std::vector<ReportLine> reportLines_;
 };
 
 }  // namespace veltrin

@@ -31,6 +31,17 @@ enum MessageId : int {
     kMsgIptcNoRoom = 156,
     kMsgInUse = 157,               // another program held the photo's lock all the while
     kMsgCancelled = 158,           // the batch was stopped while this file waited
+    // The end of a batch that did not go as asked, and its report.
+    kMsgUpdatedFailed = 170,       // "%d file(s) updated, %d failed - click for details"
+    kMsgUpdatedFileTimeOnly = 171, // "%d file(s) updated, %d file time only."
+    kMsgUpdatedFileTimeOnlyFailed = 172,  // the two above in one line: three numbers
+    kMsgRestoredNotRestored = 173, // "%d file(s) restored, %d not restored - click for details"
+    kMsgOutcomeUpdated = 174,
+    kMsgOutcomeFileTimeOnly = 175,
+    kMsgOutcomeFailed = 176,
+    kMsgOutcomeRestored = 177,
+    kMsgOutcomeNotRestored = 178,
+    kMsgChangedSinceBatch = 179,
 };
 
 // The hints (message numbers), with what retires each.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -18,6 +19,11 @@ struct Failure {
     // The system's reason alone; empty without one.
     std::string SystemReason() const;
 };
+
+// How a failure is worded wherever it is shown, the command line's line and the
+// window's report alike: the message (the window passes it translated) and the
+// system's reason in brackets where there is one.
+std::string FailureText(std::string_view message, int systemError);
 
 template <class T>
 class Result {

@@ -213,7 +213,8 @@ TEST(AHintBar, showsInItsOnePaneWhatItsRotationSays) {
         clock.Advance(i % 2 ? 200 : 400);
         EXPECT_TRUE(steps[i](expected, *w.bar));
         EXPECT_EQ(w.bar->Text(), expected.Text());
-        EXPECT_EQ(w.Pane()->text(), expected.Text());
+        // Whole, or cut with the whole text as its tooltip.
+        EXPECT_EQ(w.Pane()->toolTip().isEmpty() ? w.Pane()->text() : w.Pane()->toolTip(), expected.Text());
     }
 }
 
@@ -232,6 +233,65 @@ TEST(AHintBar, stretchesItsPaneAcrossTheBarAndNeverWidensTheWindow) {
     QTest::qWait(20);
     EXPECT_EQ(w.window.width(), 468);
     EXPECT_LT(w.window.minimumSizeHint().width(), 468);
+}
+
+TEST(AHintBar, cutsATextWiderThanItsPaneAtTheRightAndShowsItWholeAsTheTooltipAgainOnEachResize) {
+    ManualClock clock;
+    WindowWithBar w(clock.Fn());
+    QLabel* pane = w.Pane();
+    const QString hint = Text(kHintScroll);  // wider than the bar of a new user's window
+    const auto textWidth = [&](const QString& text) { return pane->fontMetrics().horizontalAdvance(text); };
+    ASSERT_GT(textWidth(hint), pane->contentsRect().width());
+    w.bar->ShowMessage(hint);
+    EXPECT_EQ(w.bar->Text(), hint);
+    EXPECT_TRUE(pane->text().endsWith(QChar(0x2026))) << pane->text().toStdString();
+    EXPECT_TRUE(hint.startsWith(pane->text().chopped(1)));
+    EXPECT_LE(textWidth(pane->text()), pane->contentsRect().width());
+    EXPECT_EQ(pane->toolTip(), hint);
+
+    // Wide enough, it is whole, without a tooltip; narrower again, cut again.
+    w.window.resize(textWidth(hint) + 100, 472);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text() == hint; }, 2000)) << pane->text().toStdString();
+    EXPECT_EQ(pane->toolTip(), QString());
+    w.window.resize(300, 472);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text() != hint; }, 2000));
+    EXPECT_LE(textWidth(pane->text()), pane->contentsRect().width());
+    EXPECT_EQ(pane->toolTip(), hint);
+
+    // A short text is drawn as it is.
+    w.bar->ShowMessage("3 file(s) updated.");
+    EXPECT_EQ(pane->text(), "3 file(s) updated.");
+    EXPECT_EQ(pane->toolTip(), QString());
+}
+
+TEST(AHintBar, offersTheDetailsOfItsMessageToAClickUntilAnotherTextTakesItsPlace) {
+    ManualClock clock;
+    WindowWithBar w(clock.Fn());
+    int clicks = 0;
+    QObject::connect(w.bar, &HintBar::detailsClicked, [&] { ++clicks; });
+    const QPoint middle = w.bar->rect().center();
+    w.bar->ShowMessage("2 file(s) updated.");
+    QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(clicks, 0) << "a message without details";
+
+    w.bar->ShowMessage("1 file(s) updated, 1 failed - click for details");
+    w.bar->OfferDetails();
+    EXPECT_EQ(w.bar->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(w.bar, Qt::RightButton, Qt::NoModifier, middle);
+    EXPECT_EQ(clicks, 1);
+    // Retiring a hint within the hold keeps the message, and its details.
+    w.bar->RetireHint(kHintDrop);
+    QTest::mouseClick(w.Pane(), Qt::LeftButton, Qt::NoModifier, w.Pane()->rect().center());
+    EXPECT_EQ(clicks, 2) << "a click on the text itself";
+
+    clock.Advance(kPastHold);
+    ASSERT_TRUE(w.bar->ShowContextHint(kHintContextNoPhoto));
+    EXPECT_FALSE(w.bar->DetailsOffered());
+    EXPECT_EQ(w.bar->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(clicks, 2) << "the hint has no details";
 }
 
 TEST(AHintBar, showsABatchsProgressWithABarAndACancelButtonUntilItEnds) {

@@ -44,6 +44,15 @@ std::string DateTimeOf(const std::filesystem::path& path) {
     return std::to_string(image.year) + "-" + std::to_string(image.month) + "-" + std::to_string(image.day);
 }
 
+// The report's lines as "file | outcome | reason", one a file.
+std::vector<std::string> Lines(const std::vector<ReportLine>& report) {
+    std::vector<std::string> lines;
+    for (const ReportLine& l : report) {
+        lines.push_back(l.file.string() + " | " + l.outcome.toStdString() + " | " + l.reason.toStdString());
+    }
+    return lines;
+}
+
 class ADropBatch : public ::testing::Test {
 protected:
     std::filesystem::path Copy(const std::string& corpusName, const std::string& as = {}) {
@@ -99,7 +108,7 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
 
     EXPECT_EQ(Run(2007, 3, 15, {png, good, text}), 1u);
 
-    EXPECT_EQ(recorded_.lines.back(), "Error: Not a jpg file.Bad jpg format " + text.string() + "..");
+    EXPECT_EQ(recorded_.lines.back(), "1 file(s) updated, 2 failed - click for details");
     EXPECT_EQ(recorded_.retired, std::vector<int>{137});
     const DayPhotos* day = store_.FindDay(2007, 3, 15);
     ASSERT_NE(day, nullptr);
@@ -112,6 +121,10 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     EXPECT_EQ(report[0].failure.messageId, kMsgNotJpeg);
     EXPECT_EQ(report[1].kind, FileOutcome::Kind::Updated);
     EXPECT_EQ(report[2].kind, FileOutcome::Kind::NotAPhoto);
+    EXPECT_EQ(report[2].failure.messageId, kMsgNotJpeg) << "the engine's reason, as the command line gives it";
+    EXPECT_EQ(Lines(recorded_.controller.ReportLines()),
+              (std::vector<std::string>{png.string() + " | failed | Not a jpg file.", good.string() + " | updated | ",
+                                        text.string() + " | failed | Not a jpg file."}));
 }
 
 TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {
@@ -126,7 +139,9 @@ TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {
     ASSERT_TRUE(failing.controller.DropPhotos({2007, 3, 5}, {photo}));
     ASSERT_TRUE(failing.Wait());
 
-    EXPECT_EQ(failing.lines.back(), FormatMessage(kMsgErrorSummary, MessageText(kMsgUnableToWrite)));
+    EXPECT_EQ(failing.lines.back(), "0 file(s) updated, 1 failed - click for details");
+    EXPECT_EQ(Lines(failing.controller.ReportLines()),
+              std::vector<std::string>{photo.string() + " | failed | Unable to write file. (Input/output error)"});
     ASSERT_NE(store_.FindDayOfPhoto(photo), nullptr) << "the handle to try again stays";
     EXPECT_EQ(store_.FindDayOfPhoto(photo)->day, 3);
     EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
@@ -285,7 +300,8 @@ TEST_F(ADropBatch, failsAPhotoAnotherProgramHoldsAfterAShortWaitAndGoesOn) {
     EXPECT_EQ(report[1].failure.messageId, kMsgInUse);
     EXPECT_TRUE(report[2].Saved()) << "the batch went on";
     EXPECT_EQ(ReadBytes(paths[1]), heldBefore);
-    EXPECT_EQ(impatient.lines.back(), "Error: In use by another program..");
+    EXPECT_EQ(impatient.lines.back(), "2 file(s) updated, 1 failed - click for details");
+    EXPECT_EQ(Lines(impatient.controller.ReportLines())[1], paths[1].string() + " | failed | In use by another program.");
 }
 
 // A batch kept for an undo, with the journal in the test's own folder.
@@ -338,22 +354,66 @@ TEST_F(AnUndoneBatch, saysHowManyFilesCameBackAndNamesTheOthers) {
     testing::WriteText(changed, "changed by another program\n");
     ASSERT_TRUE(undoable_.controller.UndoLastDrop());
     ASSERT_TRUE(undoable_.Wait());
-    EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored. Changed since the drop, left alone: " + changed.string() + ".");
+    EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored, 1 not restored - click for details");
+    EXPECT_EQ(Lines(undoable_.controller.ReportLines()),
+              (std::vector<std::string>{kept.string() + " | restored | ",
+                                        changed.string() + " | not restored | Changed since the batch: left alone."}));
 }
 
-TEST(AnUndoOutcome, saysHowManyFilesCameBackAndNamesTheOthersInOneLine) {
+TEST(AnUndoOutcome, saysHowManyFilesCameBackInOneLineAndEachFileInTheReport) {
     struct Case {
         UndoJournal::Outcome outcome;
         std::string shown;
+        std::vector<std::string> report;
     };
     const Case cases[] = {
-        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}}, "2 file(s) restored."},
+        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}}, "2 file(s) restored.", {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
         {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}},
-         "1 file(s) restored. Changed since the drop, left alone: /p/b.jpg, /p/c.jpg."},
+         "1 file(s) restored, 2 not restored - click for details",
+         {"/p/a.jpg | restored | ", "/p/b.jpg | not restored | Changed since the batch: left alone.",
+          "/p/c.jpg | not restored | Changed since the batch: left alone."}},
         {{{}, {"/p/b.jpg"}, {"/p/c.jpg"}},
-         "0 file(s) restored. Changed since the drop, left alone: /p/b.jpg. Could not be restored: /p/c.jpg."},
+         "0 file(s) restored, 2 not restored - click for details",
+         {"/p/b.jpg | not restored | Changed since the batch: left alone.", "/p/c.jpg | not restored | "}},
     };
-    for (const Case& c : cases) EXPECT_EQ(UndoSummary(c.outcome).toStdString(), c.shown);
+    for (const Case& c : cases) {
+        EXPECT_EQ(UndoSummary(c.outcome).toStdString(), c.shown);
+        EXPECT_EQ(Lines(UndoReport(c.outcome)), c.report) << c.shown;
+    }
+}
+
+TEST(AStampOutcome, countsFileTimeOnlyAndFailuresApartFromTheUpdatedFiles) {
+    using Kind = FileOutcome::Kind;
+    struct Case {
+        std::vector<Kind> kinds;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{Kind::Updated, Kind::Updated}, "2 file(s) updated."},
+        {{}, "0 file(s) updated."},
+        {{Kind::Updated, Kind::FileTimeOnly}, "1 file(s) updated, 1 file time only."},
+        {{Kind::Failed, Kind::Updated, Kind::NotAPhoto}, "1 file(s) updated, 2 failed - click for details"},
+        {{Kind::FileTimeOnly, Kind::Failed, Kind::Updated, Kind::Updated, Kind::FileTimeOnly},
+         "2 file(s) updated, 2 file time only, 1 failed - click for details"},
+    };
+    for (const Case& c : cases) {
+        std::vector<FileOutcome> outcomes;
+        for (const Kind kind : c.kinds) outcomes.push_back({"/p/x.jpg", kind, Failure{kMsgInvalidExif}, {}});
+        EXPECT_EQ(StampSummary(outcomes).toStdString(), c.shown);
+    }
+    // A file's notes and its failure, each on its own file's line.
+    const std::vector<FileOutcome> outcomes = {
+        {"/p/a.jpg", Kind::Updated, {}, {kMsgXmpUnreadable}},
+        {"/p/b.jpg", Kind::FileTimeOnly, {}, {}},
+        {"/p/c.jpg", Kind::Failed, Failure{kMsgUnableToWrite, ENOSPC}, {}},
+        {"/p/d.jpg", Kind::Failed, Failure{kMsgUnableToWrite, ENOSPC}, {}},
+    };
+    EXPECT_EQ(Lines(StampReport(outcomes)),
+              (std::vector<std::string>{
+                  "/p/a.jpg | updated | Its XMP block cannot be read: the XMP dates were left as they were.",
+                  "/p/b.jpg | updated (file time only: no selected date field) | ",
+                  "/p/c.jpg | failed | Unable to write file. (No space left on device)",
+                  "/p/d.jpg | failed | Unable to write file. (No space left on device)"}));
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(AMonthlyViewWithPhotos, reportsAPictureThatIsNoJpegAndKeepsTheOtherFileDa
     DropOnDay(*view, {photos[0], fake}, 2007, 3, 20);
     ASSERT_TRUE(world.WaitForBatch());
 
-    EXPECT_EQ(world.host.messages, std::vector<std::string>{"Error: Not a jpg file.."});
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"1 file(s) updated, 1 failed - click for details"});
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 20), std::vector<std::filesystem::path>{photos[0]});
     EXPECT_EQ(DateOnFile(photos[0]), "2007-3-20");
     EXPECT_EQ(ReadBytes(fake), fakeBefore);

@@ -276,7 +276,7 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         if (!a->isSeparator()) items[a->text()] = a;
     }
-    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "-",
+    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "Last report...", "-",
                                   "update DATETIME", "update DATETIME_ORIGINAL",
                                   " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
                                   "update file's TIMESTAMP", "update XMP and IPTC dates", "-",

@@ -387,9 +387,8 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         CtrlZ();
 
         const std::size_t restored = c.oneChangedSince ? 2 : 3;
-        std::string expectedLine = std::to_string(restored) + " file(s) restored.";
-        if (c.oneChangedSince) expectedLine += " Changed since the drop, left alone: " + photos[2].string() + ".";
-        EXPECT_EQ(Line(), expectedLine);
+        EXPECT_EQ(Line(), c.oneChangedSince ? "2 file(s) restored, 1 not restored - click for details"
+                                            : "3 file(s) restored.");
         for (std::size_t i = 0; i < restored; ++i) {
             EXPECT_EQ(ReadBytes(photos[i]), before[i]) << photos[i].filename();
             EXPECT_EQ(Modified(photos[i]), timesBefore[i]) << photos[i].filename();

@@ -1,0 +1,100 @@
+#include "app/report_dialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace veltrin {
+
+namespace {
+
+enum Column : int { kFile, kOutcome, kReason, kColumns };
+
+}  // namespace
+
+ReportDialog::ReportDialog(QWidget* parent)
+    : QDialog(parent), table(new QTreeWidget(this)), copyAll(new QPushButton(tr("Copy all"), this)) {
+    setWindowTitle(tr("Last report"));
+    table->setColumnCount(kColumns);
+    table->setHeaderLabels({tr("File"), tr("Outcome"), tr("Reason")});
+    table->setRootIsDecorated(false);
+    table->setUniformRowHeights(true);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // A long path keeps its file name in sight.
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->setColumnWidth(kFile, 320);
+    table->setColumnWidth(kOutcome, 120);
+    // No column chosen yet: the rows keep the batch's order.
+    table->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->addButton(copyAll, QDialogButtonBox::ActionRole);
+    // Not the default button: Enter in the list must not copy.
+    copyAll->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(copyAll, &QPushButton::clicked, this, [this] { Copy(false); });
+
+    // The list would copy its current cell alone: Ctrl+C there copies the selected rows,
+    // as it does anywhere else in the window.
+    table->installEventFilter(this);
+    auto* copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, [this] { Copy(true); });
+    addAction(copy);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    resize(760, 360);
+}
+
+void ReportDialog::SetLines(const std::vector<ReportLine>& lines) {
+    // Rows go in as they are and are sorted once, as the user last chose.
+    table->setSortingEnabled(false);
+    table->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(lines.size()));
+    for (const ReportLine& line : lines) {
+        const QString file = QString::fromLocal8Bit(line.file.native());
+        auto* row = new QTreeWidgetItem(QStringList{file, line.outcome, line.reason});
+        row->setToolTip(kFile, file);
+        row->setToolTip(kReason, line.reason);
+        rows.push_back(row);
+    }
+    table->addTopLevelItems(rows);
+    table->setSortingEnabled(true);
+}
+
+void ReportDialog::Copy(bool selectedOnly) const { QGuiApplication::clipboard()->setText(RowsText(selectedOnly)); }
+
+bool ReportDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        if (event->type() == QEvent::KeyPress) Copy(true);
+        // Overridden: the key comes here as a key press, never to the list's own copy.
+        event->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString ReportDialog::RowsText(bool selectedOnly) const {
+    QString text;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = table->topLevelItem(i);
+        if (selectedOnly && !row->isSelected()) continue;
+        text += row->text(kFile) + u'\t' + row->text(kOutcome) + u'\t' + row->text(kReason) + u'\n';
+    }
+    return text;
+}
+
+}  // namespace veltrin

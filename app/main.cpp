@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     veltrin::InstallTranslations(QLocale::system());
     const auto named = NamedPaths(argc, argv);
     if (!named) return 2;
-    QGuiApplication::setDesktopFileName(QStringLiteral("veltrin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.veltrin.Veltrin"));
     int rc = 0;
     {
         // Made after the Qt application and gone before it: its fonts and window need it.

@@ -10,6 +10,7 @@
 //                  a separator line
 // @SWITCH_ROWS@    one table row per switch: menu text, what it does, its default
 // @FLAG_ROWS@      one table row per command-line flag pair and what it does
+// @FLAG_WORDS@     every command-line flag of a switch, for the shell's completion
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -96,6 +97,14 @@ std::string FlagRows(const Translator& language) {
     return out;
 }
 
+std::string FlagWords() {
+    std::string out;
+    for (const SwitchRow& row : Switches()) {
+        if (row.flag) out += std::string(out.empty() ? "" : " ") + "--" + row.flag + " --no-" + row.flag;
+    }
+    return out;
+}
+
 bool Replace(std::string& text, const std::string& marker, const std::string& with) {
     const std::size_t at = text.find(marker);
     if (at == std::string::npos) return false;
@@ -123,7 +132,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [marker, with] :
          {std::pair{"@MENU_SWITCHES@", MenuSwitches(language)}, std::pair{"@SWITCH_ROWS@", SwitchRows(language)},
-          std::pair{"@FLAG_ROWS@", FlagRows(language)}}) {
+          std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()}}) {
         if (text.find(marker) != std::string::npos && !Replace(text, marker, with)) return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

@@ -167,9 +167,13 @@ TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
     ASSERT_TRUE(install.waitForFinished(120'000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-    for (const char* file : {"bin/veltrin", "libexec/veltrin/veltrin-window", "share/applications/veltrin.desktop",
+    for (const char* file : {"bin/veltrin", "libexec/veltrin/veltrin-window",
+                             "share/applications/io.github.veltrin.Veltrin.desktop",
+                             "share/metainfo/io.github.veltrin.Veltrin.metainfo.xml",
                              "share/icons/hicolor/scalable/apps/veltrin.svg",
-                             "share/icons/hicolor/48x48/apps/veltrin.png"}) {
+                             "share/icons/hicolor/48x48/apps/veltrin.png",
+                             "share/icons/hicolor/128x128/apps/veltrin.png", "share/man/man1/veltrin.1.gz",
+                             "share/bash-completion/completions/veltrin"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     }
     EnvGuard home("XDG_DATA_HOME", (prefix / "nothing").string());
@@ -222,6 +226,34 @@ TEST(TheHelpPage, coversEverySwitchAndTheCommandLineInEnglishAndInGerman) {
         }
         for (const char* words : c.words) EXPECT_NE(page.find(words), std::string::npos) << words;
         EXPECT_EQ(page.find("<script"), std::string::npos);
+    }
+}
+
+// The manual page is written by hand: it must keep up with the switch table.
+TEST(TheManualPage, describesEverySwitchOfTheMenuAndEveryFlagOfTheCommandLine) {
+    const std::string page = ReadText(VELTRIN_SOURCE_DIR "/res/veltrin.1");
+    // In roff a '-' that is no hyphen is written "\-".
+    const auto roff = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
+    for (const SwitchRow& row : Switches()) {
+        std::string menuText;
+        for (const char* c = row.menuText; *c; ++c) {
+            if (*c != '&') menuText += *c;
+        }
+        if (menuText.starts_with(" ")) menuText.erase(0, 1);
+        EXPECT_NE(page.find(".B " + roff(menuText) + "\n"), std::string::npos) << menuText;
+        if (row.flag) {
+            for (const std::string& flag : {std::string("--") + row.flag, std::string("--no-") + row.flag})
+                EXPECT_NE(page.find(roff(flag)), std::string::npos) << flag;
+            EXPECT_NE(page.find(std::string("\\%(") + row.iniKey + ";"), std::string::npos) << row.iniKey;
+        }
+    }
+    for (const char* words : {".SH EXIT STATUS", ".SH FILES", ".SH ENVIRONMENT", "veltrin/veltrin.ini",
+                              "XDG_CACHE_HOME", "FILE_OR_FOLDER", "\\-\\-date", "\\-\\-time"}) {
+        EXPECT_NE(page.find(words), std::string::npos) << words;
     }
 }
 

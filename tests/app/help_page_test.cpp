@@ -186,6 +186,7 @@ TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
     QProcess program;
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) noDisplay.remove(name);
+    noDisplay.insert("LC_ALL", "C.UTF-8");  // the message in English, whatever the user's language
     program.setProcessEnvironment(noDisplay);
     program.start(Q(prefix / "bin/veltrin"), {});
     ASSERT_TRUE(program.waitForFinished(30'000));

@@ -3,6 +3,8 @@
 #   ./build.sh run [ARGS...]   install what is missing, build, start Veltrin
 #   ./build.sh test            install what is missing, build, run every test
 #   ./build.sh build           install what is missing and build
+#   ./build.sh package         install what is missing, build, make the Debian package
+#                              (build/veltrin_<version>_<arch>.deb)
 # Extra CMake arguments can be given in VELTRIN_CMAKE_ARGS.
 set -euo pipefail
 
@@ -23,14 +25,20 @@ as_root() {
     fi
 }
 
-# What building and running needs; the tests add exiftool and GNOME's indexer (their
-# oracles), the fonts the calendar is drawn with, two locales to check first-weekday
-# handling, the desktop-entry validator, and for the end-to-end test of the window an
-# X server, a window manager, a file manager, the tools that drive and photograph
-# them, and a bus.
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev fonts-dejavu-core)
+# What building and running needs (Qt's translation tools among it); the tests add
+# exiftool and GNOME's indexer (their oracles), the fonts the calendar is drawn with,
+# two locales to check first-weekday handling and the German translation, the
+# validators of the desktop entry and the metainfo, man and bash-completion for the
+# manual page and the completion, and for the end-to-end test of the window an X
+# server, a window manager, a file manager, the tools that drive and photograph them,
+# and a bus. The package needs dpkg-shlibdeps and file, which CPack runs, and
+# bash-completion, which says where the completion goes.
+packages=(cmake g++ make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+          fonts-dejavu-core)
 test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils libx11-dev
+               appstream man-db bash-completion
                xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon)
+package_packages=(dpkg-dev file bash-completion)
 
 install_missing() {
     local missing=()
@@ -80,8 +88,15 @@ case "$what" in
         configure_and_build -DVELTRIN_TESTS=ON
         ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@"
         ;;
+    package)
+        install_missing "${packages[@]}" "${package_packages[@]}"
+        configure_and_build -DVELTRIN_TESTS=OFF
+        rm -f "$build"/veltrin_*.deb
+        (cd "$build" && cpack -G DEB)
+        ls "$build"/veltrin_*.deb
+        ;;
     *)
-        echo "usage: $0 run|test|build" >&2
+        echo "usage: $0 run|test|build|package" >&2
         exit 2
         ;;
 esac

@@ -19,7 +19,7 @@ class QToolButton;
 namespace veltrin {
 
 // What the mouse is over; each context has its own hints.
-enum HintContext : int {
+enum HintContext {
     kHintContextNoPhoto = 1,         // no day, or a day without photos
     kHintContextOnePhoto = 2,        // a day with exactly one photo
     kHintContextSeveralPhotos = 3,   // a day with any other number of photos

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTimer>
 #include <QWindow>
 
@@ -15,6 +16,9 @@
 #include "app/veltrin_app.h"
 #include "core/dates.h"
 #include "core/settings.h"
+#include "core/text.h"
+#include "core/translation.h"
+#include "platform/ui_text.h"
 
 namespace {
 
@@ -36,7 +40,12 @@ std::optional<std::vector<std::filesystem::path>> NamedPaths(int argc, char** ar
         if (options && std::strcmp(argv[i], "--") == 0) {
             options = false;
         } else if (options && argv[i][0] == '-' && argv[i][1] != '\0') {
-            std::cerr << "veltrin: unknown option " << argv[i] << " (veltrin --help)\n";
+            std::cerr << "veltrin: "
+                      << veltrin::FillIn(
+                             veltrin::Translator::FromEnvironment()(
+                                 "Program", QT_TRANSLATE_NOOP("Program", "unknown option %s (veltrin --help)")),
+                             "%s", {argv[i]})
+                      << "\n";
             return std::nullopt;
         } else {
             named.emplace_back(argv[i]);
@@ -67,8 +76,12 @@ void OpenWhenShown(veltrin::CMainFrame* frame, std::vector<std::filesystem::path
 // command line's own (stamp, --help, --version).
 int main(int argc, char** argv) {
     if (!HasDisplay()) {
-        std::cerr << "veltrin: no display to open the window on (DISPLAY is not set); "
-                     "'veltrin stamp' dates photos without one\n";
+        std::cerr << "veltrin: "
+                  << veltrin::Translator::FromEnvironment()(
+                         "Program", QT_TRANSLATE_NOOP("Program",
+                                                      "no display to open the window on (DISPLAY is not set); 'veltrin "
+                                                      "stamp' dates photos without one"))
+                  << "\n";
         return 1;
     }
 
@@ -76,9 +89,10 @@ int main(int argc, char** argv) {
     // Qt takes its own options (-platform, -display, ...) out of the list first.
     QApplication qt(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrin"));
+    veltrin::InstallTranslations(QLocale::system());
     const auto named = NamedPaths(argc, argv);
     if (!named) return 2;
-    QGuiApplication::setDesktopFileName(QStringLiteral("veltrin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.veltrin.Veltrin"));
     int rc = 0;
     {
         // Made after the Qt application and gone before it: its fonts and window need it.

@@ -1,6 +1,7 @@
 #include "cli/stamp_command.h"
 
 #include <charconv>
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,8 @@
 #include "core/dates.h"
 #include "core/messages.h"
 #include "core/switches.h"
+#include "core/text.h"
+#include "core/translation.h"
 #include "filesafety/stamp_pipeline.h"
 #include "photos/path_intake.h"
 
@@ -19,39 +22,66 @@ namespace veltrin {
 
 namespace {
 
-// The usage text: the fixed options, then one line (or two) for each switch's flags.
-std::string Usage() {
+// One option of the usage text: its flags, then what it does from the help column on,
+// each line break of the help indented to that column.
+std::string OptionLine(const std::string& flags, std::string help) {
     constexpr int kHelpColumn = 31;
-    std::string text =
-        "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
-        "Write the date into the Exif date fields of each JPEG file and save it.\n"
-        "Options default to the switches of the settings file.\n"
-        "  --date YYYY-MM-DD            the day to write (1970-01-01 to 3000-12-31)\n"
-        "  --time HH:MM:SS              write this time of day into the selected fields\n";
-    for (const SwitchRow& row : Switches()) {
-        if (!row.flag) continue;
-        std::string flags = std::string("  --") + row.flag + ", --no-" + row.flag;
-        flags += flags.size() < kHelpColumn ? std::string(kHelpColumn - flags.size(), ' ')
-                                            : "\n" + std::string(kHelpColumn, ' ');
-        std::string help = row.help;
-        for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
-            help.insert(at + 1, kHelpColumn, ' ');
-        }
-        text += flags + help + "\n";
+    std::string line = "  " + flags;
+    line +=
+        line.size() < kHelpColumn ? std::string(kHelpColumn - line.size(), ' ') : "\n" + std::string(kHelpColumn, ' ');
+    for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+        help.insert(at + 1, kHelpColumn, ' ');
     }
+    return line + help + "\n";
+}
+
+// The usage text: the fixed options, then one line (or two) for each switch's flags.
+std::string Usage(const Translator& language) {
+    std::string text =
+        language("Stamp", QT_TRANSLATE_NOOP("Stamp",
+                                            "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+                                            "Write the date into the Exif date fields of each JPEG file and "
+                                            "save it.\nOptions default to the switches of the settings file.\n"));
+    text += OptionLine("--date YYYY-MM-DD",
+                       language("Stamp", QT_TRANSLATE_NOOP("Stamp", "the day to write (1970-01-01 to 3000-12-31)")));
     text +=
-        "  --help                       show this text\n"
-        "  --version                    show the version\n"
-        "Each updated file is named on standard output, each failure on standard error.\n"
-        "Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.\n";
+        OptionLine("--time HH:MM:SS",
+                   language("Stamp", QT_TRANSLATE_NOOP("Stamp", "write this time of day into the selected fields")));
+    for (const SwitchRow& row : Switches()) {
+        if (row.flag)
+            text += OptionLine(std::string("--") + row.flag + ", --no-" + row.flag, language("Switches", row.help));
+    }
+    text += OptionLine("--help", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show this text")));
+    text += OptionLine("--version", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show the version")));
+    text +=
+        language("Stamp", QT_TRANSLATE_NOOP("Stamp",
+                                            "Each updated file is named on standard output, each failure on standard "
+                                            "error.\nExit status: 0 when every file was updated, 1 when any was not, 2 "
+                                            "for a usage error.\n"));
     return text;
 }
 
-// For the build without the window.
-constexpr const char* kProgramUsage =
+// What `veltrin --help` says: with the window, its command line too.
+#if VELTRIN_HAS_WINDOW
+constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
+    "Stamp",
+    "Usage: veltrin [FILE_OR_FOLDER...]\n"
+    "       veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "       veltrin --help | --version\n"
+    "Without a command the window opens, showing each photo named, and each photo directly inside a folder\n"
+    "named, on the day it carries. 'veltrin stamp --help' lists the options of the command line.\n");
+#else
+constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
+    "Stamp",
     "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
     "       veltrin --help | --version\n"
-    "This build of veltrin has no window; 'veltrin stamp --help' lists the options of the command line.\n";
+    "This build of veltrin has no window; 'veltrin stamp --help' lists the options of the command line.\n");
+#endif
+
+// A usage error's line: "veltrin stamp: " and the text, its %s filled in.
+std::string UsageError(const Translator& language, const char* text, const std::string& value = {}) {
+    return "veltrin stamp: " + FillIn(language("Stamp", text), "%s", {value}) + "\n";
+}
 
 std::optional<int> ParseDigits(std::string_view s) {
     int v = 0;
@@ -137,8 +167,8 @@ bool OpenStandardDescriptors() {
 
 }  // namespace
 
-int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out,
-                    std::ostream& err) {
+int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out, std::ostream& err,
+                    const Translator& language) {
     Options options = defaults;
     StampDate date;
     bool haveDay = false;
@@ -153,45 +183,50 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         } else if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "--help" || arg == "-h") {
-            out << Usage();
+            out << Usage(language);
             return kStampAllUpdated;
         } else if (arg == "--version") {
             out << "veltrin " << VELTRIN_VERSION << "\n";
             return kStampAllUpdated;
         } else if (const auto day = OptionValue(args, i, "--date", missing)) {
             if (missing) {
-                err << "veltrin stamp: --date needs a value\n" << Usage();
+                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), "--date")
+                    << Usage(language);
                 return kStampUsageError;
             }
             if (!ParseDay(*day, date)) {
-                err << "veltrin stamp: '" << *day << "' is not a day between 1970-01-01 and 3000-12-31\n";
+                err << UsageError(
+                    language, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a day between 1970-01-01 and 3000-12-31"), *day);
                 return kStampUsageError;
             }
             haveDay = true;
         } else if (const auto time = OptionValue(args, i, "--time", missing)) {
             if (missing) {
-                err << "veltrin stamp: --time needs a value\n" << Usage();
+                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), "--time")
+                    << Usage(language);
                 return kStampUsageError;
             }
             if (!ParseTime(*time, date)) {
-                err << "veltrin stamp: '" << *time << "' is not a time of day from 00:00:00 to 23:59:59\n";
+                err << UsageError(
+                    language, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a time of day from 00:00:00 to 23:59:59"), *time);
                 return kStampUsageError;
             }
         } else if (!ApplySwitch(arg, options)) {
-            err << "veltrin stamp: unknown option '" << arg << "'\n" << Usage();
+            err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "unknown option '%s'"), arg) << Usage(language);
             return kStampUsageError;
         }
     }
     if (!haveDay) {
-        err << "veltrin stamp: no --date given\n" << Usage();
+        err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "no --date given")) << Usage(language);
         return kStampUsageError;
     }
     if (!options.update_datetime && !options.update_datetime_original && !options.update_datetime_digitized) {
-        err << "veltrin stamp: no date field selected: give --datetime, --original or --digitized\n";
+        err << UsageError(
+            language, QT_TRANSLATE_NOOP("Stamp", "no date field selected: give --datetime, --original or --digitized"));
         return kStampUsageError;
     }
     if (files.empty()) {
-        err << "veltrin stamp: no files given\n" << Usage();
+        err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "no files given")) << Usage(language);
         return kStampUsageError;
     }
 
@@ -202,7 +237,10 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         const std::size_t before = paths.size();
         CollectDroppedFiles({file}, paths);
         if (paths.size() == before) {
-            err << file.native() << ": skipped: not a JPEG file or a link to one\n";
+            err << FillIn(
+                       language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%s: skipped: not a JPEG file or a link to one")),
+                       "%s", {file.native()})
+                << "\n";
             ++failed;
         }
     }
@@ -215,21 +253,27 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         pipeline.Stamp(path, date, options, [&, path](const StampResult& result) {
             if (result.updated) {
                 ++updated;
-                out << path.native() << ": updated"
-                    << (result.fileTimeOnly ? " (file time only: no selected date field)" : "") << "\n";
-                for (const int note : result.notes) err << path.native() << ": " << MessageText(note) << "\n";
+                const char* line = result.fileTimeOnly
+                                       ? QT_TRANSLATE_NOOP("Stamp", "%s: updated (file time only: no selected date field)")
+                                       : QT_TRANSLATE_NOOP("Stamp", "%s: updated");
+                out << FillIn(language("Stamp", line), "%s", {path.native()}) << "\n";
+                for (const int note : result.notes) err << path.native() << ": " << language.Message(note) << "\n";
             } else {
                 ++failed;
-                err << path.native() << ": " << result.failure.Text() << "\n";
+                const Failure& failure = result.failure;
+                err << path.native() << ": " << FailureText(language.Message(failure.messageId), failure.systemError)
+                    << "\n";
             }
         });
     }
     pipeline.Finish();
 
     if (failed == 0) {
-        out << FormatMessage(kMsgFilesUpdated, updated) << "\n";
+        out << language.Format(kMsgFilesUpdated, updated) << "\n";
     } else {
-        out << updated << " file(s) updated, " << failed << " failed.\n";
+        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed.")), "%d",
+                      {std::to_string(updated), std::to_string(failed)})
+            << "\n";
     }
     return failed == 0 ? kStampAllUpdated : kStampSomeFailed;
 }
@@ -238,7 +282,9 @@ int RunStampCommand(int argc, char** argv) {
     const bool outputOpen = OpenStandardDescriptors();
     std::vector<std::string> args(argv, argv + argc);
     const Settings settings = LoadSettings(DefaultSettingsPath());
-    int status = RunStampCommand(args, settings, std::cout, std::cerr);
+    // The system's reasons for a failure (strerror) in the user's language too.
+    std::setlocale(LC_MESSAGES, "");
+    int status = RunStampCommand(args, settings, std::cout, std::cerr, Translator::FromEnvironment());
     // Output that could not be written (a closed or full standard output) is a
     // failure a script must see.
     std::cout.flush();
@@ -255,7 +301,7 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     if (version) {
         std::cout << "veltrin " << VELTRIN_VERSION << "\n";
     } else {
-        std::cout << kProgramUsage;
+        std::cout << Translator::FromEnvironment()("Stamp", kProgramUsage);
     }
     std::cout.flush();
     return outputOpen && std::cout ? kStampAllUpdated : kStampSomeFailed;

@@ -7,18 +7,21 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/translation.h"
 
 namespace veltrin {
 
 enum StampExit : int { kStampAllUpdated = 0, kStampSomeFailed = 1, kStampUsageError = 2 };
 
 // args are the words after "stamp". Switches start from `defaults` (the settings file's).
-// Updated files and the summary go to `out`, failures and usage errors to `err`.
+// Updated files and the summary go to `out`, failures and usage errors to `err`, in
+// `language`.
 int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out,
-                    std::ostream& err);
+                    std::ostream& err, const Translator& language = Translator());
 
-// The same, reading the defaults from the user's settings file and printing to
-// stdout/stderr; output that cannot be written makes the status 1.
+// The same, reading the defaults from the user's settings file, speaking the locale's
+// language and printing to stdout/stderr; output that cannot be written makes the
+// status 1.
 int RunStampCommand(int argc, char** argv);
 
 // The program built without the window: `veltrin stamp ...`, `veltrin --help` and

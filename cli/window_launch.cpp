@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include "core/text.h"
+#include "core/translation.h"
+
 namespace veltrin {
 
 namespace {
@@ -36,12 +39,21 @@ int StartWindowProgram(char** argv) {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     const auto window = error ? std::nullopt : FindWindowProgram(self, VELTRIN_BIN_TO_WINDOW);
     if (!window) {
-        std::cerr << "veltrin: the window program " << kWindowProgram << " is not installed beside "
-                  << (error ? std::string("veltrin") : self.string()) << "; 'veltrin stamp' dates photos without it\n";
+        const Translator language = Translator::FromEnvironment();
+        std::cerr << "veltrin: "
+                  << FillIn(language("Program", QT_TRANSLATE_NOOP("Program",
+                                                                  "the window program %s is not installed beside "
+                                                                  "%s; 'veltrin stamp' dates photos without it")),
+                            "%s", {kWindowProgram, error ? std::string("veltrin") : self.string()})
+                  << "\n";
         return 1;
     }
     ::execv(window->c_str(), argv);
-    std::cerr << "veltrin: cannot start " << window->string() << ": " << std::strerror(errno) << "\n";
+    const int reason = errno;
+    std::cerr << "veltrin: "
+              << FillIn(Translator::FromEnvironment()("Program", QT_TRANSLATE_NOOP("Program", "cannot start %s: %s")),
+                        "%s", {window->string(), std::strerror(reason)})
+              << "\n";
     return 1;
 }
 

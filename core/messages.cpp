@@ -1,11 +1,9 @@
 #include "core/messages.h"
 
 #include "core/text.h"
+#include "core/translation.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <initializer_list>
 #include <string_view>
 
 namespace veltrin {
@@ -21,30 +19,6 @@ constexpr Entry kStrings[] = {
 #include "res/strings.inc"
 };
 
-// Puts the values, in order, in place of the format's printf conversions of one kind;
-// "%%" is a percent sign. A value is never read as a format itself.
-std::string Substitute(std::string_view format, std::string_view conversion,
-                       std::initializer_list<std::string> values) {
-    std::string out;
-    const std::string* next = values.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (next != values.end() && format.compare(i, conversion.size(), conversion) == 0) {
-                out += *next++;
-                i += conversion.size() - 1;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string MessageText(int id) {
@@ -57,12 +31,12 @@ std::string MessagePrompt(int id) {
     return text.substr(0, text.find('\n'));
 }
 
-std::string FormatMessage(int id, int value) { return Substitute(MessageText(id), "%d", {std::to_string(value)}); }
+std::string FormatMessage(int id, int value) { return FillIn(MessageText(id), "%d", {std::to_string(value)}); }
 
 std::string FormatMessage(int id, int first, int second) {
-    return Substitute(MessageText(id), "%d", {std::to_string(first), std::to_string(second)});
+    return FillIn(MessageText(id), "%d", {std::to_string(first), std::to_string(second)});
 }
 
-std::string FormatMessage(int id, const std::string& value) { return Substitute(MessageText(id), "%s", {value}); }
+std::string FormatMessage(int id, const std::string& value) { return FillIn(MessageText(id), "%s", {value}); }
 
 }  // namespace veltrin

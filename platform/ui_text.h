@@ -5,7 +5,18 @@
 
 #include <QString>
 
+class QLocale;
+
 namespace veltrin {
+
+// Makes the window speak the locale's language: the program's catalog for it (built
+// into the program from res/translations/), with Qt's own for its dialogs, in place of
+// any installed before. English, the source texts, where the program has none for it.
+// Returns whether it has one. The program calls it with QLocale::system() at start.
+bool InstallTranslations(const QLocale& locale);
+// The language the window speaks: "de" while the German catalog is installed; empty
+// for English.
+QString UiLanguage();
 
 // A message of the string table, translated.
 QString UiText(int messageId);

@@ -1,12 +1,16 @@
 // Fills the switch table into a documentation template at build time, so that the
 // help page lists exactly the switches the program has:
 //
-//   make_docs TEMPLATE OUTPUT
+//   make_docs TEMPLATE OUTPUT [LANGUAGE]
+//
+// The switches' texts are given in LANGUAGE ("de") from the program's own catalog, in
+// English without it.
 //
 // @MENU_SWITCHES@  the options menu's switch items, group by group, each group after
 //                  a separator line
 // @SWITCH_ROWS@    one table row per switch: menu text, what it does, its default
 // @FLAG_ROWS@      one table row per command-line flag pair and what it does
+// @FLAG_WORDS@     every command-line flag of a switch, for the shell's completion
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -14,12 +18,15 @@
 #include <string>
 
 #include "core/switches.h"
+#include "core/text.h"
+#include "core/translation.h"
 
 namespace {
 
 using veltrin::MenuGroup;
-using veltrin::SwitchRow;
 using veltrin::Switches;
+using veltrin::SwitchRow;
+using veltrin::Translator;
 
 std::string Html(const std::string& text) {
     std::string out;
@@ -51,39 +58,50 @@ std::string Shown(const char* menuText) {
     return text;
 }
 
-std::string MenuSwitches() {
+std::string MenuSwitches(const Translator& language) {
     std::string out;
     for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
         out += "&mdash;&mdash;&mdash;";
         for (const SwitchRow& row : Switches()) {
-            if (row.group == group) out += "\n" + Html(Shown(row.menuText));
+            if (row.group == group) out += "\n" + Html(Shown(language("Switches", row.menuText).c_str()));
         }
         if (group != MenuGroup::Window) out += "\n";
     }
     return out;
 }
 
-std::string SwitchRows() {
+std::string SwitchRows(const Translator& language) {
     std::string out;
     for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
         for (const SwitchRow& row : Switches()) {
             if (row.group != group) continue;
-            out += "  <tr><td>" + Html(Shown(row.menuText)) + "</td><td>" + Html(row.description) + "</td><td>" +
-                   (row.defaultValue ? "on" : "off") + "</td></tr>\n";
+            out += "  <tr><td>" + Html(Shown(language("Switches", row.menuText).c_str())) + "</td><td>" +
+                   Html(language("Switches", row.description)) + "</td><td>" +
+                   language("HelpPage", row.defaultValue ? QT_TRANSLATE_NOOP("HelpPage", "on")
+                                                         : QT_TRANSLATE_NOOP("HelpPage", "off")) +
+                   "</td></tr>\n";
         }
     }
     out.pop_back();
     return out;
 }
 
-std::string FlagRows() {
+std::string FlagRows(const Translator& language) {
     std::string out;
     for (const SwitchRow& row : Switches()) {
         if (!row.flag) continue;
         out += std::string("  <tr><td><code>--") + row.flag + "</code>, <code>--no-" + row.flag + "</code></td><td>" +
-               Html(row.help) + "</td></tr>\n";
+               Html(language("Switches", row.help)) + "</td></tr>\n";
     }
     out.pop_back();
+    return out;
+}
+
+std::string FlagWords() {
+    std::string out;
+    for (const SwitchRow& row : Switches()) {
+        if (row.flag) out += std::string(out.empty() ? "" : " ") + "--" + row.flag + " --no-" + row.flag;
+    }
     return out;
 }
 
@@ -97,9 +115,14 @@ bool Replace(std::string& text, const std::string& marker, const std::string& wi
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make_docs TEMPLATE OUTPUT\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: make_docs TEMPLATE OUTPUT [LANGUAGE]\n";
         return 2;
+    }
+    const Translator language(argc == 4 ? argv[3] : "");
+    if (argc == 4 && language.Language() != argv[3]) {
+        std::cerr << "make_docs: no catalog for the language " << argv[3] << "\n";
+        return 1;
     }
     std::ifstream in(argv[1], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -107,8 +130,9 @@ int main(int argc, char** argv) {
         std::cerr << "make_docs: cannot read " << argv[1] << "\n";
         return 1;
     }
-    for (const auto& [marker, with] : {std::pair{"@MENU_SWITCHES@", MenuSwitches()},
-                                       std::pair{"@SWITCH_ROWS@", SwitchRows()}, std::pair{"@FLAG_ROWS@", FlagRows()}}) {
+    for (const auto& [marker, with] :
+         {std::pair{"@MENU_SWITCHES@", MenuSwitches(language)}, std::pair{"@SWITCH_ROWS@", SwitchRows(language)},
+          std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()}}) {
         if (text.find(marker) != std::string::npos && !Replace(text, marker, with)) return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

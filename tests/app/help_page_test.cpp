@@ -1,6 +1,7 @@
 #include "app/help_page.h"
 
 #include "core/switches.h"
+#include "core/translation.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,45 @@ TEST(TheHelpPageLookup, triesBesideTheProgramThenItsPrefixThenTheDataFoldersButN
     }
 }
 
+TEST(TheHelpPageLookup, takesThePageInTheWindowsLanguageFirstButNeverFromALaterFolder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> besideProgram, inPrefix;
+        const char* language;
+        std::string found;  // relative to the temporary folder
+    };
+    const Case cases[] = {
+        {"the German page beside the English one",
+         {"veltrin.html", "veltrin.de.html"},
+         {},
+         "de",
+         "libexec/veltrin/veltrin.de.html"},
+        {"English asked for", {"veltrin.html", "veltrin.de.html"}, {}, "", "libexec/veltrin/veltrin.html"},
+        {"no page in the language", {"veltrin.html"}, {}, "fr", "libexec/veltrin/veltrin.html"},
+        {"only the German page", {"veltrin.de.html"}, {}, "de", "libexec/veltrin/veltrin.de.html"},
+        {"a build folder's English page over an installed German one",
+         {"veltrin.html"},
+         {"veltrin.de.html"},
+         "de",
+         "libexec/veltrin/veltrin.html"},
+        {"the installed German page", {}, {"veltrin.html", "veltrin.de.html"}, "de", "share/veltrin/veltrin.de.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        const fs::path bin = root / "libexec/veltrin";
+        const fs::path prefix = (bin / VELTRIN_PROGRAM_TO_DATA / "veltrin").lexically_normal();
+        fs::create_directories(bin);
+        fs::create_directories(prefix);
+        for (const auto& name : c.besideProgram) WriteText(bin / name, "<html></html>");
+        for (const auto& name : c.inPrefix) WriteText(prefix / name, "<html></html>");
+        EnvGuard home("XDG_DATA_HOME", (root / "nothing").string());
+        EnvGuard dirs("XDG_DATA_DIRS", (root / "nothing").string());
+        const QString page = FindHelpPage(Q(bin), QString::fromUtf8(c.language));
+        EXPECT_EQ(fs::path(page.toStdString()).lexically_relative(root.path()), fs::path(c.found).lexically_normal());
+    }
+}
+
 TEST(TheHelpPage, liesBesideTheProgramInTheBuildFolder) {
     const QString page = FindHelpPage(VELTRIN_PROGRAM_DIR);
     EXPECT_EQ(page, QDir(VELTRIN_PROGRAM_DIR).filePath("veltrin.html"));
@@ -127,20 +167,26 @@ TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
     ASSERT_TRUE(install.waitForFinished(120'000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAll().toStdString();
 
-    for (const char* file : {"bin/veltrin", "libexec/veltrin/veltrin-window", "share/applications/veltrin.desktop",
+    for (const char* file : {"bin/veltrin", "libexec/veltrin/veltrin-window",
+                             "share/applications/io.github.veltrin.Veltrin.desktop",
+                             "share/metainfo/io.github.veltrin.Veltrin.metainfo.xml",
                              "share/icons/hicolor/scalable/apps/veltrin.svg",
-                             "share/icons/hicolor/48x48/apps/veltrin.png"}) {
+                             "share/icons/hicolor/48x48/apps/veltrin.png",
+                             "share/icons/hicolor/128x128/apps/veltrin.png", "share/man/man1/veltrin.1.gz",
+                             "share/bash-completion/completions/veltrin"}) {
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
     }
     EnvGuard home("XDG_DATA_HOME", (prefix / "nothing").string());
     EnvGuard dirs("XDG_DATA_DIRS", (prefix / "nothing").string());
     EXPECT_EQ(FindHelpPage(Q(prefix / "libexec/veltrin")), Q(prefix / "share/veltrin/veltrin.html"));
+    EXPECT_EQ(FindHelpPage(Q(prefix / "libexec/veltrin"), "de"), Q(prefix / "share/veltrin/veltrin.de.html"));
 
     // The installed veltrin hands a command line that is not its own to the installed
     // window program, which says it has no display to open on.
     QProcess program;
     QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) noDisplay.remove(name);
+    noDisplay.insert("LC_ALL", "C.UTF-8");  // the message in English, whatever the user's language
     program.setProcessEnvironment(noDisplay);
     program.start(Q(prefix / "bin/veltrin"), {});
     ASSERT_TRUE(program.waitForFinished(30'000));
@@ -148,26 +194,68 @@ TEST(TheHelpPage, isInstalledWhereTheInstalledProgramFindsIt) {
     EXPECT_TRUE(program.readAllStandardError().contains("no display")) << "the window program did not start";
 }
 
-TEST(TheHelpPage, coversEverySwitchAndTheCommandLine) {
-    const std::string page = ReadText(VELTRIN_BUILD_DIR "/res/veltrin.html");
-    EXPECT_EQ(page.find('@'), std::string::npos) << "a marker was left unfilled";
+TEST(TheHelpPage, coversEverySwitchAndTheCommandLineInEnglishAndInGerman) {
+    struct Case {
+        const char* page;
+        const char* language;
+        std::vector<const char*> words;
+    };
+    const Case cases[] = {
+        {"veltrin.html", "", {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS"}},
+        {"veltrin.de.html",
+         "de",
+         {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS", "<html lang=\"de\">",
+          "Sicherungskopie", "<td>an</td>", "<td>aus</td>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const Translator language(c.language);
+        const std::string page = ReadText(std::string(VELTRIN_BUILD_DIR "/res/") + c.page);
+        EXPECT_EQ(page.find('@'), std::string::npos) << "a marker was left unfilled";
+        for (const SwitchRow& row : Switches()) {
+            std::string menuText;
+            for (const char c2 : language("Switches", row.menuText)) {
+                if (c2 != '&') menuText += c2;
+            }
+            if (menuText.starts_with(" -> ")) menuText = "&nbsp;-&gt; " + menuText.substr(4);
+            // Once in the menu's picture, once in the table that explains it.
+            EXPECT_NE(page.find(menuText), page.rfind(menuText)) << menuText;
+            if (row.flag) {
+                EXPECT_NE(page.find(std::string("<code>--") + row.flag + "</code>"), std::string::npos) << row.flag;
+                EXPECT_NE(page.find(std::string("<code>--no-") + row.flag + "</code>"), std::string::npos) << row.flag;
+            }
+        }
+        for (const char* words : c.words) EXPECT_NE(page.find(words), std::string::npos) << words;
+        EXPECT_EQ(page.find("<script"), std::string::npos);
+    }
+}
+
+// The manual page is written by hand: it must keep up with the switch table.
+TEST(TheManualPage, describesEverySwitchOfTheMenuAndEveryFlagOfTheCommandLine) {
+    const std::string page = ReadText(VELTRIN_SOURCE_DIR "/res/veltrin.1");
+    // In roff a '-' that is no hyphen is written "\-".
+    const auto roff = [](const std::string& text) {
+        std::string out;
+        for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    };
     for (const SwitchRow& row : Switches()) {
         std::string menuText;
         for (const char* c = row.menuText; *c; ++c) {
             if (*c != '&') menuText += *c;
         }
-        if (menuText.starts_with(" -> ")) menuText = "&nbsp;-&gt; " + menuText.substr(4);
-        // Once in the menu's picture, once in the table that explains it.
-        EXPECT_NE(page.find(menuText), page.rfind(menuText)) << menuText;
+        if (menuText.starts_with(" ")) menuText.erase(0, 1);
+        EXPECT_NE(page.find(".B " + roff(menuText) + "\n"), std::string::npos) << menuText;
         if (row.flag) {
-            EXPECT_NE(page.find(std::string("<code>--") + row.flag + "</code>"), std::string::npos) << row.flag;
-            EXPECT_NE(page.find(std::string("<code>--no-") + row.flag + "</code>"), std::string::npos) << row.flag;
+            for (const std::string& flag : {std::string("--") + row.flag, std::string("--no-") + row.flag})
+                EXPECT_NE(page.find(roff(flag)), std::string::npos) << flag;
+            EXPECT_NE(page.find(std::string("\\%(") + row.iniKey + ";"), std::string::npos) << row.iniKey;
         }
     }
-    for (const char* words : {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS"}) {
+    for (const char* words : {".SH EXIT STATUS", ".SH FILES", ".SH ENVIRONMENT", "veltrin/veltrin.ini",
+                              "XDG_CACHE_HOME", "FILE_OR_FOLDER", "\\-\\-date", "\\-\\-time"}) {
         EXPECT_NE(page.find(words), std::string::npos) << words;
     }
-    EXPECT_EQ(page.find("<script"), std::string::npos);
 }
 
 }  // namespace

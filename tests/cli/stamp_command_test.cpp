@@ -268,6 +268,9 @@ TEST(TheProgram, answersHelpAndVersionWithoutADisplayAndSaysWhenItHasNone) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.starts_with("Usage: veltrin")) << r.out;
     EXPECT_NE(r.out.find("veltrin stamp"), std::string::npos);
+    // The window's command line where there is a window, and only there.
+    EXPECT_EQ(r.out.find("FILE_OR_FOLDER") != std::string::npos, VELTRIN_HAS_WINDOW) << r.out;
+    EXPECT_EQ(r.out.find("no window") != std::string::npos, !VELTRIN_HAS_WINDOW) << r.out;
 
     r = Spawn({VELTRIN_BINARY, "--version"}, noDisplay);
     EXPECT_EQ(r.status, 0);
@@ -296,6 +299,40 @@ TEST(TheProgram, answersHelpAndVersionWithoutADisplayAndSaysWhenItHasNone) {
 #else
     EXPECT_EQ(r.status, 2);
 #endif
+}
+
+TEST(TheProgram, speaksGermanUnderAGermanLocaleAndEnglishUnderC) {
+    struct Case {
+        const char* locale;
+        const char* usage;    // how stamp --help begins
+        const char* updated;  // the photo's line and the summary
+        const char* notADay;  // a usage error
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...\n",
+         ": aktualisiert\n1 Datei(en) aktualisiert.\n",
+         "veltrin stamp: \u201e2007-02-30\u201c ist kein Tag zwischen 1970-01-01 und 3000-12-31\n"},
+        {"C.UTF-8", "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n", ": updated\n1 file(s) updated.\n",
+         "veltrin stamp: '2007-02-30' is not a day between 1970-01-01 and 3000-12-31\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        TempDir dir;
+        const std::vector<std::string> env = {"HOME=" + dir.path().string(), std::string("LC_ALL=") + c.locale};
+        const auto help = Spawn({VELTRIN_BINARY, "stamp", "--help"}, env);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(c.usage)) << help.out;
+
+        const fs::path photo = CopyOf("canon-ixus.jpg", dir / "p.jpg");
+        const auto stamped = Spawn({VELTRIN_BINARY, "stamp", "--date", "2007-03-15", photo.string()}, env);
+        EXPECT_EQ(stamped.status, 0) << stamped.err;
+        EXPECT_EQ(stamped.out, photo.string() + c.updated);
+        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "2007:03:15   :  :");
+
+        const auto refused = Spawn({VELTRIN_BINARY, "stamp", "--date", "2007-02-30", photo.string()}, env);
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, c.notADay);
+    }
 }
 
 TEST(TheProgram, findsTheWindowProgramBesideItselfOrWhereItIsInstalled) {

@@ -1,0 +1,103 @@
+#include "core/translation.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/messages.h"
+
+namespace veltrin {
+
+namespace {
+
+std::string_view Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string_view(value) : std::string_view();
+}
+
+const Catalog* CatalogOf(std::string_view language) {
+    if (language.empty()) return nullptr;
+    for (const Catalog& catalog : Catalogs()) {
+        if (catalog.language == language) return &catalog;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string LanguageOfLocale(std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    if (language == "C" || language == "POSIX") return {};
+    return std::string(language);
+}
+
+std::string LanguageOfEnvironment() {
+    std::string_view locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = Variable(name);
+        if (!locale.empty()) break;
+    }
+    const std::string language = LanguageOfLocale(locale);
+    if (language.empty()) return {};
+    // The user's order of languages: the first one that has a catalog, or English,
+    // which every text has.
+    std::string_view list = Variable("LANGUAGE");
+    while (!list.empty()) {
+        const std::size_t colon = list.find(':');
+        const std::string wanted = LanguageOfLocale(list.substr(0, colon));
+        if (wanted == "en" || CatalogOf(wanted)) return wanted;
+        list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    }
+    return language;
+}
+
+Translator::Translator(std::string_view language) : catalog_(CatalogOf(language)) {}
+
+Translator Translator::FromEnvironment() { return Translator(LanguageOfEnvironment()); }
+
+std::string_view Translator::Language() const { return catalog_ ? catalog_->language : std::string_view(); }
+
+std::string Translator::operator()(std::string_view context, std::string_view source) const {
+    if (catalog_) {
+        const auto key = [](const CatalogEntry& e) { return std::pair(e.context, e.source); };
+        const auto& entries = catalog_->entries;
+        const auto it = std::ranges::lower_bound(entries, std::pair(context, source), {}, key);
+        if (it != entries.end() && it->context == context && it->source == source) return std::string(it->translation);
+    }
+    return std::string(source);
+}
+
+std::string Translator::Message(int id) const {
+    const std::string source = MessageText(id);
+    return source.empty() ? source : (*this)("Messages", source);
+}
+
+std::string Translator::Format(int id, int value) const { return FillIn(Message(id), "%d", {std::to_string(value)}); }
+
+std::string Translator::Format(int id, int first, int second) const {
+    return FillIn(Message(id), "%d", {std::to_string(first), std::to_string(second)});
+}
+
+std::string Translator::Format(int id, const std::string& value) const { return FillIn(Message(id), "%s", {value}); }
+
+std::string FillIn(std::string_view format, std::string_view conversion, std::initializer_list<std::string> values) {
+    std::string out;
+    const std::string* next = values.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (next != values.end() && format.compare(i, conversion.size(), conversion) == 0) {
+                out += *next++;
+                i += conversion.size() - 1;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+}  // namespace veltrin

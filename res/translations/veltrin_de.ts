@@ -1,0 +1,597 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>HelpPage</name>
+    <message>
+        <source>on</source>
+        <translation>an</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+</context>
+<context>
+    <name>Messages</name>
+    <message>
+        <source>Veltrin</source>
+        <translation>Veltrin</translation>
+    </message>
+    <message>
+        <source>Error: %s.</source>
+        <translation>Fehler: %s.</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated.</source>
+        <translation>%d Datei(en) aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Processing file %d of %d.</source>
+        <translation>Datei %d von %d wird bearbeitet.</translation>
+    </message>
+    <message>
+        <source>Bad jpg format %s.</source>
+        <translation>Ungültiges JPG-Format: %s.</translation>
+    </message>
+    <message>
+        <source>Not a jpg file.</source>
+        <translation>Keine JPG-Datei.</translation>
+    </message>
+    <message>
+        <source>Invalid EXIF header.</source>
+        <translation>Ungültiger EXIF-Header.</translation>
+    </message>
+    <message>
+        <source>Unable to write file.</source>
+        <translation>Datei kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Drop photo(s) on a chosen date.</source>
+        <translation>Legen Sie Fotos auf dem gewünschten Datum ab.</translation>
+    </message>
+    <message>
+        <source>Drag with mouse, or use Shift or Ctrl with wheel or direction keys to scroll the calendar.</source>
+        <translation>Ziehen Sie mit der Maus oder blättern Sie den Kalender mit Umschalt oder Strg und Mausrad oder Pfeiltasten.</translation>
+    </message>
+    <message>
+        <source>Double-click the thumbnail to set photo&apos;s exact time.</source>
+        <translation>Ein Doppelklick auf das Vorschaubild stellt die genaue Uhrzeit des Fotos ein.</translation>
+    </message>
+    <message>
+        <source>Right-click on thumbnail to cycle, use Shift for the opposite direction.</source>
+        <translation>Ein Rechtsklick auf das Vorschaubild blättert durch die Fotos, mit Umschalt in umgekehrter Richtung.</translation>
+    </message>
+    <message>
+        <source>Drag the photo to any other date.</source>
+        <translation>Ziehen Sie das Foto auf ein beliebiges anderes Datum.</translation>
+    </message>
+    <message>
+        <source>Right-click to change settings or press F1 for help.</source>
+        <translation>Ein Rechtsklick ändert die Einstellungen, F1 öffnet die Hilfe.</translation>
+    </message>
+    <message>
+        <source>Resize window to flat horizontal shape to get linear calendar view.</source>
+        <translation>Machen Sie das Fenster flach und breit, um den Kalender als durchgehende Zeile zu sehen.</translation>
+    </message>
+    <message>
+        <source>Nothing to do - no fields specified for update! Right-click to set options.</source>
+        <translation>Nichts zu tun – keine Felder zum Aktualisieren gewählt! Ein Rechtsklick öffnet die Optionen.</translation>
+    </message>
+    <message>
+        <source>Error accessing file.</source>
+        <translation>Fehler beim Zugriff auf die Datei.</translation>
+    </message>
+    <message>
+        <source>Unable to read file.</source>
+        <translation>Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>%d photo(s) shown, %d unreadable.</source>
+        <translation>%d Foto(s) angezeigt, %d nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>%d file(s) restored.</source>
+        <translation>%d Datei(en) wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Nothing to undo.</source>
+        <translation>Es gibt nichts rückgängig zu machen.</translation>
+    </message>
+    <message>
+        <source>Changed since the drop, left alone: %s.</source>
+        <translation>Seit dem Ablegen geändert, daher unangetastet: %s.</translation>
+    </message>
+    <message>
+        <source>Could not be restored: %s.</source>
+        <translation>Konnte nicht wiederhergestellt werden: %s.</translation>
+    </message>
+    <message>
+        <source>Photos are being dated: this waits until they are done (Esc stops them).</source>
+        <translation>Fotos werden gerade datiert: Dies wartet, bis sie fertig sind (Esc hält sie an).</translation>
+    </message>
+    <message>
+        <source>Its XMP block cannot be read: the XMP dates were left as they were.</source>
+        <translation>Sein XMP-Block ist nicht lesbar: Die XMP-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Its IPTC block cannot be read: the IPTC dates were left as they were.</source>
+        <translation>Sein IPTC-Block ist nicht lesbar: Die IPTC-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Its XMP block would grow too large: the XMP dates were left as they were.</source>
+        <translation>Sein XMP-Block würde zu groß: Die XMP-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Its IPTC block would grow too large: the IPTC dates were left as they were.</source>
+        <translation>Sein IPTC-Block würde zu groß: Die IPTC-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>In use by another program.</source>
+        <translation>Von einem anderen Programm belegt.</translation>
+    </message>
+    <message>
+        <source>Stopped before this file.</source>
+        <translation>Vor dieser Datei angehalten.</translation>
+    </message>
+    <message>
+        <source>Show every photo of a folder on the day it carries, without changing it.</source>
+        <translation>Zeigt jedes Foto eines Ordners an dem Tag, den es trägt, ohne es zu ändern.</translation>
+    </message>
+    <message>
+        <source>Give the files of the last drop back what they held before it (Ctrl+Z).</source>
+        <translation>Gibt den Dateien des letzten Ablegens zurück, was sie vorher enthielten (Strg+Z).</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright.
+About</source>
+        <translation>Zeigt Programminformationen, Versionsnummer und Copyright an.
+Über</translation>
+    </message>
+    <message>
+        <source>Open program help.</source>
+        <translation>Öffnet die Hilfe zum Programm.</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated, %d failed - click for details</source>
+        <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen – Klicken für Einzelheiten</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated, %d file time only.</source>
+        <translation>%d Datei(en) aktualisiert, %d nur Dateizeit.</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated, %d file time only, %d failed - click for details</source>
+        <translation>%d Datei(en) aktualisiert, %d nur Dateizeit, %d fehlgeschlagen – Klicken für Einzelheiten</translation>
+    </message>
+    <message>
+        <source>%d file(s) restored, %d not restored - click for details</source>
+        <translation>%d Datei(en) wiederhergestellt, %d nicht wiederhergestellt – Klicken für Einzelheiten</translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <translation>aktualisiert</translation>
+    </message>
+    <message>
+        <source>updated (file time only: no selected date field)</source>
+        <translation>aktualisiert (nur Dateizeit: kein gewähltes Datumsfeld)</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>restored</source>
+        <translation>wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>not restored</source>
+        <translation>nicht wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Changed since the batch: left alone.</source>
+        <translation>Seit dem Vorgang geändert: unverändert gelassen.</translation>
+    </message>
+</context>
+<context>
+    <name>Program</name>
+    <message>
+        <source>unknown option %s (veltrin --help)</source>
+        <translation>unbekannte Option %s (veltrin --help)</translation>
+    </message>
+    <message>
+        <source>no display to open the window on (DISPLAY is not set); &apos;veltrin stamp&apos; dates photos without one</source>
+        <translation>keine Anzeige, auf der sich das Fenster öffnen ließe (DISPLAY ist nicht gesetzt); „veltrin stamp“ datiert Fotos auch ohne</translation>
+    </message>
+    <message>
+        <source>This build of veltrin has no window; use: veltrin stamp --help</source>
+        <translation>Diese Fassung von veltrin wurde ohne Fenster gebaut; siehe: veltrin stamp --help</translation>
+    </message>
+    <message>
+        <source>the window program %s is not installed beside %s; &apos;veltrin stamp&apos; dates photos without it</source>
+        <translation>das Fensterprogramm %s ist nicht neben %s installiert; „veltrin stamp“ datiert Fotos auch ohne es</translation>
+    </message>
+    <message>
+        <source>cannot start %s: %s</source>
+        <translation>%s kann nicht gestartet werden: %s</translation>
+    </message>
+</context>
+<context>
+    <name>Stamp</name>
+    <message>
+        <source>Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...
+Write the date into the Exif date fields of each JPEG file and save it.
+Options default to the switches of the settings file.
+</source>
+        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+Schreibt das Datum in die Exif-Datumsfelder jeder JPEG-Datei und speichert sie.
+Ohne Angabe gelten für die Optionen die Schalter der Einstellungsdatei.
+</translation>
+    </message>
+    <message>
+        <source>the day to write (1970-01-01 to 3000-12-31)</source>
+        <translation>der zu schreibende Tag (1970-01-01 bis 3000-12-31)</translation>
+    </message>
+    <message>
+        <source>write this time of day into the selected fields</source>
+        <translation>diese Uhrzeit in die gewählten Felder schreiben</translation>
+    </message>
+    <message>
+        <source>show this text</source>
+        <translation>diesen Text zeigen</translation>
+    </message>
+    <message>
+        <source>show the version</source>
+        <translation>die Version zeigen</translation>
+    </message>
+    <message>
+        <source>Each updated file is named on standard output, each failure on standard error.
+Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.
+</source>
+        <translation>Jede aktualisierte Datei wird auf der Standardausgabe genannt, jeder Fehler
+auf der Standardfehlerausgabe. Exit-Status: 0, wenn jede Datei aktualisiert
+wurde, 1, wenn eine nicht aktualisiert wurde, 2 bei einem falschen Aufruf.
+</translation>
+    </message>
+    <message>
+        <source>Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...
+       veltrin --help | --version
+This build of veltrin has no window; &apos;veltrin stamp --help&apos; lists the options of the command line.
+</source>
+        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        veltrin --help | --version
+Diese Fassung von veltrin wurde ohne Fenster gebaut; „veltrin stamp --help“ nennt die Optionen der Befehlszeile.
+</translation>
+    </message>
+    <message>
+        <source>%s needs a value</source>
+        <translation>%s braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; is not a day between 1970-01-01 and 3000-12-31</source>
+        <translation>„%s“ ist kein Tag zwischen 1970-01-01 und 3000-12-31</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; is not a time of day from 00:00:00 to 23:59:59</source>
+        <translation>„%s“ ist keine Uhrzeit von 00:00:00 bis 23:59:59</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%s&apos;</source>
+        <translation>unbekannte Option „%s“</translation>
+    </message>
+    <message>
+        <source>no --date given</source>
+        <translation>kein --date angegeben</translation>
+    </message>
+    <message>
+        <source>no date field selected: give --datetime, --original or --digitized</source>
+        <translation>kein Datumsfeld gewählt: Geben Sie --datetime, --original oder --digitized an</translation>
+    </message>
+    <message>
+        <source>no files given</source>
+        <translation>keine Dateien angegeben</translation>
+    </message>
+    <message>
+        <source>%s: skipped: not a JPEG file or a link to one</source>
+        <translation>%s: übersprungen: weder eine JPEG-Datei noch ein Verweis auf eine</translation>
+    </message>
+    <message>
+        <source>%s: updated (file time only: no selected date field)</source>
+        <translation>%s: aktualisiert (nur die Dateizeit: kein gewähltes Datumsfeld)</translation>
+    </message>
+    <message>
+        <source>%s: updated</source>
+        <translation>%s: aktualisiert</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated, %d failed.</source>
+        <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Usage: veltrin [FILE_OR_FOLDER...]
+       veltrin stamp --date YYYY-MM-DD [options] FILE...
+       veltrin --help | --version
+Without a command the window opens, showing each photo named, and each photo directly inside a folder
+named, on the day it carries. &apos;veltrin stamp --help&apos; lists the options of the command line.
+</source>
+        <translation>Aufruf: veltrin [DATEI_ODER_ORDNER...]
+        veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        veltrin --help | --version
+Ohne Befehl öffnet sich das Fenster und zeigt jedes genannte Foto und jedes Foto direkt in einem
+genannten Ordner an dem Tag, den es trägt. „veltrin stamp --help“ nennt die Optionen der Befehlszeile.
+</translation>
+    </message>
+</context>
+<context>
+    <name>Switches</name>
+    <message>
+        <source>update DATETIME</source>
+        <translation>DATETIME aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update the DATETIME EXIF field.</source>
+        <translation>Aktualisiert das EXIF-Feld DATETIME.</translation>
+    </message>
+    <message>
+        <source>write DateTime</source>
+        <translation>DateTime schreiben</translation>
+    </message>
+    <message>
+        <source>Writes the day into the DateTime field, the date the photo was last changed.</source>
+        <translation>Schreibt den Tag in das Feld DateTime, das Datum der letzten Änderung des Fotos.</translation>
+    </message>
+    <message>
+        <source>update DATETIME_ORIGINAL</source>
+        <translation>DATETIME_ORIGINAL aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update the DATETIME_ORIGINAL EXIF field.</source>
+        <translation>Aktualisiert das EXIF-Feld DATETIME_ORIGINAL.</translation>
+    </message>
+    <message>
+        <source>write DateTimeOriginal</source>
+        <translation>DateTimeOriginal schreiben</translation>
+    </message>
+    <message>
+        <source>Writes the day into the DateTimeOriginal field, the date the photo was taken. Most photo programs sort by this one.</source>
+        <translation>Schreibt den Tag in das Feld DateTimeOriginal, das Aufnahmedatum des Fotos. Die meisten Fotoprogramme sortieren danach.</translation>
+    </message>
+    <message>
+        <source> -&gt; insert DATETIME_ORIGINAL</source>
+        <translation> -&gt; DATETIME_ORIGINAL einfügen</translation>
+    </message>
+    <message>
+        <source>If missing, create the DATETIME_ORIGINAL tag in Exif.</source>
+        <translation>Legt das Exif-Tag DATETIME_ORIGINAL an, wo es fehlt.</translation>
+    </message>
+    <message>
+        <source>create DateTimeOriginal where it is missing</source>
+        <translation>DateTimeOriginal anlegen, wo es fehlt</translation>
+    </message>
+    <message>
+        <source>Creates the DateTimeOriginal field in photos that lack it, as scans often do. It can be chosen only while “update DATETIME_ORIGINAL” is on.</source>
+        <translation>Legt das Feld DateTimeOriginal in Fotos an, denen es fehlt, wie so oft bei Scans. Wählbar nur, solange „DATETIME_ORIGINAL aktualisieren“ eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>update DATETIME_DIGITIZED</source>
+        <translation>DATETIME_DIGITIZED aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update the DATETIME_DIGITIZED EXIF field.</source>
+        <translation>Aktualisiert das EXIF-Feld DATETIME_DIGITIZED.</translation>
+    </message>
+    <message>
+        <source>write DateTimeDigitized</source>
+        <translation>DateTimeDigitized schreiben</translation>
+    </message>
+    <message>
+        <source>Writes the day into the DateTimeDigitized field, the date the picture was stored or scanned.</source>
+        <translation>Schreibt den Tag in das Feld DateTimeDigitized, das Datum, an dem das Bild gespeichert oder gescannt wurde.</translation>
+    </message>
+    <message>
+        <source>update file&apos;s TIMESTAMP</source>
+        <translation>ZEITSTEMPEL der Datei aktualisieren</translation>
+    </message>
+    <message>
+        <source>Update the file&apos;s modified timestamp.</source>
+        <translation>Aktualisiert den Änderungszeitstempel der Datei.</translation>
+    </message>
+    <message>
+        <source>set the file&apos;s modification time to the date</source>
+        <translation>die Änderungszeit der Datei auf das Datum setzen</translation>
+    </message>
+    <message>
+        <source>Sets the file&apos;s modification time to the day, at the time of day written into the photo, or at 12:00 when it has none. Off: the file keeps its previous modification time.</source>
+        <translation>Setzt die Änderungszeit der Datei auf den Tag, zu der Uhrzeit, die ins Foto geschrieben wird, oder auf 12:00, wenn es keine hat. Aus: Die Datei behält ihre bisherige Änderungszeit.</translation>
+    </message>
+    <message>
+        <source>Always on &amp;top</source>
+        <translation>Immer im &amp;Vordergrund</translation>
+    </message>
+    <message>
+        <source>Keep this windows above all other windows.</source>
+        <translation>Hält dieses Fenster über allen anderen Fenstern.</translation>
+    </message>
+    <message>
+        <source>Keeps the Veltrin window above all other windows, which helps when dragging from a file manager that covers it.</source>
+        <translation>Hält das Veltrin-Fenster über allen anderen Fenstern; das hilft beim Ziehen aus einer Dateiverwaltung, die es verdeckt.</translation>
+    </message>
+    <message>
+        <source>Create &amp;backup</source>
+        <translation>&amp;Sicherungskopie anlegen</translation>
+    </message>
+    <message>
+        <source>Make backup copies of original images.</source>
+        <translation>Legt Sicherungskopien der Originalbilder an.</translation>
+    </message>
+    <message>
+        <source>keep the previous file as FILE.1, FILE.2, ...</source>
+        <translation>die vorherige Datei als DATEI.1, DATEI.2, ...
+behalten</translation>
+    </message>
+    <message>
+        <source>Keeps a copy of each photo as it was before Veltrin changed it, under its name with a number added: IMG_0042.jpg.1, then IMG_0042.jpg.2, and so on.</source>
+        <translation>Behält eine Kopie jedes Fotos, wie es war, bevor Veltrin es änderte, unter seinem Namen mit angehängter Nummer: IMG_0042.jpg.1, dann IMG_0042.jpg.2 und so weiter.</translation>
+    </message>
+    <message>
+        <source>Use existing Exif time (hh:mm:ss)</source>
+        <translation>Vorhandene Exif-Uhrzeit verwenden (hh:mm:ss)</translation>
+    </message>
+    <message>
+        <source>Uses existing time (hh:mm:ss) found in Exif as the time of creation of picture.</source>
+        <translation>Verwendet die in Exif vorhandene Uhrzeit (hh:mm:ss) als Aufnahmezeit des Bildes.</translation>
+    </message>
+    <message>
+        <source>keep the time of day each date field already records</source>
+        <translation>die Uhrzeit behalten, die jedes Datumsfeld
+schon enthält</translation>
+    </message>
+    <message>
+        <source>Keeps the time of day the photo already records and changes only the date. Off: the date is written without a time of day.</source>
+        <translation>Behält die Uhrzeit, die das Foto schon enthält, und ändert nur das Datum. Aus: Das Datum wird ohne Uhrzeit geschrieben.</translation>
+    </message>
+    <message>
+        <source>Write 12:00:00 for an unknown time</source>
+        <translation>12:00:00 bei unbekannter Uhrzeit schreiben</translation>
+    </message>
+    <message>
+        <source>Write 12:00:00 for a photo whose time is unknown: most photo programs cannot read a date with a blank time.</source>
+        <translation>Schreibt 12:00:00 für ein Foto mit unbekannter Uhrzeit: Die meisten Fotoprogramme können ein Datum mit leerer Uhrzeit nicht lesen.</translation>
+    </message>
+    <message>
+        <source>write 12:00:00 where the time of day is unknown, because
+most photo programs ignore a date whose time is blank</source>
+        <translation>12:00:00 schreiben, wo die Uhrzeit unbekannt ist,
+weil die meisten Fotoprogramme ein Datum mit
+leerer Uhrzeit übergehen</translation>
+    </message>
+    <message>
+        <source>Where there is no time of day to write, writes 12:00:00 instead of leaving the time blank. Turn it on if you use other photo programs: most of them reject a date with a blank time and fall back to the file&apos;s time or to no date at all.</source>
+        <translation>Schreibt 12:00:00, wo es keine Uhrzeit zu schreiben gibt, statt die Uhrzeit leer zu lassen. Schalten Sie es ein, wenn Sie andere Fotoprogramme verwenden: Die meisten verwerfen ein Datum mit leerer Uhrzeit und greifen auf die Zeit der Datei oder auf gar kein Datum zurück.</translation>
+    </message>
+    <message>
+        <source>update XMP and IPTC dates</source>
+        <translation>XMP- und IPTC-Datumsangaben aktualisieren</translation>
+    </message>
+    <message>
+        <source>Give the XMP and IPTC copies of the chosen fields the same day: many photo programs read them first.</source>
+        <translation>Gibt den XMP- und IPTC-Kopien der gewählten Felder denselben Tag: Viele Fotoprogramme lesen diese zuerst.</translation>
+    </message>
+    <message>
+        <source>write the day into the XMP and IPTC copies of the selected fields too</source>
+        <translation>den Tag auch in die XMP- und IPTC-Kopien
+der gewählten Felder schreiben</translation>
+    </message>
+    <message>
+        <source>Gives the copies that XMP and IPTC keep of the chosen date fields the same day, where the photo has them (photo libraries and editors often read those first). Nothing is added where the photo has none. Off: only the Exif fields change.</source>
+        <translation>Gibt den Kopien der gewählten Datumsfelder, die XMP und IPTC führen, denselben Tag, wo das Foto sie hat (Fotoverwaltungen und Bildbearbeitungen lesen oft diese zuerst). Wo das Foto keine hat, wird nichts hinzugefügt. Aus: Nur die Exif-Felder ändern sich.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin</name>
+    <message>
+        <source>Copy all</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message>
+        <source>Last report</source>
+        <translation>Letzter Bericht</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::CAppAboutDlg</name>
+    <message>
+        <source>About Veltrin</source>
+        <translation>Über Veltrin</translation>
+    </message>
+    <message>
+        <source>%1, version %2</source>
+        <translation>%1, Version %2</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::CMainFrame</name>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>Show photos from a folder...</source>
+        <translation>Fotos aus einem Ordner zeigen...</translation>
+    </message>
+    <message>
+        <source>Undo last drop</source>
+        <translation>Letztes Ablegen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Show photos from a folder</source>
+        <translation>Fotos aus einem Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Last report...</source>
+        <translation>Letzter Bericht...</translation>
+    </message>
+    <message>
+        <source>List every file of the last batch with what became of it and why.</source>
+        <translation>Jede Datei des letzten Vorgangs auflisten, mit ihrem Ergebnis und dem Grund.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::DateTimeDialog</name>
+    <message>
+        <source>Known</source>
+        <translation>Bekannt</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>DateTime Properties</source>
+        <translation>Datum und Uhrzeit des Fotos</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::HintBar</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop after the photo in hand (Esc)</source>
+        <translation>Nach dem Foto in Arbeit anhalten (Esc)</translation>
+    </message>
+</context>
+</TS>

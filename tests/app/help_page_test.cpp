@@ -1,5 +1,6 @@
 #include "app/help_page.h"
 
+#include "core/messages.h"
 #include "core/switches.h"
 
 #include <QDir>
@@ -164,7 +165,13 @@ TEST(TheHelpPage, coversEverySwitchAndTheCommandLine) {
             EXPECT_NE(page.find(std::string("<code>--no-") + row.flag + "</code>"), std::string::npos) << row.flag;
         }
     }
-    for (const char* words : {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS"}) {
+    // The menu's other items that move the calendar, with their keys.
+    for (const int item : {kMsgShowToday, kMsgGoToDate}) {
+        const std::string text = MessageText(item);
+        EXPECT_NE(page.find(text), page.rfind(text)) << text;
+    }
+    for (const char* words : {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS",
+                              "<kbd>Home</kbd>", "<kbd>Ctrl</kbd>+<kbd>G</kbd>"}) {
         EXPECT_NE(page.find(words), std::string::npos) << words;
     }
     EXPECT_EQ(page.find("<script"), std::string::npos);

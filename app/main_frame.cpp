@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "app/help_page.h"
 #include "app/hint_bar.h"
 #include "app/report_dialog.h"
+#include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
@@ -29,6 +31,7 @@
 #include "res/commands.h"
 #include "views/calendar_view.h"
 #include "views/date_time_dialog.h"
+#include "views/go_to_date_dialog.h"
 #include "views/linear_view.h"
 
 namespace veltrin {
@@ -36,10 +39,21 @@ namespace veltrin {
 namespace {
 
 std::function<bool(const QString&)>& HelpOpener() {
-    static std::function<bool(const QString&)> opener = [](const QString& page) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
-    };
+    static std::function<bool(const QString&)> opener;
     return opener;
+}
+
+bool OpenHelpPage(const QString& page) {
+    if (HelpOpener()) return HelpOpener()(page);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+}
+
+// A message whose text the user can select and copy, such as a path.
+void ShowNote(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, UiText(kMsgTitle), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
 }
 
 // The prompt the hint bar shows while a menu item is highlighted.
@@ -149,6 +163,15 @@ void CMainFrame::CreateActions() {
     lastReport_ = new QAction(tr("Last report..."), this);
     lastReport_->setStatusTip(tr("List every file of the last batch with what became of it and why."));
     connect(lastReport_, &QAction::triggered, this, &CMainFrame::ShowLastReport);
+    // Finding a day: the same as scrolling, so they stay open while a batch runs.
+    QAction* today = AddAction(kCmdShowToday, UiText(kMsgShowToday));
+    today->setStatusTip(UiPrompt(kMsgShowTodayPrompt));
+    today->setShortcut(QKeySequence(Qt::Key_Home));
+    connect(today, &QAction::triggered, this, &CMainFrame::ShowToday);
+    QAction* goTo = AddAction(kCmdGoToDate, UiText(kMsgGoToDate));
+    goTo->setStatusTip(UiPrompt(kMsgGoToDatePrompt));
+    goTo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_G));
+    connect(goTo, &QAction::triggered, this, &CMainFrame::GoToDate);
     // Esc stops a running batch after the file in hand.
     auto* cancel = new QAction(this);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -243,6 +266,7 @@ QMenu* CMainFrame::BuildOptionsMenu() {
     auto* menu = new QMenu(QStringLiteral("Info"), this);
     for (const int command : {kCmdHelp, kCmdAbout, kCmdShowFolder, kCmdUndoLastDrop}) menu->addAction(Action(command));
     menu->addAction(lastReport_);
+    for (const int command : {kCmdShowToday, kCmdGoToDate}) menu->addAction(Action(command));
     for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
         menu->addSeparator();
         for (const SwitchRow& row : Switches()) {
@@ -398,7 +422,30 @@ void CMainFrame::ShowAbout() {
 
 void CMainFrame::ShowHelp() {
     const QString page = HelpPagePath();
-    if (!page.isEmpty()) HelpOpener()(page);
+    if (page.isEmpty()) {
+        ShowNote(this, QMessageBox::Information, UiText(kMsgNoHelpPage));
+    } else if (!OpenHelpPage(page)) {
+        ShowNote(this, QMessageBox::Information, UiFormat(kMsgNoBrowser, page));
+    }
+}
+
+void CMainFrame::ShowToday() { activeView_->ShowDay(Today()); }
+
+void CMainFrame::GoToDate() {
+    const CalDay* shown = activeView_->FirstVisibleDay();
+    GoToDateDialog dialog(shown ? CalendarDay{shown->year, shown->month, shown->day} : Today(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    activeView_->ShowDay(dialog.Chosen());
+}
+
+void CMainFrame::SaveSettingsAtClose() {
+    if (!context_.saveSettings) return;
+    const std::error_code error = context_.saveSettings();
+    if (!error) return;
+    // The window still closes: the old file, or none, stays as it was.
+    const QString file = QFile::decodeName(context_.settings.iniPath.c_str());
+    ShowNote(this, QMessageBox::Warning,
+             UiFormat(kMsgSettingsNotSaved, file, QString::fromLocal8Bit(error.message())));
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -422,6 +469,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     s.width = outer.width();
     s.height = outer.height();
     s.offset = activeView_->scrollOffset();
+    SaveSettingsAtClose();
     event->accept();
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include "core/dates.h"
@@ -43,6 +44,9 @@ public:
         PhotoController& controller;
         // Milliseconds since the start, for the hint bar; tests bring their own.
         std::function<std::int32_t()> clock = {};
+        // Writes the settings when the window closes, answering the system's error;
+        // none leaves the writing to the owner.
+        std::function<std::error_code()> saveSettings = {};
     };
     // Opens at the top-left corner with the stored outer size, showing the monthly view
     // when the stored height is above what the row of days suits and the linear view
@@ -80,7 +84,8 @@ public:
     // Shows the options menu centred on a screen point; returns when it has closed.
     void ShowOptionsMenu(const QPoint& globalPos);
 
-    // Opens the help page; replaceable so tests need no browser.
+    // Opens the help page, true when a program took it; replaceable so tests need no
+    // browser. None puts the desktop's opener back.
     static void SetHelpOpener(std::function<bool(const QString& page)> opener);
 
 protected:
@@ -103,7 +108,13 @@ private:
     void ReportReady(bool failures);
     void ToggleOnTop();
     void ShowAbout();
+    // Where no program opens the page, a message gives its path.
     void ShowHelp();
+    // Home: the active view shows today. Ctrl+G: the day chosen in a dialog.
+    void ShowToday();
+    void GoToDate();
+    // A message box at close when the settings could not be written.
+    void SaveSettingsAtClose();
     void FitOuterSize();
     QSize StoredOuterSize() const;
     // Both views laid out afresh at the first day of the month, scrolled to its top.

@@ -36,14 +36,18 @@ CVeltrinApp::~CVeltrinApp() {
     // A batch still running stops after the file in hand before the journal goes.
     controller_.reset();
     style_.reset();
-    SaveSettings(settings_);
+    if (!savedAtClose_) SaveSettings(settings_);
 }
 
 bool CVeltrinApp::InitInstance() {
     style_ = std::make_unique<CalStyle>();
     controller_ = std::make_unique<PhotoController>(PhotoController::Context{settings_, store_, &journal_});
+    // The window writes the settings as it closes, so that it can say when it cannot.
     frame_ = std::make_unique<CMainFrame>(
-        CMainFrame::Context{settings_, store_, *style_, lastMousePoint_, *controller_, {}});
+        CMainFrame::Context{settings_, store_, *style_, lastMousePoint_, *controller_, {}, [this] {
+                                savedAtClose_ = true;
+                                return SaveSettings(settings_);
+                            }});
     frame_->show();
     frame_->activateWindow();
     frame_->raise();

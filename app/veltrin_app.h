@@ -22,8 +22,8 @@ class CVeltrinApp {
 public:
     // Loads the settings and brings what the window takes from them into range.
     explicit CVeltrinApp(std::filesystem::path iniPath);
-    // Releases the window and the style, then writes the settings; the previous
-    // contents the journal still keeps go with it.
+    // Releases the window and the style, then writes the settings unless the window
+    // did when it closed; the previous contents the journal still keeps go with it.
     ~CVeltrinApp();
     CVeltrinApp(const CVeltrinApp&) = delete;
     CVeltrinApp& operator=(const CVeltrinApp&) = delete;
@@ -49,6 +49,7 @@ private:
     std::unique_ptr<CalStyle> style_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<IdleHook> idle_;
+    bool savedAtClose_ = false;
 };
 
 // Brings a loaded calendar position, window size and scroll offset into the ranges

@@ -1,16 +1,19 @@
 #include "calendar/cal_day.h"
 
+#include <QDate>
+
 #include "photos/day_photo_store.h"
 
 namespace veltrin {
 namespace {
 
-// The day number over a thumbnail: white over a black shadow one pixel down and right.
-void DrawShadowedLabel(DrawContext& dc, int x, int y, const QString& label) {
+// The day number over a thumbnail: white, or the mark, over a black shadow one pixel
+// down and right.
+void DrawShadowedLabel(DrawContext& dc, int x, int y, const QString& label, Color ink) {
     const BkMode oldMode = dc.SetBkMode(BkMode::Transparent);
     const Color oldColor = dc.SetTextColor(kBlack);
     dc.TextOut(x + 1, y + 1, label);
-    dc.SetTextColor(kWhite);
+    dc.SetTextColor(ink);
     dc.TextOut(x, y, label);
     dc.SetBkMode(oldMode);
     dc.SetTextColor(oldColor);
@@ -27,6 +30,7 @@ void CalDay::Set(const Rect& square, int y, int m, int d) {
     year = y;
     month = m;
     day = d;
+    mark.reset();
     rect = {square.left, square.top, square.right + 1, square.bottom + 1};
 }
 
@@ -40,7 +44,11 @@ void CalDay::Draw(DrawContext& dc) {
     if (photos) {
         dc.Rectangle(inner);
         dc.BitBlt(inner.left + 1, inner.top + 1, kShownThumbnail, kShownThumbnail, photos->thumbnail, 0, 0);
-        DrawShadowedLabel(dc, x, y, label);
+        DrawShadowedLabel(dc, x, y, label, mark.value_or(kWhite));
+    } else if (mark) {
+        const Color oldColor = dc.SetTextColor(*mark);
+        dc.TextOut(x, y, label);
+        dc.SetTextColor(oldColor);
     } else {
         dc.TextOut(x, y, label);
     }
@@ -48,6 +56,11 @@ void CalDay::Draw(DrawContext& dc) {
 
 CalObj* CalDay::HitTest(Point p) {
     return rect.Contains(p) ? this : nullptr;
+}
+
+CalendarDay Today() {
+    const QDate now = QDate::currentDate();
+    return {now.year(), now.month(), now.day()};
 }
 
 }  // namespace veltrin

@@ -67,6 +67,10 @@ public:
 
     // The off-screen surface's rectangle of the last rebuild.
     Rect area;
+    // Where the layout stops along its axis when it reaches 31 December 3000: the far
+    // edge of that day's cell, with nothing drawn or hit beyond it. None while the
+    // calendar goes on past the area.
+    std::optional<int> lastDayEnd;
 
 protected:
     Calendar() = default;

@@ -1,5 +1,9 @@
 #include "calendar/cal_style.h"
 
+#include <QColor>
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,6 +30,8 @@ CalStyle::CalStyle() {
     pens[1].Create(Pen{Rgb(255, 255, 189)});
     pens[2].Create(Pen{Rgb(126, 114, 98)});
     pens[3].Create(Pen{Rgb(0, 0, 0)});
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+    todayColor = Rgb(highlight.red(), highlight.green(), highlight.blue());
 }
 
 Font LargeNameFont(int height) {

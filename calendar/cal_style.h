@@ -34,7 +34,7 @@ QString MonthTitle(int year, int month);
 
 class CalStyle {
 public:
-    // Makes the pens; the fonts wait for CreateFonts.
+    // Makes the pens and takes today's colour; the fonts wait for CreateFonts.
     CalStyle();
     CalStyle(const CalStyle&) = delete;
     CalStyle& operator=(const CalStyle&) = delete;
@@ -48,6 +48,8 @@ public:
     // 0 even-month cells, 1 odd-month cells, 2 weekday header line, 3 edge lines.
     std::array<GUIElement<Pen>, 4> pens;
     CalTextColor textColor{kBlack};
+    // Today's number: the desktop palette's highlight colour at the style's making.
+    Color todayColor = kBlack;
     // Extra letter spacing of the large month names.
     int monthNameSpacing = 0;
 };

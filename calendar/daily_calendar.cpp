@@ -74,6 +74,8 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
 
     children.clear();
     days.clear();
+    lastDayEnd.reset();
+    const CalendarDay today = Today();
     days.reserve(static_cast<std::size_t>(std::max(0, (area.right - area.left) / kCell + 2)));
     std::vector<MonthRun> runs;
     for (Rect square{0, b + kCellTop, kCell, b + kCellTop + kCell}; square.left < area.right;
@@ -81,24 +83,27 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
         CalDay& cell = days.emplace_back();
         cell.Set(square, y, m, d);
         cell.store = &store_;
+        if (CalendarDay{y, m, d} == today) cell.mark = style_.todayColor;
         if (d == 1 || runs.empty()) {
             Rect band = cell.rect;
             band.right = cell.rect.left + (DaysInMonth(y, m) - d + 1) * kCell;
             runs.push_back({days.size() - 1, band});
         }
-        if (d == DaysInMonth(y, m)) {
-            // The last day of December 3000 repeats.
-            if (m != 12 || y != kLastYear) {
-                d = 1;
-                if (m == 12) {
-                    m = 1;
-                    y += 1;
-                } else {
-                    m += 1;
-                }
-            }
-        } else {
+        if (d < DaysInMonth(y, m)) {
             d += 1;
+        } else if (m == 12 && y == kLastYear) {
+            // 31 December 3000 is the last day: the row ends with it.
+            lastDayEnd = cell.rect.right;
+            rect.right = cell.rect.right;
+            break;
+        } else {
+            d = 1;
+            if (m == 12) {
+                m = 1;
+                y += 1;
+            } else {
+                m += 1;
+            }
         }
     }
 
@@ -124,14 +129,7 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
             LinTitle& title = titles.emplace_back();
             title.text = MonthTitle(cell.year, cell.month);
             title.rect = {0, 0, cell.rect.left + kTitleInset, baseline};
-            if (i > 0) {
-                // The ending month's name closes its run.
-                const CalDay& previous = days[i - 1];
-                LinTitle& closing = titles.emplace_back();
-                closing.text = MonthTitle(previous.year, previous.month);
-                closing.align = HAlign::Right;
-                closing.rect = {0, 0, previous.rect.right - kTitleInset, baseline};
-            }
+            if (i > 0) CloseRun(days[i - 1], baseline);
         } else if (column % 7 == 0 && cell.day > 4 && cell.day < DaysInMonth(cell.year, cell.month) - 3) {
             // Repeated at week starts, except near the month's own or the next month's title.
             LinTitle& title = titles.emplace_back();
@@ -139,6 +137,7 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
             title.rect = {0, 0, cell.rect.left + kTitleInset, baseline};
         }
     }
+    if (lastDayEnd) CloseRun(days.back(), baseline);
 
     children.push_back(&style_.fonts[0]);
     children.push_back(&style_.textColor);
@@ -147,19 +146,28 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     for (CalDay& cell : days) children.push_back(&cell);
 }
 
+void DailyCalendar::CloseRun(const CalDay& lastCell, int baseline) {
+    LinTitle& closing = titles.emplace_back();
+    closing.text = MonthTitle(lastCell.year, lastCell.month);
+    closing.align = HAlign::Right;
+    closing.rect = {0, 0, lastCell.rect.right - kTitleInset, baseline};
+}
+
 void DailyCalendar::Draw(DrawContext& dc) {
     // The strip's first column is the locale's first weekday, so its copies line
-    // up with the cells when the first starts that many columns to the left.
-    for (int x = -firstColumn * kCell; weekdayStrip && x < area.right; x += kWeek) {
-        dc.BitBlt(x, rect.top + kWeekdayTop, kWeekdayStripWidth, kWeekdayStripHeight, *weekdayStrip, 0, 0);
+    // up with the cells when the first starts that many columns to the left. Past the
+    // last day of 3000 the surface keeps the window's background.
+    for (int x = -firstColumn * kCell; weekdayStrip && x < rect.right; x += kWeek) {
+        const int width = std::min(kWeekdayStripWidth, rect.right - x);
+        dc.BitBlt(x, rect.top + kWeekdayTop, width, kWeekdayStripHeight, *weekdayStrip, 0, 0);
     }
     if (!days.empty()) store_.SeekMonth(days.front().year, days.front().month);
     CalObj::Draw(dc);
     dc.SelectPen(*style_.pens[3].handle);
     dc.Line({0, rect.top}, {rect.right, rect.top});
     dc.Line({0, rect.bottom}, {rect.right, rect.bottom});
-    dc.FillRect({0, 0, area.right, rect.top}, kMarginGrey);
-    dc.FillRect({0, rect.bottom + 1, area.right, area.bottom}, kMarginGrey);
+    dc.FillRect({0, 0, rect.right, rect.top}, kMarginGrey);
+    dc.FillRect({0, rect.bottom + 1, rect.right, area.bottom}, kMarginGrey);
 }
 
 }  // namespace veltrin

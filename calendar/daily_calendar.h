@@ -46,8 +46,9 @@ public:
     // cells take their thumbnails from the store, and it draws in the style.
     DailyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
 
-    // Lays out days from the calendar position until the row fills the area, the
-    // 118-pixel strip centred in the client's height.
+    // Lays out days from the calendar position until the row fills the area or 31
+    // December 3000 ends it, the 118-pixel strip centred in the client's height, and
+    // marks today's cell.
     void Rebuild(const Rect& client, const Rect& area) override;
     // Paints the whole layout, with copies of the weekday strip when one is set.
     void Draw(DrawContext& dc) override;
@@ -60,6 +61,9 @@ public:
     std::vector<LinFancy> bands;
 
 private:
+    // The month's name, right-aligned above its last cell in the row.
+    void CloseRun(const CalDay& lastCell, int baseline);
+
     DayPhotoStore& store_;
     const Settings& settings_;
     CalStyle& style_;

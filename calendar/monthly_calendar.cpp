@@ -60,19 +60,26 @@ void MonthlyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     rect = {left, 0, left + kColumnWidth, area.bottom};
     Rect r{left + kGridInset, 0, left + kColumnWidth - kGridInset, area.bottom};
 
+    lastDayEnd.reset();
+    today_ = Today();
     for (int i = 0; r.top < area.bottom - area.top; ++i) {
         CalMonth& block = months.emplace_back();
         BuildMonth(block, y, m, r);
         r.top = r.bottom;
-        // December 3000 is the last month: further blocks repeat it.
+        children.push_back((settings_.month + i) % 2 != 0 ? &style_.pens[1] : &style_.pens[0]);
+        children.push_back(&block);
+        // December 3000 is the last month: the column ends with it.
+        if (m == 12 && y == kLastYear) {
+            lastDayEnd = block.rect.bottom;
+            rect.bottom = block.rect.bottom;
+            break;
+        }
         if (m != 12) {
             m += 1;
-        } else if (y != kLastYear) {
+        } else {
             y += 1;
             m = 1;
         }
-        children.push_back((settings_.month + i) % 2 != 0 ? &style_.pens[1] : &style_.pens[0]);
-        children.push_back(&block);
     }
 }
 
@@ -97,6 +104,7 @@ void MonthlyCalendar::BuildMonth(CalMonth& block, int y, int m, Rect& r) {
         CalDay& cell = block.cells[static_cast<std::size_t>(d - 1)];
         cell.Set({left, top, left + kCell, top + kCell}, y, m, d);
         cell.store = &store_;
+        if (CalendarDay{y, m, d} == today_) cell.mark = style.todayColor;
         block.children.push_back(&cell);
     }
     const CalDay& first = block.cells.front();
@@ -121,8 +129,9 @@ void MonthlyCalendar::Draw(DrawContext& dc) {
     dc.SelectPen(*style_.pens[3].handle);
     dc.Line({rect.left, 0}, {rect.left, rect.bottom});
     dc.Line({rect.right, 0}, {rect.right, rect.bottom});
+    // Past the last month the surface keeps the window's background.
     dc.FillRect({0, 0, rect.left, rect.bottom}, kMarginGrey);
-    dc.FillRect({rect.right + 1, 0, area.right, area.bottom}, kMarginGrey);
+    dc.FillRect({rect.right + 1, 0, area.right, rect.bottom}, kMarginGrey);
 }
 
 int MonthlyCalendar::FirstMonthHeight() const {

@@ -65,7 +65,8 @@ public:
     // cells take their thumbnails from the store, and it draws in the style.
     MonthlyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
 
-    // Lays out months from the calendar position until the column fills the area.
+    // Lays out months from the calendar position until the column fills the area or
+    // December 3000 ends it, marking today's cell.
     void Rebuild(const Rect& client, const Rect& area) override;
     // Builds one block in place at the top of r and leaves r's bottom at its bottom.
     void BuildMonth(CalMonth& block, int year, int month, Rect& r);
@@ -87,6 +88,7 @@ private:
     DayPhotoStore& store_;
     const Settings& settings_;
     CalStyle& style_;
+    CalendarDay today_;  // as the last rebuild found it
 };
 
 }  // namespace veltrin

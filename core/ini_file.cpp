@@ -132,32 +132,35 @@ std::string IniFile::Text() const {
     return out;
 }
 
-bool IniFile::Save(const std::filesystem::path& path) const {
+std::error_code IniFile::Save(const std::filesystem::path& path) const {
+    const auto failure = [](int error) { return std::error_code(error, std::generic_category()); };
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) return failure(errno);
     std::string tmpl = (path.parent_path() / (path.filename().string() + ".XXXXXX")).string();
     const int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
+    if (fd < 0) return failure(errno);
     const std::string text = Text();
     std::size_t done = 0;
-    bool ok = true;
+    int error = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = false;
+            // A write of nothing would repeat for ever: the device takes no more.
+            error = n < 0 ? errno : ENOSPC;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    ok = ok && fsync(fd) == 0;
+    if (error == 0 && fsync(fd) != 0) error = errno;
     // Keep the mode the user gave the file; a new file is private to its owner.
     struct stat old {};
     if (stat(path.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(tmpl.c_str());
-    return ok;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) unlink(tmpl.c_str());
+    return error == 0 ? std::error_code() : failure(error);
 }
 
 }  // namespace veltrin

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace veltrin {
@@ -25,8 +26,10 @@ public:
     std::string Text() const;
 
     // Writes through a temporary file in the same folder and a rename, so a
-    // failed write leaves the old file as it was. Creates the folder.
-    bool Save(const std::filesystem::path& path) const;
+    // failed write leaves the old file as it was. Creates the folder. A file the user
+    // cannot write is left alone, although its folder would let a rename replace it.
+    // The system's error of the step that failed; none when the file was written.
+    std::error_code Save(const std::filesystem::path& path) const;
 
 private:
     std::vector<std::string> lines_;  // without their line ends

@@ -42,6 +42,15 @@ enum MessageId : int {
     kMsgOutcomeRestored = 177,
     kMsgOutcomeNotRestored = 178,
     kMsgChangedSinceBatch = 179,
+    // Finding a day, the help page and the settings file.
+    kMsgGoToDate = 160,            // menu text; its prompt follows
+    kMsgGoToDatePrompt = 161,
+    kMsgShowToday = 162,           // menu text; its prompt follows
+    kMsgShowTodayPrompt = 163,
+    kMsgGoToDateTitle = 164,
+    kMsgNoBrowser = 165,           // "... The help page is:\n%s"
+    kMsgNoHelpPage = 166,
+    kMsgSettingsNotSaved = 167,    // "The settings could not be saved to %s: %s."
 };
 
 // The hints (message numbers), with what retires each.

@@ -67,7 +67,7 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
     return s;
 }
 
-void SaveSettings(const Settings& s) {
+std::error_code SaveSettings(const Settings& s) {
     IniFile ini = IniFile::Load(s.iniPath);
     const auto setSwitches = [&](bool afterInterface) {
         for (const SwitchRow& row : Switches()) {
@@ -77,7 +77,7 @@ void SaveSettings(const Settings& s) {
     setSwitches(false);
     for (const auto& key : kNumbers) ini.Set("interface", key.name, std::to_string(s.*key.field));
     setSwitches(true);
-    ini.Save(s.iniPath);
+    return ini.Save(s.iniPath);
 }
 
 }  // namespace veltrin

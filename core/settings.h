@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace veltrin {
 
@@ -40,8 +41,10 @@ std::filesystem::path DefaultSettingsPath();
 Settings LoadSettings(const std::filesystem::path& iniPath);
 
 // Rewrites the fourteen keys, then the switches added after them, and keeps every
-// other line; a failed write is ignored and leaves the old file as it was.
-void SaveSettings(const Settings& settings);
+// other line. A failed write leaves the old file as it was and returns the system's
+// error (a read-only file, a folder in the file's place, a full disk); none when the
+// file was written.
+std::error_code SaveSettings(const Settings& settings);
 
 // The number at the start of a text, as C's strtol reads it; 0 without digits.
 int ParseIniNumber(const std::string& text);

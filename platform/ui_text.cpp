@@ -98,4 +98,8 @@ QString UiFormat(int messageId, int first, int second) {
 
 QString UiFormat(int messageId, const QString& value) { return Substitute(UiText(messageId), u's', {value}); }
 
+QString UiFormat(int messageId, const QString& first, const QString& second) {
+    return Substitute(UiText(messageId), u's', {first, second});
+}
+
 }  // namespace veltrin

@@ -26,6 +26,7 @@ QString UiPrompt(int messageId);
 QString UiFormat(int messageId, int value);
 QString UiFormat(int messageId, int first, int second);
 QString UiFormat(int messageId, const QString& value);
+QString UiFormat(int messageId, const QString& first, const QString& second);
 // A text marked with QT_TRANSLATE_NOOP(context, text) elsewhere, translated.
 QString UiTranslate(const char* context, const char* text);
 

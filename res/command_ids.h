@@ -29,6 +29,8 @@ enum Command : int {
     kCmdShowFolder = 32800,
     kCmdUndoLastDrop = 32801,
     kCmdUpdateXmpIptc = 32802,
+    kCmdShowToday = 32806,      // Home
+    kCmdGoToDate = 32807,       // Ctrl+G
     kCmdAbout = 57664,
     kCmdHelp = 57670,
 };

@@ -1,5 +1,7 @@
 #include "views/calendar_scroll.h"
 
+#include <algorithm>
+
 #include "calendar/cal_obj.h"
 #include "core/settings.h"
 #include "platform/draw_context.h"
@@ -10,7 +12,6 @@ CalendarScroll::CalendarScroll(Settings& settings) : scrollOffset(settings.offse
 
 SizeChange CalendarScroll::Resize(int cx, int cy) {
     if (cx == clientRect.Width() && cy == clientRect.Height()) return SizeChange::None;
-    const bool painted = scrollLimit != 0;
     if (painted && AsksForOtherView(cy)) return SizeChange::OtherView;
     clientRect = {0, 0, cx, cy};
     // Measured against the limit of the last paint, not yet of the new size.
@@ -41,7 +42,18 @@ bool CalendarScroll::RefreshBuffer() {
     if (bufferValid) return false;
     if (!buffer.isNull()) buffer.fill(QColor::fromRgb(kWindowBackground.Argb()));
     ResolveNegativeOffset();
-    scrollLimit = Limit();
+    // Beyond the limit the window would show the blank past the buffer's end; only
+    // an offset from a hand-edited settings file or a very long move gets there.
+    if (!bufferRect.IsEmpty()) scrollOffset = std::min(scrollOffset, Limit());
+    // As the calendar starts with January 1970 at the window's near edge, it ends
+    // with 31 December 3000 at the far one.
+    if (const std::optional<int> end = Layout().lastDayEnd; end && *end - scrollOffset < Extent()) {
+        scrollOffset = *end - Extent();
+        ResolveNegativeOffset();
+    }
+    const std::optional<int> endLimit = EndLimit();
+    scrollLimit = endLimit ? std::min(Limit(), *endLimit) : Limit();
+    painted = true;
     bufferValid = true;
     if (!buffer.isNull()) {
         DrawContext dc(buffer);
@@ -79,6 +91,19 @@ void CalendarScroll::DragTo(int coordinate) {
     } else if (scrollOffset > scrollLimit && StepPastLimit()) {
         Relayout();
     }
+}
+
+std::optional<int> CalendarScroll::EndLimit() {
+    const std::optional<int> end = Layout().lastDayEnd;
+    if (!end) return std::nullopt;
+    return std::max(0, *end - Extent());
+}
+
+bool CalendarScroll::StopAtEnd() {
+    const std::optional<int> end = EndLimit();
+    if (!end || *end > Limit()) return false;
+    scrollOffset = *end;
+    return true;
 }
 
 void CalendarScroll::CreateBuffer() {

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
+#include "core/dates.h"
 #include "platform/draw_types.h"
 
 namespace veltrin {
@@ -44,10 +46,15 @@ public:
     // The screen's device pixel ratio; a new one makes the buffer anew. True when it changed.
     bool SetPixelRatio(double ratio);
 
-    // Draws the layout into the buffer when it is stale, first resolving a negative
-    // offset by moving the calendar position back, and takes the new scroll limit.
-    // True when it drew.
+    // Draws the layout into the buffer when it is stale and takes the new scroll
+    // limit. First it resolves the offset: a negative one by moving the calendar
+    // position back; one past what the buffer holds (a hand-edited settings file) is
+    // clamped to the limit; one that would show the window blank past 31 December 3000
+    // brings that day to the window's far edge. True when it drew.
     bool RefreshBuffer();
+
+    // The calendar laid out afresh so that the window shows the day.
+    virtual void ShowDay(const CalendarDay& day) = 0;
 
     virtual void Step(ScrollStep step) = 0;
     // The wheel (delta < 0 is forward): the large step with Shift, else the medium
@@ -86,6 +93,9 @@ public:
     int dragAnchor = 0;
     int wheelRemainder = 0;  // of the deltas, what has made no step yet
     int scrollLimit = 0;
+    // Once a paint has taken a limit, a size the view does not suit is left to the
+    // other view.
+    bool painted = false;
     // How often the layout was drawn into the buffer, for the benchmarks that tell
     // steps that copy from steps that draw.
     int layoutDraws = 0;
@@ -103,10 +113,20 @@ protected:
     virtual void ResolveNegativeOffset() = 0;
     // The largest offset the buffer can show for the client size.
     virtual int Limit() const = 0;
+    // How much of the layout the window shows along the scroll axis.
+    virtual int Extent() const = 0;
     // The offset has passed the limit: the position moves on, the offset back by
-    // what scrolled out, or at the end of the calendar the offset stays at the
-    // limit. True when the position moved; the caller rebuilds.
+    // what scrolled out, or at the end of the calendar the offset stops where 31
+    // December 3000 meets the window's far edge. True when the position moved; the
+    // caller rebuilds.
     virtual bool StepPastLimit() = 0;
+
+    // The offset that puts 31 December 3000 at the window's far edge, when the
+    // layout holds that day; none otherwise.
+    std::optional<int> EndLimit();
+    // When the layout's end lies within the buffer's reach, puts the offset there;
+    // true when it did, and the calendar cannot move on.
+    bool StopAtEnd();
 
     // A buffer for the client size.
     void CreateBuffer();

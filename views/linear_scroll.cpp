@@ -23,6 +23,7 @@ Rect LinearScroll::BufferRectFor(const Rect& client) const {
 }
 
 bool LinearScroll::StepPastLimit() {
+    if (StopAtEnd()) return false;
     if (StepWeekForward(settings_.year, settings_.month, settings_.day)) {
         scrollOffset -= kWeekWidth;
         return true;
@@ -86,6 +87,16 @@ void LinearScroll::ResolveNegativeOffset() {
 }
 
 int LinearScroll::Limit() const { return bufferRect.Width() - clientRect.Width(); }
+
+int LinearScroll::Extent() const { return clientRect.Width(); }
+
+void LinearScroll::ShowDay(const CalendarDay& day) {
+    settings_.year = day.year;
+    settings_.month = day.month;
+    settings_.day = day.day;
+    scrollOffset = 0;
+    Relayout();
+}
 
 CalDay* LinearScroll::DayAt(Point window) {
     return dynamic_cast<CalDay*>(calendar.HitTest({window.x + scrollOffset, window.y}));

@@ -33,6 +33,8 @@ public:
     void MonthBack();
     // Small, medium and large: a day, a week, a month.
     void Step(ScrollStep step) override;
+    // The day at the window's left edge, as at the start.
+    void ShowDay(const CalendarDay& day) override;
 
     Qt::Orientation Axis() const override { return Qt::Horizontal; }
     CalDay* DayAt(Point window) override;
@@ -50,8 +52,10 @@ protected:
     Rect BufferRectFor(const Rect& client) const override;
     void ResolveNegativeOffset() override;
     int Limit() const override;
-    // A week forward with the offset kept on the same days, or the limit itself at
-    // the end of December 3000.
+    // The client's width.
+    int Extent() const override;
+    // A week forward with the offset kept on the same days, or the offset that ends
+    // the row at the window's right edge with 31 December 3000.
     bool StepPastLimit() override;
 };
 

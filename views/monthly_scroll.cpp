@@ -16,6 +16,7 @@ Rect MonthlyScroll::BufferRectFor(const Rect& client) const {
 }
 
 bool MonthlyScroll::StepPastLimit() {
+    if (StopAtEnd()) return false;
     const int scrolledOut = calendar.FirstMonthHeight();
     if (StepMonthForward(settings_.year, settings_.month)) {
         scrollOffset -= scrolledOut;
@@ -80,6 +81,20 @@ void MonthlyScroll::ResolveNegativeOffset() {
 }
 
 int MonthlyScroll::Limit() const { return bufferRect.Height() - clientRect.Height(); }
+
+int MonthlyScroll::Extent() const { return clientRect.Height() - kHeaderHeight; }
+
+void MonthlyScroll::ShowDay(const CalendarDay& day) {
+    settings_.year = day.year;
+    settings_.month = day.month;
+    settings_.day = 1;
+    scrollOffset = 0;
+    Relayout();
+    if (calendar.months.empty()) return;
+    // The month's title stays in view when the day's row fits below it.
+    const Rect& cell = calendar.months.front().cells[static_cast<std::size_t>(day.day - 1)].rect;
+    if (cell.bottom > Extent()) scrollOffset = cell.top;
+}
 
 CalDay* MonthlyScroll::DayAt(Point window) {
     if (window.y < kHeaderHeight) return nullptr;

@@ -31,6 +31,9 @@ public:
     void YearBack();
     // Small, medium and large: a week row, a month, a year.
     void Step(ScrollStep step) override;
+    // The day's month from its title, or the day's row at the top where the title
+    // and the row do not both fit.
+    void ShowDay(const CalendarDay& day) override;
 
     Qt::Orientation Axis() const override { return Qt::Vertical; }
     CalDay* DayAt(Point window) override;
@@ -48,8 +51,10 @@ protected:
     Rect BufferRectFor(const Rect& client) const override;
     void ResolveNegativeOffset() override;
     int Limit() const override;
-    // A month forward, less the block that scrolled out, or the limit itself at
-    // December 3000.
+    // The client's height below the header.
+    int Extent() const override;
+    // A month forward, less the block that scrolled out, or the offset that ends the
+    // column at the window's bottom with December 3000.
     bool StepPastLimit() override;
 };
 

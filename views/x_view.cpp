@@ -111,6 +111,13 @@ bool CXView::OnCommand(int command) {
 
 const CalDay* CXView::FirstVisibleDay() const { return scroll_->FirstVisibleDay(); }
 
+void CXView::ShowDay(const CalendarDay& day) {
+    Guarded([&] {
+        scroll_->ShowDay(day);
+        update();
+    });
+}
+
 int CXView::scrollOffset() const { return scroll_->scrollOffset; }
 
 void CXView::SetBusy(bool busy) {

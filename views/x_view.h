@@ -63,6 +63,8 @@ public:
     bool Busy() const { return busy_; }
     // The first day the window shows, carried over by a view switch; none before a layout.
     const CalDay* FirstVisibleDay() const;
+    // Lays the calendar out afresh to show the day, and repaints.
+    void ShowDay(const CalendarDay& day);
 
     // The window's place in the buffer, saved as the "offset" setting at exit.
     int scrollOffset() const;

@@ -192,6 +192,40 @@ About</source>
         <source>Changed since the batch: left alone.</source>
         <translation>Seit dem Vorgang geändert: unverändert gelassen.</translation>
     </message>
+    <message>
+        <source>Go to date...</source>
+        <translation>Gehe zu Datum...</translation>
+    </message>
+    <message>
+        <source>Show the calendar at a day you choose (Ctrl+G).</source>
+        <translation>Den Kalender an einem Tag Ihrer Wahl zeigen (Strg+G).</translation>
+    </message>
+    <message>
+        <source>Show today</source>
+        <translation>Heute zeigen</translation>
+    </message>
+    <message>
+        <source>Show today&apos;s day on the calendar (Home).</source>
+        <translation>Den heutigen Tag im Kalender zeigen (Pos1).</translation>
+    </message>
+    <message>
+        <source>Go to date</source>
+        <translation>Gehe zu Datum</translation>
+    </message>
+    <message>
+        <source>No program here opens web pages. The help page is:
+%s</source>
+        <translation>Kein Programm hier öffnet Webseiten. Die Hilfeseite ist:
+%s</translation>
+    </message>
+    <message>
+        <source>The help page (veltrin.html) was found neither beside the program nor in the data folders.</source>
+        <translation>Die Hilfeseite (veltrin.html) wurde weder neben dem Programm noch in den Datenordnern gefunden.</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %s: %s.</source>
+        <translation>Die Einstellungen konnten nicht in %s gespeichert werden: %s.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

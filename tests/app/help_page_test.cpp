@@ -1,5 +1,6 @@
 #include "app/help_page.h"
 
+#include "core/messages.h"
 #include "core/switches.h"
 #include "core/translation.h"
 
@@ -201,11 +202,14 @@ TEST(TheHelpPage, coversEverySwitchAndTheCommandLineInEnglishAndInGerman) {
         std::vector<const char*> words;
     };
     const Case cases[] = {
-        {"veltrin.html", "", {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS"}},
+        {"veltrin.html",
+         "",
+         {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS", "<kbd>Home</kbd>",
+          "<kbd>Ctrl</kbd>+<kbd>G</kbd>"}},
         {"veltrin.de.html",
          "de",
          {"veltrin/veltrin.ini", "IMG_0042.jpg.1", "veltrin stamp", "--time HH:MM:SS", "<html lang=\"de\">",
-          "Sicherungskopie", "<td>an</td>", "<td>aus</td>"}},
+          "Sicherungskopie", "<td>an</td>", "<td>aus</td>", "<kbd>Pos1</kbd>", "<kbd>Strg</kbd>+<kbd>G</kbd>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -224,6 +228,11 @@ TEST(TheHelpPage, coversEverySwitchAndTheCommandLineInEnglishAndInGerman) {
                 EXPECT_NE(page.find(std::string("<code>--") + row.flag + "</code>"), std::string::npos) << row.flag;
                 EXPECT_NE(page.find(std::string("<code>--no-") + row.flag + "</code>"), std::string::npos) << row.flag;
             }
+        }
+        // The menu's other items that move the calendar: in the menu's picture and in the table.
+        for (const int item : {kMsgShowToday, kMsgGoToDate}) {
+            const std::string text = language("Messages", MessageText(item));
+            EXPECT_NE(page.find(text), page.rfind(text)) << text;
         }
         for (const char* words : c.words) EXPECT_NE(page.find(words), std::string::npos) << words;
         EXPECT_EQ(page.find("<script"), std::string::npos);

@@ -176,7 +176,7 @@ TEST(ADailyCalendar, buildsRowsForEveryShapeAndPosition) {
         {"31 February shows the month's last day", 2007, 2, 31, 200, 1200, 41, 19, 2, 4, 2, 28},
         {"30 February of a leap year", 2008, 2, 30, 200, 128, 41, 2, 2, 2, 2, 29},
         {"31 April", 2007, 4, 31, 200, 128, 41, 2, 2, 2, 4, 30},
-        {"31 December 3000 repeats", 3000, 12, 31, 200, 1200, 41, 19, 1, 0, 12, 31},
+        {"31 December 3000 ends the row, its month's name closing it", 3000, 12, 31, 200, 1200, 41, 1, 1, 1, 12, 31},
     };
     for (const Case& c : cases) {
         Linear l(c.year, c.month, c.day, 600, c.clientHeight, c.areaWidth);
@@ -193,16 +193,30 @@ TEST(ADailyCalendar, buildsRowsForEveryShapeAndPosition) {
     }
 }
 
-TEST(ADailyCalendar, keepsTheLastDayOf3000InEveryCell) {
-    Linear l(3000, 12, 31, 600, 200, 1200);
-    for (const CalDay& cell : l.calendar.days) {
-        EXPECT_EQ(cell.year, 3000);
-        EXPECT_EQ(cell.month, 12);
-        EXPECT_EQ(cell.day, 31);
-    }
-    EXPECT_EQ(l.calendar.bands[0].rect, (Rect{0, 83, 64, 148}));
+TEST(ADailyCalendar, endsTheRowWith31December3000AndDrawsNothingRightOfIt) {
+    Linear l(3000, 12, 25, 600, 200, 1200);
+    const DailyCalendar& cal = l.calendar;
+    ASSERT_EQ(cal.days.size(), 7u);
+    EXPECT_EQ(cal.days.back().day, 31);
+    const int end = 7 * 64 + 1;
+    EXPECT_EQ(cal.lastDayEnd, end);
+    EXPECT_EQ(cal.rect, (Rect{0, 41, end, 159}));
+    EXPECT_EQ(cal.bands[0].rect, (Rect{0, 83, 448, 148}));
+    testing::ExpectHits(l.calendar, {
+        {"31 December 3000", {448, 100}, 12, 31},
+        {"right of its border", {end, 100}, 0, 0},
+        {"where the row went on", {1199, 100}, 0, 0},
+    });
+
     const QImage image = l.Render(MakeWeekdayStrip(testing::TestStyle()));
-    testing::ExpectPlainCell(image, l.calendar.days[5]);
+    EXPECT_EQ(PixelAt(image, end - 1, 20), kGrey);
+    EXPECT_EQ(PixelAt(image, end - 1, 41), kBlack) << "the strip's top line";
+    EXPECT_EQ(InkBox(image, {end, 0, 1200, 200}, kWhite), (Rect{end, 0, 1200, 200})) << "only the background";
+    testing::ExpectPlainCell(image, cal.days.back());
+    // The month's name closes the row, right-aligned 10 pixels inside its end.
+    const Rect title = InkBox(image, {0, 42, end, 62}, kBlack);
+    EXPECT_GT(title.right, end - 64);
+    EXPECT_LE(title.right, end - 10);
 }
 
 TEST(AWeekdayStrip, namesTheDaysFromTheFirstWeekdayCutToThreeLetters) {

@@ -98,14 +98,31 @@ TEST(AMonthlyCalendar, sizesBlocksByTheirWeekRowsAndCentresTheColumn) {
     }
 }
 
-TEST(AMonthlyCalendar, repeatsDecember3000AfterNovember3000) {
+TEST(AMonthlyCalendar, endsWithDecember3000AndDrawsNothingBelowIt) {
     Monthly m(3000, 11, 600, 700);
-    ASSERT_GE(m.calendar.months.size(), 4u);
-    EXPECT_EQ(m.calendar.months[0].month, 11);
-    for (std::size_t i = 1; i < m.calendar.months.size(); ++i) {
-        EXPECT_EQ(m.calendar.months[i].year, 3000);
-        EXPECT_EQ(m.calendar.months[i].month, 12);
-    }
+    const MonthlyCalendar& cal = m.calendar;
+    ASSERT_EQ(cal.months.size(), 2u);
+    EXPECT_EQ(cal.months[1].month, 12);
+    // November from a Saturday and December from a Monday: five rows each, 342 high.
+    const int end = 2 * 342;
+    EXPECT_EQ(cal.lastDayEnd, end);
+    EXPECT_EQ(cal.rect, (Rect{70, 0, 530, end}));
+    EXPECT_EQ(m.Cell(1, 31).rect, (Rect{204, 619, 269, end}));
+    testing::ExpectHits(m.calendar, {
+        {"31 December 3000, a Wednesday", {230, 650}, 12, 31},
+        {"the empty cells after it", {300, 650}, 0, 0},
+        {"where another month would start", {300, end + 30}, 0, 0},
+        {"below the title band's place", {230, end + 21 + 30}, 0, 0},
+    });
+
+    const QImage image = m.Render();
+    EXPECT_EQ(PixelAt(image, 0, end - 1), kGrey);
+    EXPECT_EQ(PixelAt(image, 70, end - 1), kBlack) << "left edge line";
+    EXPECT_EQ(InkBox(image, {0, end, 600, 1400}, kWhite), (Rect{0, end, 600, 1400})) << "only the background below";
+    testing::ExpectPlainCell(image, m.Cell(1, 31));
+
+    const Monthly before(3000, 10, 600, 300);
+    EXPECT_EQ(before.calendar.lastDayEnd, std::nullopt) << "the calendar goes on past the area";
 }
 
 TEST(AMonthlyCalendar, keepsBuiltBlocksInPlaceHoweverTallTheWindow) {

@@ -1,6 +1,10 @@
 // Both layouts with camera photos on days of three months, drawn as a view draws
-// them: every visible day shows its own thumbnail or its plain number. The pictures
-// are kept in the build folder's artifacts for a person to look at.
+// them: every visible day shows its own thumbnail or its plain number, today's in the
+// highlight colour. The pictures are kept in the build folder's artifacts for a person
+// to look at.
+#include <QGuiApplication>
+#include <QPalette>
+
 #include <gtest/gtest.h>
 
 #include "calendar/cal_style.h"
@@ -88,6 +92,69 @@ TEST(TheCalendarPictures, showEveryDatedPhotoInItsOwnCellInBothLayouts) {
     std::vector<const CalDay*> linearCells;
     for (const CalDay& cell : linear.days) linearCells.push_back(&cell);
     EXPECT_EQ(ExpectCellsShowTheirPhotos(flat, linearCells, store, false), 5);
+}
+
+// Every pixel of the cell's number is in the colour; returns how many there are.
+int MarkedPixels(const QImage& image, const CalDay& cell, Color mark) {
+    const QImage mask = testing::LabelMask(cell, image.size());
+    int marked = 0;
+    for (int y = cell.rect.top; y < cell.rect.bottom; ++y) {
+        for (int x = cell.rect.left; x < cell.rect.right; ++x) {
+            if (testing::PixelAt(mask, x, y) != kWhite) continue;
+            EXPECT_EQ(testing::PixelAt(image, x, y), mark) << "at (" << x << ", " << y << ")";
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+TEST(TheCalendarPictures, markTodaysNumberInTheHighlightColourInBothLayouts) {
+    const CalendarDay today = Today();
+    const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+    const Color mark = testing::TestStyle().todayColor;
+    ASSERT_EQ(mark, Rgb(highlight.red(), highlight.green(), highlight.blue()));
+    ASSERT_NE(mark, kBlack) << "a mark in the text colour could not be seen";
+
+    ::veltrin::testing::TempDir dir;
+    DayPhotoStore store;
+    Settings settings;
+    settings.year = today.year;
+    settings.month = today.month;
+    settings.day = today.day;
+    MonthlyCalendar monthly(store, settings, testing::TestStyle());
+    monthly.Rebuild({0, 0, 600, 400}, {0, 0, 600, 800});
+    DailyCalendar linear(store, settings, testing::TestStyle());
+    linear.Rebuild({0, 0, 600, 200}, {0, 0, 1200, 200});
+    const CalMonth& month = monthly.months.front();
+    const struct {
+        const char* name;
+        Calendar& layout;
+        const CalDay& today;
+        const CalDay& otherDay;
+    } layouts[] = {
+        {"monthly", monthly, month.cells[static_cast<std::size_t>(today.day - 1)],
+         month.cells[today.day == 1 ? 1 : 0]},
+        {"linear", linear, linear.days[0], linear.days[1]},
+    };
+    const auto render = [](Calendar& layout) {
+        QImage image = MakeBitmap(layout.area.right, layout.area.bottom);
+        DrawContext dc(image);
+        layout.Draw(dc);
+        return image;
+    };
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        ASSERT_EQ((CalendarDay{l.today.year, l.today.month, l.today.day}), today);
+        const QImage plain = render(l.layout);
+        EXPECT_GT(MarkedPixels(plain, l.today, mark), 10);
+        EXPECT_TRUE(testing::InkBox(plain, l.today.rect.Shrunk(1), kBlack).IsEmpty()) << "no black number";
+        testing::ExpectPlainCell(plain, l.otherDay);
+    }
+    testing::PutPhotos(store, dir, {{today.year, today.month, today.day, "canon-ixus.jpg"}});
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(std::string(l.name) + " with a photo today");
+        EXPECT_GT(MarkedPixels(render(l.layout), l.today, mark), 10) << "over the thumbnail too";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <ostream>
+#include <system_error>
 
 #include "core/ini_file.h"
 #include "support/temp_dir.h"
@@ -210,6 +211,42 @@ TEST(ASettingsFile, aFailedSaveLeavesTheOldFileIntact) {
     EXPECT_TRUE(text == "[interface]\nwidth=800\n" || text.find("width=900\n") != std::string::npos) << text;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         EXPECT_EQ(e.path().filename(), "veltrin.ini") << "left behind: " << e.path();
+}
+
+TEST(ASettingsFile, saysWhyItCouldNotBeWrittenAndLeavesNothingBehind) {
+    TempDir dir;
+    EXPECT_FALSE(SaveSettings(LoadSettings(dir / "new" / "veltrin.ini"))) << "a file that could be written";
+
+    std::filesystem::create_directories(dir / "a" / "veltrin.ini");
+    WriteText(dir / "b", "a file where the folder should be\n");
+    const struct {
+        const char* name;
+        std::filesystem::path ini;
+        std::errc error;
+    } cases[] = {
+        {"a folder in the file's place", dir / "a" / "veltrin.ini", std::errc::is_a_directory},
+        {"a file in the folder's place", dir / "b" / "veltrin.ini", std::errc::not_a_directory},
+    };
+    for (const auto& c : cases) {
+        Settings s = LoadSettings(c.ini);
+        EXPECT_EQ(SaveSettings(s), std::make_error_code(c.error)) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "a" / "veltrin.ini"));
+    EXPECT_EQ(ReadText(dir / "b"), "a file where the folder should be\n");
+    for (const auto& e : std::filesystem::directory_iterator(dir / "a"))
+        EXPECT_EQ(e.path().filename(), "veltrin.ini") << "left behind: " << e.path();
+}
+
+TEST(ASettingsFile, leavesAFileItsUserMadeReadOnlyAsItWas) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    WriteText(ini, "[interface]\nwidth=800\n");
+    ::chmod(ini.c_str(), 0444);
+    Settings s = LoadSettings(ini);
+    s.width = 900;
+    EXPECT_EQ(SaveSettings(s), std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(ReadText(ini), "[interface]\nwidth=800\n");
 }
 
 TEST(ASettingsFile, livesUnderXdgConfigHome) {

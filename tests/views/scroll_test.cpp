@@ -95,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WeekStepCase{"forwardWithinTheImage", 2007, 3, 0, true, 2007, 3, 65},
                       // 390 + 65 = 455 passes 400: March's 342 rows scroll out.
                       WeekStepCase{"forwardPastTheLimit", 2007, 3, 390, true, 2007, 4, 113},
-                      WeekStepCase{"forwardPastTheLimitInDecember3000", 3000, 12, 390, true, 3000, 12, 400},
+                      // The paint brings December 3000 to the window's bottom: November at
+                      // the top, 342 + 342 - 379 = 305 down; a step on stays there.
+                      WeekStepCase{"forwardPastTheLimitInDecember3000", 3000, 12, 300, true, 3000, 11, 305},
                       WeekStepCase{"backWithinTheImage", 2007, 3, 100, false, 2007, 3, 35},
                       // 30 - 65 = -35; the paint adds February's 342.
                       WeekStepCase{"backFrom30", 2007, 3, 30, false, 2007, 2, 307},
@@ -172,6 +174,74 @@ TEST_F(AMonthlyScroll, firstVisibleDayIsTheFirstCellAtMost8PixelsAboveTheTop) {
     }
 }
 
+// Whichever way it was reached, the column's end: 31 December 3000's row at the
+// window's bottom, no day after it, and no step further.
+void ExpectMonthlyEnd(MonthlyScroll& scroll) {
+    // The 460-wide column starts at 0: 31 December, a Wednesday, spans x 134 to 199.
+    const CalDay* last = scroll.DayAt({150, 398});
+    ASSERT_EQ(DateOf(last), (Date{3000, 12, 31}));
+    EXPECT_EQ(scroll.ToWindow(last->rect).bottom, 400);
+    EXPECT_EQ(scroll.DayAt({250, 398}), nullptr) << "the cell after the last day";
+    EXPECT_EQ(scroll.scrollLimit, scroll.scrollOffset);
+    const int offset = scroll.scrollOffset;
+    for (int i = 0; i < 3; ++i) {
+        scroll.WeekForward();
+        scroll.RefreshBuffer();
+    }
+    EXPECT_EQ(scroll.scrollOffset, offset);
+    EXPECT_EQ(DateOf(scroll.DayAt({150, 398})), (Date{3000, 12, 31}));
+}
+
+TEST_F(AMonthlyScroll, endsWithDecember3000AtTheWindowsBottomAtThePaint) {
+    world.settings.year = 3000;
+    world.settings.month = 12;
+    scroll.Resize(460, 400);
+    scroll.RefreshBuffer();
+    EXPECT_EQ(PositionOf(world.settings), (Date{3000, 11, 1}));
+    EXPECT_EQ(scroll.scrollOffset, 305);
+    ExpectMonthlyEnd(scroll);
+}
+
+TEST_F(AMonthlyScroll, endsWithDecember3000AtTheWindowsBottomHoweverItIsReached) {
+    {
+        SCOPED_TRACE("a year forward from December 2999");
+        Paint(2999, 12, 0);
+        scroll.YearForward();
+        scroll.RefreshBuffer();
+        ExpectMonthlyEnd(scroll);
+    }
+    {
+        SCOPED_TRACE("week after week from October 3000");
+        Paint(3000, 10, 0);
+        for (int i = 0; i < 20; ++i) {
+            scroll.WeekForward();
+            scroll.RefreshBuffer();
+        }
+        ExpectMonthlyEnd(scroll);
+    }
+    {
+        SCOPED_TRACE("drags far down");
+        Paint(3000, 9, 0);
+        for (int i = 0; i < 20; ++i) {
+            scroll.StartDrag(400);
+            scroll.DragTo(0);
+            scroll.RefreshBuffer();
+        }
+        ExpectMonthlyEnd(scroll);
+    }
+}
+
+TEST_F(AMonthlyScroll, clampsAStoredOffsetBeyondTheImageToTheLimitAtTheFirstPaint) {
+    world.settings.year = 2007;
+    world.settings.month = 3;
+    scroll.scrollOffset = 1000;  // a hand-edited settings file: 600 rows below the image's end
+    scroll.Resize(460, 400);
+    scroll.RefreshBuffer();
+    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 3, 1}));
+    EXPECT_EQ(scroll.scrollOffset, 400);
+    EXPECT_EQ(scroll.scrollLimit, 400);
+}
+
 TEST_F(AMonthlyScroll, asksForTheLinearViewOnlyOnceItHasPainted) {
     EXPECT_EQ(scroll.Resize(460, 235), SizeChange::Relaid);
     scroll.RefreshBuffer();
@@ -239,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DayStepCase{"forwardWithinTheImage", {2007, 3, 1}, 0, true, {2007, 3, 1}, 64},
                       // 580 + 64 = 644 passes 600: a week on, 644 - 448.
                       DayStepCase{"forwardPastTheLimit", {2007, 3, 1}, 580, true, {2007, 3, 8}, 196},
-                      DayStepCase{"forwardAtTheEndOf3000", {3000, 12, 25}, 580, true, {3000, 12, 25}, 600},
+                      // The paint ends the row at the window's right edge: from 18 December,
+                      // 14 cells make 897 pixels, 297 of them left of the window.
+                      DayStepCase{"forwardAtTheEndOf3000", {3000, 12, 25}, 290, true, {3000, 12, 18}, 297},
                       // 20 - 64 = -44: the paint steps a week back, -44 + 448.
                       DayStepCase{"backBelowZero", {2007, 3, 1}, 20, false, {2007, 2, 22}, 404},
                       DayStepCase{"backInTheFirstWeekOf1970", {1970, 1, 5}, 20, false, {1970, 1, 5}, 0}),
@@ -315,6 +387,58 @@ TEST_F(ALinearScroll, keepsABufferAtLeast896Wide) {
     Paint({2007, 3, 1}, 0, 300);
     EXPECT_EQ(scroll.bufferRect, (Rect{0, 0, 896, 200}));
     EXPECT_EQ(scroll.scrollLimit, 596);
+}
+
+// Whichever way it was reached, the row's end: 31 December 3000 at the window's right
+// edge, and no step further.
+void ExpectLinearEnd(LinearScroll& scroll) {
+    const CalDay* last = scroll.DayAt({599, 100});
+    ASSERT_EQ(DateOf(last), (Date{3000, 12, 31}));
+    EXPECT_EQ(scroll.ToWindow(last->rect).right, 600);
+    EXPECT_EQ(scroll.scrollLimit, scroll.scrollOffset);
+    const int offset = scroll.scrollOffset;
+    for (int i = 0; i < 3; ++i) {
+        scroll.DayForward();
+        scroll.RefreshBuffer();
+    }
+    EXPECT_EQ(scroll.scrollOffset, offset);
+    EXPECT_EQ(DateOf(scroll.DayAt({599, 100})), (Date{3000, 12, 31}));
+}
+
+TEST_F(ALinearScroll, endsWith31December3000AtTheWindowsRightEdgeHoweverItIsReached) {
+    {
+        SCOPED_TRACE("a paint at the last day");
+        world.settings.year = 3000;
+        world.settings.month = 12;
+        world.settings.day = 31;
+        scroll.Resize(600, 200);
+        scroll.RefreshBuffer();
+        // From 17 December, 15 cells make 961 pixels, 361 of them left of the window.
+        EXPECT_EQ(PositionOf(world.settings), (Date{3000, 12, 17}));
+        EXPECT_EQ(scroll.scrollOffset, 361);
+        ExpectLinearEnd(scroll);
+    }
+    {
+        SCOPED_TRACE("day after day from 1 December");
+        Paint({3000, 12, 1}, 0);
+        for (int i = 0; i < 40; ++i) {
+            scroll.DayForward();
+            scroll.RefreshBuffer();
+        }
+        ExpectLinearEnd(scroll);
+    }
+    {
+        SCOPED_TRACE("a month forward from 31 December 2999 and drags far left");
+        Paint({2999, 12, 31}, 0);
+        scroll.MonthForward();
+        scroll.RefreshBuffer();
+        for (int i = 0; i < 60; ++i) {
+            scroll.StartDrag(600);
+            scroll.DragTo(0);
+            scroll.RefreshBuffer();
+        }
+        ExpectLinearEnd(scroll);
+    }
 }
 
 TEST_F(ALinearScroll, asksForTheMonthlyViewOnlyOnceItHasPainted) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,77 @@ TEST_F(AMonthlyView, keepsThePositionThatShowAtSetWhenQtDeliversTheSameSize) {
     view->resize(460, 700);
     EXPECT_EQ(world.settings.month, 6);
     EXPECT_EQ(view->scrollOffset(), 450);
+}
+
+// Every day cell the window answers for, in the order of the points' rows and columns.
+std::vector<const CalDay*> CellsShown(CXView& view, int step) {
+    std::vector<const CalDay*> cells;
+    for (int y = 0; y < view.height(); y += step) {
+        for (int x = 0; x < view.width(); x += step) {
+            const CalDay* cell = view.DayAt({x, y});
+            if (cell && std::find(cells.begin(), cells.end(), cell) == cells.end()) cells.push_back(cell);
+        }
+    }
+    return cells;
+}
+
+// No cell the window shows lies after 31 December 3000, and that day has one cell.
+void ExpectNothingAfterTheLastDay(CXView& view) {
+    int lastDays = 0;
+    for (const CalDay* cell : CellsShown(view, 8)) {
+        EXPECT_LE((CalendarDay{cell->year, cell->month, cell->day}), (CalendarDay{3000, 12, 31}));
+        lastDays += cell->year == 3000 && cell->month == 12 && cell->day == 31;
+    }
+    EXPECT_EQ(lastDays, 1);
+}
+
+TEST_F(AMonthlyView, stopsWithDecember3000AtItsBottomAndTakesNoDropPastTheLastDay) {
+    view->ShowDay({2999, 6, 1});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(view->OnCommand(kCmdYearForward));
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(view->OnCommand(kCmdWeekForward));
+        Grab(*view);
+    }
+    const QImage window = Grab(*view);
+    ExpectNothingAfterTheLastDay(*view);
+    // The last row at the window's bottom: 31 December's lower border is its last row.
+    const QPoint last = testing::CentreOfDay(*view, 3000, 12, 31);
+    EXPECT_EQ(view->Scroll().ToWindow(view->DayAt(testing::ToPoint(last))->rect).bottom, 400);
+    EXPECT_EQ(PixelAt(window, last.x(), 399), kBlack);
+    // The cell after it is empty, and a drop there is refused.
+    const QPoint after(last.x() + 64, last.y());
+    EXPECT_EQ(view->DayAt(testing::ToPoint(after)), nullptr);
+    EXPECT_EQ(PixelAt(window, after.x(), after.y()), kWhite);
+    testing::TempDir dir;
+    const auto photo = testing::CopyCameraFiles(dir.path(), {"canon-ixus.jpg"})[0];
+    const auto before = testing::ReadBytes(photo);
+    const auto files = testing::FileDrag({photo});
+    EXPECT_TRUE(testing::SendDragEnter(*view, after, *files).accepted) << "a JPEG file is welcome";
+    EXPECT_FALSE(testing::SendDragMove(*view, after, *files).accepted);
+    EXPECT_FALSE(testing::SendDrop(*view, after, *files).accepted);
+    EXPECT_FALSE(world.controller.Busy());
+    EXPECT_EQ(testing::ReadBytes(photo), before);
+}
+
+TEST_F(ALinearView, stopsWith31December3000AtItsRightEdgeClosedByItsMonthsName) {
+    view->ShowDay({3000, 11, 20});
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(view->OnCommand(kCmdDayForward));
+        Grab(*view);
+    }
+    const QImage window = Grab(*view);
+    ExpectNothingAfterTheLastDay(*view);
+    const CalDay* last = view->DayAt({599, 100});
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ((CalendarDay{last->year, last->month, last->day}), (CalendarDay{3000, 12, 31}));
+    EXPECT_EQ(view->Scroll().ToWindow(last->rect).right, 600);
+    for (const int y : {83, 100, 147}) EXPECT_EQ(PixelAt(window, 599, y), kBlack) << "its right border at " << y;
+    // "December 3000" ends the title band 10 pixels inside the window's edge.
+    bool titleNearTheEnd = false;
+    for (int x = 560; x < 590; ++x) {
+        for (int y = 42; y < 62; ++y) titleNearTheEnd = titleNearTheEnd || PixelAt(window, x, y) == kBlack;
+    }
+    EXPECT_TRUE(titleNearTheEnd);
 }
 
 TEST_F(ALinearView, stepsByDaysWeeksAndMonthsWithTheKeysCommands) {

@@ -1,14 +1,22 @@
 // The window as a whole: the application object and the main frame with their real
 // views, hint bar and menu, driven by real key and mouse events on the offscreen platform.
 #include <QApplication>
+#include <QDate>
+#include <QDateEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 #include <chrono>
@@ -31,7 +39,9 @@
 #include "res/commands.h"
 #include "support/temp_dir.h"
 #include "views/calendar_view.h"
+#include "views/go_to_date_dialog.h"
 #include "views/linear_view.h"
+#include "views/view_events.h"
 
 namespace veltrin {
 namespace {
@@ -40,6 +50,50 @@ using testing::EnvVarGuard;
 using testing::TempDir;
 
 std::string Hint(int id) { return MessageText(id); }
+
+// Answers every modal window that shows while it lives, then closes it as accepted.
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<void(QWidget&)> answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer = std::move(answer)] {
+            auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!modal) return;
+            ++answered;
+            answer(*modal);
+            modal->accept();
+        });
+        timer_.start(10);
+    }
+
+    int answered = 0;
+
+private:
+    QTimer timer_;
+};
+
+// The frame's keys reach it only while it is the active window, which a closed modal
+// window leaves it not to be.
+bool Activate(QWidget& window) {
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// The day's cell in the view's window: pixels of the colour inside it.
+int PixelsOfColourInDay(CXView& view, const CalendarDay& day, Color colour) {
+    const QPoint centre = testing::CentreOfDay(view, day.year, day.month, day.day);
+    const CalDay* cell = view.DayAt(testing::ToPoint(centre));
+    if (!cell) return 0;
+    const Rect r = view.Scroll().ToWindow(cell->rect);
+    const QImage window = testing::Grab(view);
+    int count = 0;
+    for (int y = std::max(r.top, 0); y < std::min(r.bottom, window.height()); ++y) {
+        for (int x = std::max(r.left, 0); x < std::min(r.right, window.width()); ++x) {
+            const QRgb p = window.pixel(x, y);
+            count += Rgb(qRed(p), qGreen(p), qBlue(p)) == colour;
+        }
+    }
+    return count;
+}
 
 // Whether some point of the view's window lies on a day cell.
 bool ShowsADay(CXView& view) {
@@ -140,6 +194,51 @@ TEST_F(AProgram, storesItsSizeAndTheVisibleViewsOffsetWhenClosedAndStartsThereAg
     EXPECT_EQ(again.settings().offset, 130);
     EXPECT_EQ(again.settings().year, 2007);
     EXPECT_EQ(again.settings().month, 3);
+}
+
+TEST_F(AProgram, fillsATallViewToItsBottomWhateverOffsetItsSettingsFileHolds) {
+    WriteIni("[interface]\nyear=2007\nmonth=3\nday=1\nheight=2000\noffset=100000\n");
+    CVeltrinApp app(DefaultSettingsPath());
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame& frame = *app.mainFrame();
+    QApplication::processEvents();
+    ASSERT_EQ(&frame.ActiveView(), static_cast<CXView*>(&frame.MonthlyView()));
+    CCalendarView& view = frame.MonthlyView();
+    const QImage window = testing::Grab(view);
+    // The column's edge lines run down to the window's last row, and days lie near it.
+    const int left = view.Monthly().calendar.rect.left;
+    EXPECT_EQ(window.pixel(left, view.height() - 1), qRgb(0, 0, 0));
+    bool dayNearTheBottom = false;
+    for (int y = view.height() - 100; y < view.height(); y += 4) {
+        for (int x = 0; x < view.width(); x += 16) dayNearTheBottom = dayNearTheBottom || view.DayAt({x, y});
+    }
+    EXPECT_TRUE(dayNearTheBottom);
+    EXPECT_LE(view.scrollOffset(), view.Scroll().scrollLimit);
+}
+
+TEST_F(AProgram, saysAtCloseWhyItsSettingsCouldNotBeSavedAndStillCloses) {
+    // A folder where the settings file should be.
+    std::filesystem::create_directories(Ini());
+    QString said;
+    int boxes = 0;
+    {
+        CVeltrinApp app(DefaultSettingsPath());
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame& frame = *app.mainFrame();
+        ModalAnswer answer([&](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) said = box->text();
+        });
+        frame.close();
+        EXPECT_FALSE(frame.isVisible());
+        boxes = answer.answered;
+    }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(said.contains(QString::fromStdString(Ini().string()))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QString::fromLocal8Bit(std::strerror(EISDIR)))) << said.toStdString();
+    EXPECT_TRUE(std::filesystem::is_directory(Ini()));
+    EXPECT_TRUE(std::filesystem::is_empty(Ini()));
+    for (const auto& entry : std::filesystem::directory_iterator(Ini().parent_path()))
+        EXPECT_EQ(entry.path(), Ini()) << "left behind";
 }
 
 TEST_F(AProgram, opensOnARealDayWhateverItsSettingsFileHolds) {
@@ -276,7 +375,8 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         if (!a->isSeparator()) items[a->text()] = a;
     }
-    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "Last report...", "-",
+    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "Last report...",
+                                  "Show today", "Go to date...", "-",
                                   "update DATETIME", "update DATETIME_ORIGINAL",
                                   " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
                                   "update file's TIMESTAMP", "update XMP and IPTC dates", "-",
@@ -388,6 +488,102 @@ TEST_F(AFrame, opensTheHelpPageWithF1AndTheMenusHelpItem) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/veltrin.html"))) << opened[0].toStdString();
     EXPECT_TRUE(std::filesystem::path(opened[0].toStdString()).is_absolute());
+}
+
+TEST_F(AFrame, givesTheHelpPagesPathWhenNoProgramOpensWebPages) {
+    // No opener anywhere: an empty PATH and no desktop named.
+    TempDir data, emptyBin;
+    std::filesystem::create_directories(data / "veltrin");
+    const auto page = data / "veltrin" / "veltrin.html";
+    testing::WriteText(page, "<html></html>");
+    EnvVarGuard dataDirs("XDG_DATA_DIRS"), dataHome("XDG_DATA_HOME"), path("PATH");
+    std::vector<std::unique_ptr<EnvVarGuard>> desktop;
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "BROWSER"}) {
+        desktop.push_back(std::make_unique<EnvVarGuard>(name));
+        desktop.back()->Unset();
+    }
+    dataHome.Set((data / "home").string());
+    path.Set(emptyBin.path().string());
+    CMainFrame::SetHelpOpener({});
+    CMainFrame& frame = Open();
+
+    struct Case {
+        const char* name;
+        std::filesystem::path dataDir;
+        QString says;
+    };
+    const Case cases[] = {
+        {"the page found", data.path(), QString::fromStdString(page.string())},
+        {"no page anywhere", emptyBin.path(), QString::fromStdString(MessageText(kMsgNoHelpPage))},
+    };
+    for (const Case& c : cases) {
+        dataDirs.Set(c.dataDir.string());
+        QString said;
+        ModalAnswer answer([&](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) said = box->text();
+        });
+        ASSERT_TRUE(Activate(frame));
+        QTest::keyClick(&frame, Qt::Key_F1);
+        EXPECT_EQ(answer.answered, 1) << c.name;
+        EXPECT_TRUE(said.contains(c.says)) << c.name << ": " << said.toStdString();
+    }
+}
+
+TEST_F(AFrame, showsTodayWithHomeInEitherViewItsNumberInTheHighlightColour) {
+    CMainFrame& frame = Open(600);
+    const CalendarDay today = Today();
+    ASSERT_NE(style_.todayColor, kBlack);
+    for (const bool monthly : {true, false}) {
+        SCOPED_TRACE(monthly ? "monthly" : "linear");
+        if (!monthly) SetViewHeight(200);
+        ASSERT_EQ(MonthlyShown(), monthly);
+        CXView& view = frame.ActiveView();
+        for (int i = 0; i < 30; ++i) QTest::keyClick(&frame, monthly ? Qt::Key_Down : Qt::Key_Right, Qt::ShiftModifier);
+        view.repaint();
+        const CalDay* far = view.FirstVisibleDay();
+        ASSERT_NE(far, nullptr);
+        EXPECT_GT(far->year, today.year) << "scrolled away from today";
+
+        QTest::keyClick(&frame, Qt::Key_Home);
+        view.repaint();
+        EXPECT_GT(PixelsOfColourInDay(view, today, style_.todayColor), 10);
+    }
+}
+
+TEST_F(AFrame, goesToTheDayChosenWithCtrlGWithinTheCalendarsDays) {
+    CMainFrame& frame = Open(600);
+    const struct {
+        int viewHeight;
+        CalendarDay chosen;
+    } cases[] = {{500, {1970, 1, 1}}, {500, {2999, 7, 14}}, {500, {3000, 12, 31}},
+                 {200, {1985, 12, 24}}, {200, {3000, 12, 31}}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.chosen.year) + "-" + std::to_string(c.chosen.month) + "-" +
+                                 std::to_string(c.chosen.day) + " at " + std::to_string(c.viewHeight);
+        SCOPED_TRACE(name);
+        SetViewHeight(c.viewHeight);
+        const CalDay* first = frame.ActiveView().FirstVisibleDay();
+        ASSERT_NE(first, nullptr);
+        const QDate shown(first->year, first->month, first->day);
+        QDate offered, earliest, latest;
+        ModalAnswer answer([&](QWidget& modal) {
+            auto* dialog = qobject_cast<GoToDateDialog*>(&modal);
+            if (!dialog) return;
+            offered = dialog->dateEdit->date();
+            earliest = dialog->dateEdit->minimumDate();
+            latest = dialog->dateEdit->maximumDate();
+            dialog->dateEdit->setDate(QDate(c.chosen.year, c.chosen.month, c.chosen.day));
+        });
+        ASSERT_TRUE(Activate(frame));
+        QTest::keyClick(&frame, Qt::Key_G, Qt::ControlModifier);
+        ASSERT_EQ(answer.answered, 1);
+        EXPECT_EQ(offered, shown) << "the dialog starts at the first day shown";
+        EXPECT_EQ(earliest, QDate(1970, 1, 1));
+        EXPECT_EQ(latest, QDate(3000, 12, 31));
+        frame.ActiveView().repaint();
+        testing::CentreOfDay(frame.ActiveView(), c.chosen.year, c.chosen.month, c.chosen.day);
+    }
 }
 
 TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOrNew) {

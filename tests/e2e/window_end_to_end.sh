@@ -557,6 +557,29 @@ same_pictures "$tmp/third-empty.png" "$tmp/third-now.png" ||
     fail "$(date_of "$third_day") still shows a photo after it was dragged to $(date_of "$moved_day")"
 step "dragged the photo inside the window to $(date_of "$moved_day")"
 
+# --- A photo dragged out of the window into a file manager's folder --------------
+
+# The file manager gets a copy; the photo stays in its folder, and on its day.
+out_folder="$photos/dragged-out"
+mkdir -p "$out_folder"
+moved_photo="$photos/third-drop/sony-d700.jpg"
+cp "$moved_photo" "$tmp/moved-photo.jpg"
+spawn pcmanfm-dragged-out pcmanfm --new-win "$out_folder"
+fm=$(timeout 20 xdotool search --sync --onlyvisible --name '^dragged-out$' | head -n 1)
+[ -n "$fm" ] || fail "pcmanfm did not open a window for $out_folder"
+wmctrl -i -r "$fm" -e 0,520,0,640,480
+wait_until 10 "pcmanfm's window did not move beside the calendar" placed_at "$fm" "520,0 "
+timeout 10 xdotool windowactivate --sync "$win" >/dev/null 2>&1
+drag "$CX" "$CY" 840 240
+wait_until 15 "the photo dragged out did not arrive in pcmanfm's folder" test -f "$out_folder/sony-d700.jpg"
+[ -f "$moved_photo" ] || fail "dragging the photo into the file manager moved it out of its folder"
+cmp -s "$moved_photo" "$tmp/moved-photo.jpg" || fail "dragging the photo out changed it"
+cmp -s "$out_folder/sony-d700.jpg" "$moved_photo" || fail "the file manager's copy is not the photo"
+close_file_manager
+xdotool mousemove $((VX + VW - 3)) $((VY + 10))
+wait_for_change "$tmp/moved-empty.png" "$moved_cell" 5 "the photo dragged out left its day $(date_of "$moved_day")"
+step "dragged the photo into pcmanfm: copied there, still in its folder and on its day"
+
 # --- The picture of it ------------------------------------------------------------
 
 wait_for_stillness "${VW}x${VH}+${VX}+${VY}" 5 "the window kept changing before the screenshot"

@@ -23,8 +23,10 @@ g++ -O2 -std=c++17 -o "$work/time_pair" "$root/bench/time_pair.cpp"
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 now_us() { echo $(($(date +%s%N) / 1000)); }
 
-# (a) 6400 x 4800 pixels of noise at quality 100, about 100 MB, with a camera's Exif.
-convert -size 6400x4800 xc:gray -seed 3 -attenuate 1.5 +noise Gaussian -quality 100 "$work/pixels.jpg"
+# (a) 6800 x 5100 pixels of colour noise at quality 100 without chroma subsampling,
+# about 100 MB, with a camera's Exif.
+convert -size 6800x5100 xc:'rgb(120,130,140)' -seed 3 +noise Random -sampling-factor 1x1 -quality 100 \
+    "$work/pixels.jpg"
 python3 "$root/bench/make_camera_jpeg.py" "$corpus/canon-ixus.jpg" "$work/pixels.jpg" "$work/big.jpg"
 rm "$work/pixels.jpg"
 size=$(stat -c %s "$work/big.jpg")

@@ -45,8 +45,10 @@ constexpr SwitchRow kSwitches[] = {
      QT_TRANSLATE_NOOP("Switches", "Update the file's modified timestamp."),
      QT_TRANSLATE_NOOP("Switches", "set the file's modification time to the date"),
      QT_TRANSLATE_NOOP("Switches",
-                       "Sets the file's modification time to the day, at the time of day written into the photo, or at "
-                       "12:00 when it has none. Off: the file keeps its previous modification time."),
+                       "Sets the file's modification time to the day. Its time of day is the one written into the "
+                       "photo when a time was chosen (an exact time, or 12:00:00 written for an unknown time); "
+                       "otherwise the time of day the photo's DateTime field held, or 12:00 when it held none. Off: "
+                       "the file keeps its previous modification time."),
      &Options::update_file_timestamp},
     {"on_top", false, false, nullptr, kCmdOnTop, MenuGroup::Window,
      QT_TRANSLATE_NOOP("Switches", "Always on &top"),

@@ -96,8 +96,10 @@ public:
     // when neither has a whole calendar day.
     std::optional<FieldDay> DateTakenFromCopies() const;
 
-    // The modification time the file is to get when the options ask for one: the
-    // date written, with the time chosen for it, in local time. None before an update.
+    // The modification time the file is to get when the options ask for one, in local
+    // time: the date written, at the time chosen for it (an exact time, or 12:00:00
+    // for an unknown one), else at the clock time the file's DateTime held, else at
+    // noon. None before an update.
     std::optional<StampDate> FileTime() const { return fileDate_; }
 
     // --- state, read and changed directly by the batch and the tests ---

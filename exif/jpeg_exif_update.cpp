@@ -95,12 +95,16 @@ std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::op
 }
 
 StampDate JpegExifFile::FileDate(const StampDate& date) const {
-    // The file time takes the exact time when one is given, else the time of the
-    // file's DateTime when it had one, else noon.
+    // A time the user chose is the file's too: the exact one, or noon where 12:00:00
+    // is written for an unknown time. Else the file keeps the clock time its DateTime
+    // held, so that a date written without a time of day does not lose it there as
+    // well; else noon.
     StampDate when = date;
     when.time = TimeChoice::Exact;
     if (date.time == TimeChoice::Exact) return when;
-    const bool fromDateTime = date.time == TimeChoice::FromFile && timeKnown;
+    const bool noonChosen =
+        date.time == TimeChoice::Unknown || (!options_.retain_time && options_.noon_for_unknown_time);
+    const bool fromDateTime = !noonChosen && timeKnown;
     when.hour = fromDateTime ? hour : 12;
     when.minute = fromDateTime ? minute : 0;
     when.second = fromDateTime ? second : 0;

@@ -435,8 +435,8 @@ genannten Ordner an dem Tag, den es trägt. „veltrin stamp --help“ nennt die
         <translation>die Änderungszeit der Datei auf das Datum setzen</translation>
     </message>
     <message>
-        <source>Sets the file&apos;s modification time to the day, at the time of day written into the photo, or at 12:00 when it has none. Off: the file keeps its previous modification time.</source>
-        <translation>Setzt die Änderungszeit der Datei auf den Tag, zu der Uhrzeit, die ins Foto geschrieben wird, oder auf 12:00, wenn es keine hat. Aus: Die Datei behält ihre bisherige Änderungszeit.</translation>
+        <source>Sets the file&apos;s modification time to the day. Its time of day is the one written into the photo when a time was chosen (an exact time, or 12:00:00 written for an unknown time); otherwise the time of day the photo&apos;s DateTime field held, or 12:00 when it held none. Off: the file keeps its previous modification time.</source>
+        <translation>Setzt die Änderungszeit der Datei auf den Tag. Ihre Uhrzeit ist die ins Foto geschriebene, wenn eine Uhrzeit gewählt wurde (eine genaue Uhrzeit oder 12:00:00, geschrieben für eine unbekannte Uhrzeit); sonst die Uhrzeit, die das Feld DateTime des Fotos enthielt, oder 12:00, wenn es keine enthielt. Aus: Die Datei behält ihre bisherige Änderungszeit.</translation>
     </message>
     <message>
         <source>Always on &amp;top</source>

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <sstream>
 
 #include "support/exiftool.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -33,6 +35,17 @@ Outcome Stamp(const std::vector<std::string>& args, const Options& defaults = Op
     std::ostringstream out, err;
     const int code = RunStampCommand(args, defaults, out, err);
     return {code, out.str(), err.str()};
+}
+
+// The file's modification time in local time, as Exif writes a date.
+std::string LocalModificationTime(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "no file";
+    struct tm local {};
+    localtime_r(&st.st_mtime, &local);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y:%m:%d %H:%M:%S", &local);
+    return text + std::string(st.st_mtim.tv_nsec == 0 ? "" : " and a fraction");
 }
 
 // A copy of a camera file, writable.
@@ -165,21 +178,36 @@ TEST(TheStampCommand, takesItsSwitchesFromTheSettingsAndLetsFlagsOverrideThem) {
     EXPECT_TRUE(fs::exists(dir / "b.JPEG.1"));
 }
 
-TEST(TheStampCommand, writesNoonOrAnExactTimeWhenAsked) {
+TEST(TheStampCommand, writesTheTimeOfDayAskedForIntoTheFieldsAndGivesTheFileTheTimeChosen) {
     // olympus-c960 records 10:41:43 in DateTimeOriginal and 20:14:38 in DateTime.
+    // 2010-10-20 is summer time in this zone: a file time taken as UTC would be off.
+    testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     struct Case {
         const char* name;
         std::vector<std::string> flags;
         bool noonByDefault;
         const char* modifyDate;
         const char* original;
+        const char* fileTime;  // local time
     };
     const Case cases[] = {
-        {"noon flag", {"--noon"}, false, "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
-        {"noon from the settings", {}, true, "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
-        {"noon switched off", {"--no-noon"}, true, "2010:10:20   :  :", "2010:10:20   :  :"},
-        {"each field keeps its own time", {"--keep-time"}, false, "2010:10:20 20:14:38", "2010:10:20 10:41:43"},
-        {"exact time", {"--time", "08:30:05", "--keep-time"}, false, "2010:10:20 08:30:05", "2010:10:20 08:30:05"},
+        {"no time chosen: the file keeps DateTime's clock", {}, false, "2010:10:20   :  :", "2010:10:20   :  :",
+         "2010:10:20 20:14:38"},
+        {"noon flag", {"--noon"}, false, "2010:10:20 12:00:00", "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
+        {"noon from the settings", {}, true, "2010:10:20 12:00:00", "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
+        {"noon switched off", {"--no-noon"}, true, "2010:10:20   :  :", "2010:10:20   :  :", "2010:10:20 20:14:38"},
+        {"noon into DateTimeOriginal alone", {"--no-datetime", "--noon"}, false, "2000:11:08 20:14:38",
+         "2010:10:20 12:00:00", "2010:10:20 12:00:00"},
+        {"each field keeps its own time", {"--keep-time"}, false, "2010:10:20 20:14:38", "2010:10:20 10:41:43",
+         "2010:10:20 20:14:38"},
+        {"a kept time is no unknown one", {"--keep-time", "--noon"}, false, "2010:10:20 20:14:38",
+         "2010:10:20 10:41:43", "2010:10:20 20:14:38"},
+        {"exact time", {"--time", "08:30:05", "--keep-time"}, false, "2010:10:20 08:30:05", "2010:10:20 08:30:05",
+         "2010:10:20 08:30:05"},
+        {"exact time over noon", {"--time", "08:30:05", "--noon"}, false, "2010:10:20 08:30:05",
+         "2010:10:20 08:30:05", "2010:10:20 08:30:05"},
+        {"exact time into DateTimeOriginal alone", {"--no-datetime", "--time", "08:30:05"}, false,
+         "2000:11:08 20:14:38", "2010:10:20 08:30:05", "2010:10:20 08:30:05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +222,7 @@ TEST(TheStampCommand, writesNoonOrAnExactTimeWhenAsked) {
         EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
         EXPECT_EQ(ExifToolTag(photo, "ModifyDate"), c.modifyDate);
         EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), c.original);
+        EXPECT_EQ(LocalModificationTime(photo), c.fileTime);
     }
 }
 

@@ -10,13 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "control/batch_summary.h"
@@ -27,8 +30,10 @@
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "recorded_controller.h"
+#include "support/exiftool.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -173,6 +178,47 @@ TEST_F(ADropBatch, writesTheTimeChosenInTheDialogOrNoneWhenItIsUnknown) {
               "8:30:5");
     EXPECT_FALSE(blank.timeKnown);
     EXPECT_EQ(recorded_.retired, (std::vector<int>{kHintDrop, kHintExactTime, kHintDrop, kHintExactTime}));
+}
+
+TEST_F(ADropBatch, givesTheFileTheTimeChosenInTheDialogOrByTheNoonSwitchAsTheExifGetsIt) {
+    // canon-ixus records 15:17:32 in its date fields; 2007-07-15 is summer time here.
+    testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        const char* name;
+        std::optional<ChosenTime> dialog;  // none: a plain drop
+        bool noon, keepTime;
+        const char* original;
+        const char* fileTime;  // local time
+    };
+    const Case cases[] = {
+        {"a known time", ChosenTime{true, 8, 30, 5}, false, false, "2007:07:15 08:30:05", "2007:07:15 08:30:05"},
+        {"a known time, other times kept", ChosenTime{true, 8, 30, 5}, true, true, "2007:07:15 08:30:05",
+         "2007:07:15 08:30:05"},
+        {"an unknown time", ChosenTime{false, 8, 30, 5}, false, false, "2007:07:15   :  :", "2007:07:15 12:00:00"},
+        {"an unknown time written as noon", ChosenTime{false, 8, 30, 5}, true, false, "2007:07:15 12:00:00",
+         "2007:07:15 12:00:00"},
+        {"a drop, noon for an unknown time", std::nullopt, true, false, "2007:07:15 12:00:00", "2007:07:15 12:00:00"},
+        {"a drop, no time chosen", std::nullopt, false, false, "2007:07:15   :  :", "2007:07:15 15:17:32"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto photo = Copy("canon-ixus.jpg", "photo" + std::to_string(++n) + ".jpg");
+        settings_.noon_for_unknown_time = c.noon;
+        settings_.retain_time = c.keepTime;
+        ASSERT_TRUE(c.dialog ? recorded_.controller.SetExactTime({2007, 7, 15}, photo, *c.dialog)
+                             : recorded_.controller.DropPhotos({2007, 7, 15}, {photo}));
+        ASSERT_TRUE(recorded_.Wait());
+        EXPECT_EQ(testing::ExifToolTag(photo, "DateTimeOriginal"), c.original);
+        struct stat st {};
+        ASSERT_EQ(::stat(photo.c_str(), &st), 0);
+        struct tm local {};
+        localtime_r(&st.st_mtime, &local);
+        char fileTime[32] = {};
+        std::strftime(fileTime, sizeof fileTime, "%Y:%m:%d %H:%M:%S", &local);
+        EXPECT_EQ(std::string(fileTime), c.fileTime);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    }
 }
 
 // Saves held at a step until the test lets each one go, to look at a batch while it runs.

@@ -5,9 +5,7 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
-#include "filesafety/folder_sync_list.h"
 #include "filesafety/photo_save.h"
-#include "filesafety/photo_stamp.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
@@ -25,8 +23,8 @@ StampDate DateOf(const StampJob& job) {
     return date;
 }
 
-SaveContext ContextOf(const StampJob& job, FolderSyncList* folders, const std::atomic<bool>* cancelled) {
-    SaveContext context{folders, job.journal, job.hooks};
+SaveContext ContextOf(const StampJob& job, const std::atomic<bool>* cancelled) {
+    SaveContext context{nullptr, job.journal, job.hooks};
     context.lockWait.limit = job.lockWait;
     context.lockWait.cancelled = cancelled;
     return context;
@@ -72,17 +70,11 @@ FileOutcome NotAPhoto(const StampJob& job, const std::filesystem::path& path, co
 
 }  // namespace
 
-FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
-                          FolderSyncList& folders, const std::atomic<bool>* cancelled) {
-    if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) return NotAPhoto(job, path, cancelled);
-    return OutcomeOf(path, StampExifDate(path, DateOf(job), job.options, ContextOf(job, &folders, cancelled)));
-}
-
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(FileOutcome, QImage)>& done) {
     // Each photo is whole on disk when it is told done; the folders' new names are
     // flushed once for the batch, before the summary says it is done.
-    StampPipeline pipeline(ContextOf(job, nullptr, &control.CancelFlag()), job.window);
+    StampPipeline pipeline(ContextOf(job, &control.CancelFlag()), job.window);
     const StampDate date = DateOf(job);
     bool stopped = false;
     for (const std::filesystem::path& path : job.paths) {

@@ -20,7 +20,6 @@
 
 namespace veltrin {
 
-class FolderSyncList;
 class UndoJournal;
 struct SaveHooks;
 
@@ -62,12 +61,6 @@ struct StampJob {
     double thumbnailRatio = 1.0;  // the device pixel ratio of the screen the thumbnails are for
     PipelineWindow window = {};   // photos written ahead of the disk
 };
-
-// One photo: its thumbnail made first, so that it shows the picture as it was and a
-// file that is no picture never reaches the engine; then dated and saved. A wait for
-// a photo that another program holds ends with `cancelled`.
-FileOutcome DateStampFile(const StampJob& job, const std::filesystem::path& path, QImage& thumbnail,
-                          FolderSyncList& folders, const std::atomic<bool>* cancelled = nullptr);
 
 // Every path of the job in order, each handed to `done` (on the worker thread) once it
 // is finished, until the runner is cancelled: the photos already written by then are

@@ -41,7 +41,9 @@ CVeltrinApp::~CVeltrinApp() {
 
 bool CVeltrinApp::InitInstance() {
     style_ = std::make_unique<CalStyle>();
-    controller_ = std::make_unique<PhotoController>(PhotoController::Context{settings_, store_, &journal_});
+    PhotoController::Context work{settings_, store_, &journal_};
+    work.dropRecords = DefaultUndoFolder();
+    controller_ = std::make_unique<PhotoController>(work);
     // The window writes the settings as it closes, so that it can say when it cannot.
     frame_ = std::make_unique<CMainFrame>(
         CMainFrame::Context{settings_, store_, *style_, lastMousePoint_, *controller_, {}, [this] {
@@ -51,6 +53,8 @@ bool CVeltrinApp::InitInstance() {
     frame_->show();
     frame_->activateWindow();
     frame_->raise();
+    // Said once the window shows its hint bar.
+    controller_->TellInterruptedDrop();
     idle_ = std::make_unique<IdleHook>([this] { OnIdle(); });
     return true;
 }

@@ -57,7 +57,7 @@ QString StampSummary(const std::vector<FileOutcome>& outcomes) {
 
 QString UndoSummary(const UndoJournal::Outcome& outcome) {
     const int restored = static_cast<int>(outcome.restored.size());
-    const int left = static_cast<int>(outcome.changed.size() + outcome.failed.size());
+    const int left = static_cast<int>(outcome.changed.size() + outcome.failed.size() + outcome.notKept.size());
     return left == 0 ? UiFormat(kMsgFilesRestored, restored) : UiFormat(kMsgRestoredNotRestored, restored, left);
 }
 
@@ -95,6 +95,9 @@ std::vector<ReportLine> UndoReport(const UndoJournal::Outcome& outcome) {
         lines.push_back({path, UiText(kMsgOutcomeNotRestored), UiText(kMsgChangedSinceBatch), true});
     }
     for (const auto& path : outcome.failed) lines.push_back({path, UiText(kMsgOutcomeNotRestored), {}, true});
+    for (const auto& path : outcome.notKept) {
+        lines.push_back({path, UiText(kMsgOutcomeNotRestored), UiText(kMsgNotKept), true});
+    }
     return lines;
 }
 

@@ -36,7 +36,8 @@ QString FailureReason(const Failure& failure, const std::filesystem::path& file)
 
 // Each file of a drop's batch in the order done, each failure on a line of its own.
 std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes);
-// Each file of an undo: restored, then left alone, then not written back.
+// Each file of an undo: restored, then left alone, then not written back, then those
+// whose previous content was not kept.
 std::vector<ReportLine> UndoReport(const UndoJournal::Outcome& outcome);
 
 }  // namespace veltrin

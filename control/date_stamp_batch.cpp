@@ -5,6 +5,7 @@
 
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
+#include "filesafety/drop_record.h"
 #include "filesafety/photo_save.h"
 #include "photos/thumbnail_maker.h"
 
@@ -74,7 +75,9 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(FileOutcome, QImage)>& done) {
     // Each photo is whole on disk when it is told done; the folders' new names are
     // flushed once for the batch, before the summary says it is done.
-    StampPipeline pipeline(ContextOf(job, &control.CancelFlag()), job.window);
+    std::optional<DropRecord> record;
+    if (!job.dropRecords.empty()) record.emplace(job.dropRecords, job.paths);
+    StampPipeline pipeline(ContextOf(job, &control.CancelFlag()), job.window, record ? &*record : nullptr);
     const StampDate date = DateOf(job);
     bool stopped = false;
     for (const std::filesystem::path& path : job.paths) {

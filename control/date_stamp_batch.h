@@ -60,12 +60,14 @@ struct StampJob {
     std::chrono::milliseconds lockWait{5000};
     double thumbnailRatio = 1.0;  // the device pixel ratio of the screen the thumbnails are for
     PipelineWindow window = {};   // photos written ahead of the disk
+    // Where the drop is recorded while it runs (filesafety/drop_record.h); empty: nowhere.
+    std::filesystem::path dropRecords;
 };
 
 // Every path of the job in order, each handed to `done` (on the worker thread) once it
 // is finished, until the runner is cancelled: the photos already written by then are
 // finished, the rest not begun. The folders are flushed once at the end, before the
-// batch counts as done.
+// batch counts as done. The drop is recorded while it runs.
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(FileOutcome, QImage)>& done);
 

@@ -8,6 +8,7 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "filesafety/drop_record.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "platform/ui_text.h"
@@ -68,7 +69,7 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
     auto job = std::make_shared<StampJob>(StampJob{day, std::move(paths), context_.settings, time,
                                                    undo_ ? &undo_->Journal() : nullptr, context_.hooks,
                                                    context_.lockWait, context_.store.ThumbnailRatio(),
-                                                   context_.window});
+                                                   context_.window, context_.dropRecords});
     BatchUndo* undo = undo_.get();
     const int total = static_cast<int>(job->paths.size());
     return runner_.Start(
@@ -99,12 +100,22 @@ void PhotoController::FileStamped(const CalendarDay& day, FileOutcome outcome, Q
 }
 
 void PhotoController::StampBatchEnded(int hint) {
-    emit statusMessage(StampSummary(report_));
+    QString line = StampSummary(report_);
+    // Once for the drop, in the line that ends it, so that the summary stays in view.
+    if (undo_ && undo_->Journal().Incomplete()) line += u' ' + UiText(kMsgNotFullyUndoable);
+    emit statusMessage(line);
     SetCanUndo(undo_ && !undo_->Empty());
     emit photosChanged();
     emit hintRetired(kHintDrop);
     if (hint != kHintDrop) emit hintRetired(hint);
     SetReport(StampReport(report_));
+}
+
+int PhotoController::TellInterruptedDrop() {
+    if (context_.dropRecords.empty()) return 0;
+    const DropRecord::Interrupted interrupted = DropRecord::TakeInterrupted(context_.dropRecords);
+    if (interrupted.notSaved > 0) emit statusMessage(UiFormat(kMsgDropInterrupted, interrupted.notSaved));
+    return interrupted.notSaved;
 }
 
 void PhotoController::CyclePhotos(const CalendarDay& day, bool backward) {

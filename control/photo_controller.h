@@ -44,6 +44,9 @@ public:
         std::chrono::milliseconds lockWait{5000};
         // How many photos a drop writes ahead of the disk.
         PipelineWindow window = {};
+        // Where each drop is recorded while it runs, so that one cut short is told at
+        // the next start; empty: nowhere.
+        std::filesystem::path dropRecords = {};
     };
 
     explicit PhotoController(const Context& context, QObject* parent = nullptr);
@@ -76,6 +79,10 @@ public:
     bool UndoLastDrop();
     // Stops the running batch after the file in hand.
     void Cancel() { runner_.Cancel(); }
+    // At the start: a drop that a killed or crashed process left unfinished has its
+    // temporary files removed and is told, with the number of photos that kept their
+    // old date. That number; 0 when there was none.
+    int TellInterruptedDrop();
 
 signals:
     // A line for the hint bar: progress, a summary, a refusal.

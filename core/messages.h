@@ -42,6 +42,10 @@ enum MessageId : int {
     kMsgOutcomeRestored = 177,
     kMsgOutcomeNotRestored = 178,
     kMsgChangedSinceBatch = 179,
+    // What an undo cannot give back, and a drop that was cut short.
+    kMsgNotFullyUndoable = 180,    // told once with the end of such a drop
+    kMsgDropInterrupted = 181,     // "The last drop was interrupted: %d photo(s) kept their old date."
+    kMsgNotKept = 182,             // the undo report's reason
     // Finding a day, the help page and the settings file.
     kMsgGoToDate = 160,            // menu text; its prompt follows
     kMsgGoToDatePrompt = 161,

@@ -81,8 +81,7 @@ Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path, const LockW
     photo.headLength_ = static_cast<off_t>(photo.bytes_.size());
     photo.size_ = file->status.st_size;
     photo.path_ = path;
-    photo.identity_ = FileIdentity::Of(file->status);
-    photo.accessed_ = file->status.st_atim;
+    photo.status_ = file->status;
     photo.lock_ = std::move(file->fd);
     return photo;
 }
@@ -151,35 +150,35 @@ std::optional<Failure> PhotoFile::Complete() {
     const SaveContext& context = *written->context;
     const SaveHooks& hooks = *written->hooks;
     std::optional<std::filesystem::path> backup;
-    bool kept = false;
+    bool journaled = false;
 
     std::optional<Failure> failed = written->pending->Flush();
     if (!failed) {
-        failed = written->pending->Commit(identity_, [&]() -> std::optional<Failure> {
-            // The journal first: a photo it cannot give back is not rewritten, and
-            // then no backup needs removing either.
-            if (context.journal) {
-                if (const int error = context.journal->KeepPrevious(path_, accessed_)) return WriteFailure(error);
-                kept = true;
-            }
+        failed = written->pending->Commit(FileIdentity::Of(status_), [&]() -> std::optional<Failure> {
+            // The backup first: the journal refers to it rather than keep a copy of
+            // its own. Whatever the journal cannot keep, the save goes on.
             if (written->backup) {
                 Result<std::filesystem::path> made = KeepBackup(written->target);
                 if (!made) return made.Error();
                 backup = *made;
                 if (const int stop = hooks.Reach(SaveStep::BackupMade)) return WriteFailure(stop);
             }
+            if (context.journal) {
+                context.journal->KeepPrevious(path_, written->target, status_, backup);
+                journaled = true;
+            }
             return std::nullopt;
         });
     }
     // Before the lock goes: no other stamping process has touched the new file yet.
-    if (!failed && context.journal) context.journal->Saved(path_);
+    if (!failed && context.journal) context.journal->Saved(path_, written->pending->Replaced());
     written->pending.reset();
     lock_.Close();
     if (failed) {
         // The temporary file is gone by now; so goes what this save kept of the old
         // content: the photo is as it was, and so is its folder.
         if (backup) ::unlink(backup->c_str());
-        if (kept) context.journal->NotSaved(path_);
+        if (journaled) context.journal->NotSaved(path_);
         return failed;
     }
     if (context.folders) {

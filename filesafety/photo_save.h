@@ -27,7 +27,8 @@ class UndoJournal;
 struct SaveContext {
     // Folders to flush once at the end of a batch; none: the folder is flushed at once.
     FolderSyncList* folders = nullptr;
-    // Keeps the old content for an undo; a photo it cannot keep is not rewritten.
+    // Keeps the old content for an undo where it can; a photo it cannot keep is
+    // rewritten all the same.
     UndoJournal* journal = nullptr;
     // Stops and replacement calls for tests; none: the system's calls.
     const SaveHooks* hooks = nullptr;
@@ -91,9 +92,9 @@ private:
     off_t headLength_ = 0;            // bytes of the file the head took
     off_t size_ = 0;                  // of the whole file
     FileDescriptor lock_;             // the photo, open and locked from the read to the save
-    FileIdentity identity_{};         // the file as read, to tell at the save whether
-                                      // another program replaced or changed it
-    struct timespec accessed_ {};     // its access time before it was read
+    struct stat status_ {};           // the file as read, through the locked descriptor: to
+                                      // tell at the save whether another program replaced
+                                      // or changed it, and its access time before the read
 
     // Between WriteNew and Complete.
     struct Written;

@@ -22,8 +22,8 @@ struct StampResult {
 // Loads, dates and saves one file; never throws. Where the context gives them,
 // folders whose entries changed are added to its list (flushed once at the end of a
 // batch by the caller; without a list the folder is flushed at once), and the file's
-// previous content is kept in its journal before it is replaced (the file fails when
-// it cannot be).
+// previous content is kept in its journal before it is replaced where it can be (the
+// file is saved all the same where it cannot).
 StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const Options& options,
                           const SaveContext& context = {});
 

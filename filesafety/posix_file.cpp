@@ -40,17 +40,24 @@ int FileDescriptor::Close() {
 bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
 FileIdentity FileIdentity::Of(const struct stat& status) {
-    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
 
-bool FileIdentity::operator==(const FileIdentity& other) const {
+bool FileIdentity::SameButForLinks(const FileIdentity& other) const {
     return device == other.device && inode == other.inode && size == other.size &&
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
-bool StillNames(const std::filesystem::path& path, const FileIdentity& identity) {
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return SameButForLinks(other) && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+}
+
+bool StillNames(const std::filesystem::path& path, const FileIdentity& identity, bool butForLinks) {
     struct stat now {};
-    return ::stat(path.c_str(), &now) == 0 && FileIdentity::Of(now) == identity;
+    if (::stat(path.c_str(), &now) != 0) return false;
+    const FileIdentity found = FileIdentity::Of(now);
+    return butForLinks ? found.SameButForLinks(identity) : found == identity;
 }
 
 namespace {

@@ -47,19 +47,25 @@ struct LockedFile {
     struct stat status;  // as it was once the lock was held
 };
 
-// What tells a file from another one, and from itself after a change.
+// What tells a file from another one, and from itself after a change. The change time
+// is in it because another program may rewrite a file in place and set its size and
+// modification time back (a copy that keeps times does); only the kernel sets it.
 struct FileIdentity {
     dev_t device;
     ino_t inode;
     off_t size;
     struct timespec modified;
+    struct timespec changed;
 
     static FileIdentity Of(const struct stat& status);
     bool operator==(const FileIdentity& other) const;
+    // The same, but for the change time, which a second name given to the file moves.
+    bool SameButForLinks(const FileIdentity& other) const;
 };
 
-// Whether the name (links followed) still leads to that file, unchanged.
-bool StillNames(const std::filesystem::path& path, const FileIdentity& identity);
+// Whether the name (links followed) still leads to that file, unchanged; `butForLinks`
+// leaves the change time out (the caller has just given the file a second name).
+bool StillNames(const std::filesystem::path& path, const FileIdentity& identity, bool butForLinks = false);
 
 // How long to wait for a lock another program holds.
 struct LockWait {

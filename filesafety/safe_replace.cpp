@@ -109,6 +109,8 @@ PendingReplace::PendingReplace(PendingReplace&& other) noexcept
     : photo_(std::move(other.photo_)),
       temp_(std::exchange(other.temp_, {})),
       fd_(std::move(other.fd_)),
+      flushedFile_(std::move(other.flushedFile_)),
+      replaced_(std::move(other.replaced_)),
       hooks_(other.hooks_),
       flushed_(other.flushed_),
       renamed_(other.renamed_) {}
@@ -121,6 +123,9 @@ PendingReplace::~PendingReplace() {
 std::optional<Failure> PendingReplace::Flush() {
     // One flush covers the content and the attributes.
     if (::fsync(fd_.Get()) != 0) return WriteFailure(errno);
+    // A second descriptor of the same file tells after the rename what was renamed
+    // (the rename moves its change time); the close still reports a late write error.
+    flushedFile_ = FileDescriptor(::fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
     if (const int error = fd_.Close()) return WriteFailure(error);
     if (const int stop = hooks_->Reach(SaveStep::TempSynced)) return WriteFailure(stop);
     flushed_ = true;
@@ -136,19 +141,25 @@ std::optional<Failure> PendingReplace::Commit(const std::optional<FileIdentity>&
     if (keepOld) {
         if (auto failed = keepOld()) return failed;
     }
-    if (expected && !StillNames(photo_, *expected)) return WriteFailure(0);
+    if (expected && !StillNames(photo_, *expected, static_cast<bool>(keepOld))) return WriteFailure(0);
     if (::rename(temp_.c_str(), photo_.c_str()) != 0) return WriteFailure(errno);
     renamed_ = true;
+    struct stat now {};
+    if (flushedFile_.Valid() && ::fstat(flushedFile_.Get(), &now) == 0) replaced_ = FileIdentity::Of(now);
+    flushedFile_.Close();
     return std::nullopt;
 }
 
 std::optional<Failure> ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
                                    const std::optional<FileIdentity>& expected,
-                                   const std::function<std::optional<Failure>()>& keepOld, const SaveHooks& hooks) {
+                                   const std::function<std::optional<Failure>()>& keepOld, const SaveHooks& hooks,
+                                   std::optional<FileIdentity>* replaced) {
     Result<PendingReplace> pending = PendingReplace::Write(photo, replacement, hooks);
     if (!pending) return pending.Error();
     if (auto failed = pending->Flush()) return failed;
-    return pending->Commit(expected, keepOld);
+    auto failed = pending->Commit(expected, keepOld);
+    if (replaced) *replaced = pending->Replaced();
+    return failed;
 }
 
 }  // namespace veltrin

@@ -89,12 +89,17 @@ public:
     std::optional<Failure> Flush();
     // Renames the flushed file over the photo. When `expected` is given, the photo must
     // still be that file before `keepOld` runs and again right before the rename (else
-    // message 136 without a system reason). `keepOld` may keep the old content
-    // elsewhere; what it kept is the caller's to remove when the replacement fails.
+    // message 136 without a system reason); the second time its change time is left
+    // out, which the second names `keepOld` gives the old file move. `keepOld` may keep
+    // the old content elsewhere; what it kept is the caller's to remove when the
+    // replacement fails.
     std::optional<Failure> Commit(const std::optional<FileIdentity>& expected,
                                   const std::function<std::optional<Failure>()>& keepOld = {});
 
     const std::filesystem::path& Photo() const { return photo_; }
+    // What the photo's name leads to once Commit renamed the new file there, read from
+    // the new file itself; none before, or where it could not be read.
+    const std::optional<FileIdentity>& Replaced() const { return replaced_; }
 
 private:
     PendingReplace(std::filesystem::path photo, const SaveHooks& hooks) : photo_(std::move(photo)), hooks_(&hooks) {}
@@ -102,16 +107,19 @@ private:
     std::filesystem::path photo_;
     std::filesystem::path temp_;
     FileDescriptor fd_;
+    FileDescriptor flushedFile_;  // the new file after the flush, kept to tell what was renamed
+    std::optional<FileIdentity> replaced_;
     const SaveHooks* hooks_;
     bool flushed_ = false;
     bool renamed_ = false;
 };
 
 // Write, Flush and Commit in one: the photo replaced, or left as it was with the
-// temporary file gone. The folder is not flushed.
+// temporary file gone. The folder is not flushed. `replaced`, when given, gets what
+// the photo's name leads to afterwards (PendingReplace::Replaced).
 std::optional<Failure> ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
                                    const std::optional<FileIdentity>& expected,
                                    const std::function<std::optional<Failure>()>& keepOld = {},
-                                   const SaveHooks& hooks = {});
+                                   const SaveHooks& hooks = {}, std::optional<FileIdentity>* replaced = nullptr);
 
 }  // namespace veltrin

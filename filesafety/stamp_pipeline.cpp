@@ -8,8 +8,8 @@
 
 namespace veltrin {
 
-StampPipeline::StampPipeline(const SaveContext& context, PipelineWindow window)
-    : context_(context), window_(window) {
+StampPipeline::StampPipeline(const SaveContext& context, PipelineWindow window, DropRecord* record)
+    : context_(context), window_(window), record_(record) {
     if (!context_.folders) context_.folders = &folders_;
     if (!context_.leftovers) context_.leftovers = &leftovers_;
 }
@@ -18,7 +18,7 @@ StampPipeline::~StampPipeline() { Abandon(); }
 
 void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& date, const Options& options,
                           Done done) {
-    InFlight next{std::nullopt, StampResult{}, std::move(done)};
+    InFlight next{std::nullopt, StampResult{}, std::move(done), given_++};
     try {
         // The lock may be one of the photos in flight, the same file under another name
         // or given twice: they are completed first, which lets their locks go.
@@ -61,7 +61,7 @@ void StampPipeline::MakeRoom(std::uint64_t size) {
 }
 
 void StampPipeline::Tell(const StampResult& result, Done done) {
-    inFlight_.push_back(InFlight{std::nullopt, result, std::move(done)});
+    inFlight_.push_back(InFlight{std::nullopt, result, std::move(done), given_++});
     while (!inFlight_.empty() && !inFlight_.front().file) CompleteOldest();
 }
 
@@ -88,6 +88,7 @@ void StampPipeline::CompleteOldest() {
             oldest.result.failure = *failed;
         } else {
             oldest.result.updated = true;
+            if (record_) record_->Saved(oldest.index);
         }
         oldest.file.reset();  // the lock goes before the caller hears of it
     }

@@ -20,6 +20,7 @@
 
 #include "core/settings.h"
 #include "exif/stamp_date.h"
+#include "filesafety/drop_record.h"
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/leftover_temps.h"
 #include "filesafety/photo_save.h"
@@ -41,8 +42,10 @@ public:
     using Done = std::function<void(const StampResult&)>;
 
     // The context's journal, hooks and lock wait serve every photo; its folders,
-    // when given, get the changed folders instead of the pipeline flushing them.
-    explicit StampPipeline(const SaveContext& context, PipelineWindow window = {});
+    // when given, get the changed folders instead of the pipeline flushing them. The
+    // record, when given, lists the photos in the order they are given (Stamp and
+    // Tell alike) and hears of each one saved.
+    explicit StampPipeline(const SaveContext& context, PipelineWindow window = {}, DropRecord* record = nullptr);
     StampPipeline(const StampPipeline&) = delete;
     StampPipeline& operator=(const StampPipeline&) = delete;
     // Abandons what is still in flight.
@@ -65,6 +68,7 @@ private:
         std::optional<PhotoFile> file;  // none: the result is known already
         StampResult result;
         Done done;
+        std::size_t index;              // its place among the photos given
     };
 
     // Completes the oldest photos until one of `size` bytes fits the window.
@@ -78,6 +82,8 @@ private:
     std::deque<InFlight> inFlight_;
     std::size_t files_ = 0;     // in flight with a temporary file
     std::uint64_t bytes_ = 0;   // their sizes
+    DropRecord* record_;
+    std::size_t given_ = 0;     // photos given so far
 };
 
 }  // namespace veltrin

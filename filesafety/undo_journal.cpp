@@ -1,14 +1,25 @@
-// The journal's folder holds one folder per journal that keeps a batch:
+// The content of each photo before the batch is, by preference:
+//
+//   <photo>.N                       the backup the save made (backups on): no copy at all
+//   .<name>.veltrin-undo-XXXXXX     a hidden second name for the old file beside it (the
+//                                   save gives the photo a new file), on the photo's own
+//                                   file system whatever the cache's
+//   <folder>/undo-XXXXXX/N          a second name in the cache, else a copy there while
+//                                   the batch's copies stay within a cap
+//
+// and where none of them can be had, nothing: the save goes on, and the undo names the
+// photo. The journal's folder holds one folder per journal that keeps a batch:
 //
 //   <folder>/undo-XXXXXX/   mode 0700, under an flock for as long as its journal keeps it
-//       0, 1, 2, ...        the content of each photo before the batch: a second name for
-//                           the photo's old file (the save gives the photo a new one), or
-//                           a copy where the file system has no links or the photo lies on
-//                           another one
+//       links               the hidden names beside photos, each path ended by a NUL,
+//                           written before the name is made
+//       0, 1, 2, ...        kept contents
 //
-// Owner, mode and times of each photo before the batch are held in memory. A folder
-// whose lock nobody holds was left by a process that ended without letting go (it
-// was killed, or crashed); the next journal that makes its own removes it.
+// Hidden names are only made where they can be recorded there, so that a killed
+// process's are found: a folder whose lock nobody holds was left by a process that
+// ended without letting go (it was killed, or crashed); the next journal that makes
+// its own removes the names it lists, then the folder. Owner, mode and times of each
+// photo before the batch are held in memory.
 #include "filesafety/undo_journal.h"
 
 #include <algorithm>
@@ -22,7 +33,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <random>
 
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/posix_file.h"
@@ -33,12 +47,61 @@ namespace veltrin {
 namespace {
 
 const std::string kBatchPrefix = "undo-";
+const std::string kLinksRecord = "links";
+const std::string kHiddenMark = ".veltrin-undo-";
+
+// Copies into the cache stop at this many bytes a batch, and where they would leave
+// less than a tenth of the cache's file system free: the cache is shared, and a full
+// one breaks other programs.
+constexpr std::uint64_t kCopyCap = std::uint64_t{1} << 30;
+
+// Whether a copy of `size` more bytes stays within the cap, `copied` made already.
+bool CopyFits(const std::filesystem::path& folder, std::uint64_t copied, std::uint64_t size) {
+    if (copied + size > kCopyCap) return false;
+    struct statvfs fs {};
+    if (::statvfs(folder.c_str(), &fs) != 0) return false;
+    const std::uint64_t block = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    const std::uint64_t free = std::uint64_t{fs.f_bavail} * block;
+    const std::uint64_t margin = std::uint64_t{fs.f_blocks} * block / 10;
+    return free > margin && free - margin >= size;
+}
+
+// Six characters that make a hidden name unique, as mkstemp's would.
+std::string RandomSuffix() {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string suffix(6, 'X');
+    for (char& c : suffix) c = kChars[pick(random)];
+    return suffix;
+}
+
+// Removes the hidden names a killed process recorded in its batch folder: only regular
+// files with names of their shape.
+void RemoveRecordedLinks(const std::filesystem::path& batchFolder) {
+    FileDescriptor fd(::open((batchFolder / kLinksRecord).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.Valid()) return;
+    std::string record;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd.Get(), chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = record.find('\0', start)) != std::string::npos; start = end + 1) {
+        const std::filesystem::path name = record.substr(start, end - start);
+        struct stat st {};
+        if (name.filename().string().find(kHiddenMark) != std::string::npos && ::lstat(name.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode)) {
+            ::unlink(name.c_str());
+        }
+    }
+}
 
 }  // namespace
 
 struct UndoJournal::Entry {
     std::filesystem::path photo;           // as the save named it
-    std::filesystem::path kept;            // its content before the batch
+    std::filesystem::path kept;            // its content before the batch; empty: not kept
+    bool owned = false;                    // kept by the journal, which removes it; else a backup
+    std::optional<FileIdentity> backup;    // the backup as it was when referred to
     struct stat previous;                  // its owner, mode and times before the batch
     bool rewritten = false;                // a save of the batch replaced it
     std::optional<FileIdentity> now;       // what the batch's last save left under its name
@@ -67,33 +130,100 @@ bool UndoJournal::Empty() const {
     return std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.rewritten; });
 }
 
-int UndoJournal::KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed) {
-    struct stat before {};
-    if (::stat(photo.c_str(), &before) != 0) return errno;
-    if (accessed) before.st_atim = *accessed;
+bool UndoJournal::Incomplete() const {
+    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& e) { return e.rewritten && e.kept.empty(); });
+}
+
+bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::filesystem::path& target,
+                               const struct stat& before, const std::optional<std::filesystem::path>& backup) {
     // Saved once in this batch already (dropped twice, or reached by another name):
     // its content before the batch is kept.
     for (Entry& entry : entries_) {
         if (entry.rewritten && entry.now == FileIdentity::Of(before)) {
             entry.saving = true;
-            return 0;
+            return !entry.kept.empty();
         }
     }
-    if (const int error = OpenBatchFolder()) return error;
-    const std::filesystem::path kept = batchFolder_ / std::to_string(entries_.size());
-    ::unlink(kept.c_str());  // left by a keep that was let go, if its removal failed
-    // Not flushed: the journal lives no longer than the process, and the page cache
-    // holds a copy as long as that.
-    if (const int error = LinkOrCopyToNewFile(photo, kept, /*flushCopy=*/false)) return error;
-    entries_.push_back(Entry{photo, kept, before, false, std::nullopt, true});
-    return 0;
+    Entry entry{photo, {}, false, std::nullopt, before, false, std::nullopt, true};
+    struct stat made {};
+    if (backup && ::stat(backup->c_str(), &made) == 0 && made.st_size == before.st_size) {
+        entry.kept = *backup;
+        entry.backup = FileIdentity::Of(made);
+    } else if (auto beside = LinkBeside(target, before)) {
+        entry.kept = *beside;
+        entry.owned = true;
+    } else if (auto inFolder = KeepInFolder(target, before)) {
+        entry.kept = *inFolder;
+        entry.owned = true;
+    }
+    const bool kept = !entry.kept.empty();
+    entries_.push_back(std::move(entry));
+    return kept;
 }
 
-void UndoJournal::Saved(const std::filesystem::path& photo) {
+std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesystem::path& target,
+                                                             const struct stat& before) {
+    if (OpenBatchFolder() != 0) return std::nullopt;
+    const std::filesystem::path folder = target.parent_path();
+    const std::string prefix = "." + target.filename().string() + kHiddenMark;
+    FileDescriptor record(
+        ::open((batchFolder_ / kLinksRecord).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!record.Valid()) return std::nullopt;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::filesystem::path name = folder / (prefix + RandomSuffix());
+        // Recorded first: a process killed right after the link leaves a name the next
+        // journal finds. Not flushed: a kill leaves the page cache to the next process.
+        std::string line = name.string();
+        line.push_back('\0');
+        if (WriteAll(record.Get(), std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())) != 0) {
+            return std::nullopt;
+        }
+        if (::link(target.c_str(), name.c_str()) != 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;  // no links here, a name too long, a full folder
+        }
+        // The name must hold the file the save read, not one put there meanwhile.
+        struct stat linked {};
+        if (::lstat(name.c_str(), &linked) == 0 && linked.st_dev == before.st_dev && linked.st_ino == before.st_ino) {
+            return name;
+        }
+        ::unlink(name.c_str());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> UndoJournal::KeepInFolder(const std::filesystem::path& target,
+                                                               const struct stat& before) {
+    if (OpenBatchFolder() != 0) return std::nullopt;
+    const std::filesystem::path kept = batchFolder_ / std::to_string(entries_.size());
+    ::unlink(kept.c_str());  // left by a keep that was let go, if its removal failed
+    if (::link(target.c_str(), kept.c_str()) == 0) {
+        struct stat linked {};
+        if (::stat(kept.c_str(), &linked) == 0 && linked.st_dev == before.st_dev && linked.st_ino == before.st_ino) {
+            return kept;
+        }
+        ::unlink(kept.c_str());
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uint64_t>(before.st_size);
+    if (!CopyFits(batchFolder_, copied_, size)) return std::nullopt;
+    // Not flushed: the journal lives no longer than the process, and the page cache
+    // holds a copy as long as that. A full cache fails the copy, which goes again.
+    if (CopyToNewFile(target, kept, /*flush=*/false) != 0) return std::nullopt;
+    struct stat copy {};
+    if (::stat(kept.c_str(), &copy) != 0 || copy.st_size != before.st_size) {
+        ::unlink(kept.c_str());  // the photo changed under the copy: not what the save read
+        return std::nullopt;
+    }
+    copied_ += size;
+    return kept;
+}
+
+void UndoJournal::Saved(const std::filesystem::path&, const std::optional<FileIdentity>& now) {
     for (Entry& entry : entries_) {
         if (!entry.saving) continue;
-        struct stat after {};
-        entry.now = ::stat(photo.c_str(), &after) == 0 ? std::optional(FileIdentity::Of(after)) : std::nullopt;
+        entry.now = now;
         entry.rewritten = true;
         entry.saving = false;
         return;
@@ -105,7 +235,7 @@ void UndoJournal::NotSaved(const std::filesystem::path&) {
         if (!it->saving) continue;
         it->saving = false;
         if (!it->rewritten) {
-            ::unlink(it->kept.c_str());
+            if (it->owned) ::unlink(it->kept.c_str());
             entries_.erase(it);
         }
         return;
@@ -128,6 +258,9 @@ UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
             case Restored::Failed:
                 outcome.failed.push_back(entry.photo);
                 break;
+            case Restored::NotKept:
+                outcome.notKept.push_back(entry.photo);
+                break;
             }
         }
     }
@@ -143,10 +276,16 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
         return error == ENOENT || error == EISDIR || error == EINVAL ? Restored::Changed : Restored::Failed;
     }
     if (!entry.now || FileIdentity::Of(current->status) != *entry.now) return Restored::Changed;
+    if (entry.kept.empty()) return Restored::NotKept;
     try {
         FileDescriptor kept(::open(entry.kept.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat keptStatus {};
-        if (!kept.Valid() || ::fstat(kept.Get(), &keptStatus) != 0) return Restored::Failed;
+        if (!kept.Valid() || ::fstat(kept.Get(), &keptStatus) != 0) {
+            return entry.backup ? Restored::NotKept : Restored::Failed;
+        }
+        // A backup is the user's: one removed, replaced or changed since no longer holds
+        // what the photo had (its change time moved when the photo's new file took over).
+        if (entry.backup && !FileIdentity::Of(keptStatus).SameButForLinks(*entry.backup)) return Restored::NotKept;
         const Result<std::filesystem::path> photo = RewriteTarget(entry.photo);
         if (!photo) return Restored::Failed;
         // No backup of the batch's version: it is the one the user takes back. The kept
@@ -206,12 +345,17 @@ void UndoJournal::RemoveAbandonedBatchFolders() const {
         FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its journal lives. Where there are no locks, nothing can be told.
         if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        RemoveRecordedLinks(candidate);
         std::filesystem::remove_all(candidate, ec);
     }
 }
 
 void UndoJournal::LetGo() {
+    for (const Entry& entry : entries_) {
+        if (entry.owned) ::unlink(entry.kept.c_str());
+    }
     entries_.clear();
+    copied_ = 0;
     if (!batchFolder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(batchFolder_, ignored);

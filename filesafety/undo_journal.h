@@ -1,12 +1,17 @@
 // The previous content of every photo the last batch rewrote, so that the batch can
-// be undone as a whole.
+// be undone as a whole, as far as it could be kept: keeping it never stops a save.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+
+#include "filesafety/posix_file.h"
 
 namespace veltrin {
 
@@ -26,26 +31,36 @@ public:
 
     // A new batch starts: the last one can no longer be undone.
     void BeginBatch();
-    // Whether the last batch rewrote anything that can still be given back.
+    // Whether the last batch rewrote nothing; a photo it rewrote without keeping its
+    // content counts, so that the undo can name it.
     bool Empty() const;
 
     // Called by the save of one photo, before its new content replaces the old: keeps
-    // the old content (a second name for the old file where the file system allows
-    // it, else a copy) with its times. 0, or the errno why it cannot be kept; the save
-    // then fails rather than rewrite a photo it could not give back. `accessed` is the
-    // photo's access time before the save read it, where the save knows it.
-    int KeepPrevious(const std::filesystem::path& photo, std::optional<struct timespec> accessed = std::nullopt);
-    // Called once the new content is in place: remembers what the photo is now, so
-    // that a later change by another program is recognised.
-    void Saved(const std::filesystem::path& photo);
+    // the old content for an undo, and never stops the save. `target` is where the
+    // photo lives (links followed), `before` its status as the save read it through
+    // its locked descriptor (access time before the read). With `backup`, the backup
+    // the save has just made of it, the journal refers to that file and keeps no copy
+    // of its own; else it gives the old file a hidden second name beside it, else one
+    // in the journal's folder, else a copy there while the batch's copies stay within
+    // a cap. False when it could keep nothing: the undo then lists the photo as not
+    // restorable.
+    bool KeepPrevious(const std::filesystem::path& photo, const std::filesystem::path& target,
+                      const struct stat& before, const std::optional<std::filesystem::path>& backup = std::nullopt);
+    // Called once the new content is in place, with what the save renamed there (none
+    // when it could not be told): a later change by another program is recognised.
+    void Saved(const std::filesystem::path& photo, const std::optional<FileIdentity>& now);
     // Called when the save that kept the photo's content did not replace it after
     // all: the photo is as it was, and what was kept for this save goes.
     void NotSaved(const std::filesystem::path& photo);
+    // Whether the last batch rewrote a photo whose previous content it could not keep.
+    bool Incomplete() const;
 
     struct Outcome {
         std::vector<std::filesystem::path> restored;  // back to their previous content and times
         std::vector<std::filesystem::path> changed;   // changed on disk since the batch: left alone
         std::vector<std::filesystem::path> failed;    // could not be written back
+        std::vector<std::filesystem::path> notKept;   // their previous content was not kept, or
+                                                      // the backup that held it is gone
     };
     // Writes every photo of the last batch back through the same safe save, in the
     // order they were saved, and lets the batch go. A photo saved more than once in
@@ -54,11 +69,16 @@ public:
 
 private:
     struct Entry;
-    enum class Restored { Yes, Changed, Failed };
+    enum class Restored { Yes, Changed, Failed, NotKept };
 
     // 0, or the errno why the folder cannot be made.
     int OpenBatchFolder();
     void RemoveAbandonedBatchFolders() const;
+    // A hidden second name for the old file beside it, recorded in the batch folder
+    // first so that a killed process's names are found again; none where it cannot.
+    std::optional<std::filesystem::path> LinkBeside(const std::filesystem::path& target, const struct stat& before);
+    // A second name, or a copy within the cap, in the batch folder; none where it cannot.
+    std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& target, const struct stat& before);
     Restored Restore(const Entry& entry, FolderSyncList& folders) const;
     void LetGo();
 
@@ -66,6 +86,7 @@ private:
     std::vector<Entry> entries_;
     std::filesystem::path batchFolder_;  // this journal's own, made when first needed
     int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
+    std::uint64_t copied_ = 0;           // bytes this batch copied into the batch folder
 };
 
 }  // namespace veltrin

@@ -226,6 +226,18 @@ About</source>
         <source>The settings could not be saved to %s: %s.</source>
         <translation>Die Einstellungen konnten nicht in %s gespeichert werden: %s.</translation>
     </message>
+    <message>
+        <source>This drop cannot be fully undone: the previous content of some photos could not be kept.</source>
+        <translation>Dieses Ablegen lässt sich nicht vollständig rückgängig machen: Der vorherige Inhalt einiger Fotos konnte nicht aufbewahrt werden.</translation>
+    </message>
+    <message>
+        <source>The last drop was interrupted: %d photo(s) kept their old date.</source>
+        <translation>Das letzte Ablegen wurde unterbrochen: %d Foto(s) behielten ihr altes Datum.</translation>
+    </message>
+    <message>
+        <source>Its previous content could not be kept.</source>
+        <translation>Sein vorheriger Inhalt konnte nicht aufbewahrt werden.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,7 +27,9 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "exif/jpeg_exif_file.h"
+#include "filesafety/drop_record.h"
 #include "filesafety/safe_replace.h"
+#include "filesafety/stamp_pipeline.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "recorded_controller.h"
@@ -34,6 +37,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/time_zone.h"
+#include "support/tmpfs_mount.h"
 
 namespace veltrin {
 namespace {
@@ -406,6 +410,129 @@ TEST_F(AnUndoneBatch, saysHowManyFilesCameBackAndNamesTheOthers) {
                                         changed.string() + " | not restored | Changed since the batch: left alone."}));
 }
 
+// The hidden files in a folder: temporary files, hidden names of old files.
+std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> hidden;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename().string());
+    }
+    return hidden;
+}
+
+TEST_F(AnUndoneBatch, thatCannotKeepEveryPhotoDatesThemAllSaysSoOnceAndGivesBackWhatItKept) {
+    struct Case {
+        const char* name;
+        const char* mount;    // tmpfs options of the cache
+        bool readOnly;
+        std::size_t nameLength;  // 0: the camera's name; else long enough to leave no room beside it
+        std::size_t restored;
+    };
+    // A read-only cache keeps nothing; a tiny one on another file system the two
+    // smaller photos, when no hidden name fits beside them.
+    const Case cases[] = {{"a read-only cache", "size=64k", true, 0, 0},
+                          {"a tiny cache on another file system", "size=256k", false, 236, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const testing::TmpfsMount cache(folder / "cache", c.mount, c.readOnly);
+        if (!cache.Mounted()) GTEST_SKIP() << cache.Why();
+        UndoJournal journal(folder / "cache" / "veltrin");
+        settings_.backup = false;
+        RecordedController recorded{PhotoController::Context{settings_, store_, &journal}};
+        std::vector<std::filesystem::path> photos;
+        std::vector<std::vector<std::uint8_t>> before;
+        int n = 0;
+        for (const char* camera : {"fujifilm-finepix40i.jpg", "sony-cybershot.jpg", "nikon-e950.jpg"}) {
+            const std::string name = c.nameLength ? std::string(c.nameLength, static_cast<char>('a' + n)) + ".jpg" : camera;
+            photos.push_back(folder / name);
+            std::filesystem::copy_file(CorpusDir() / camera, photos.back());
+            before.push_back(ReadBytes(photos.back()));
+            ++n;
+        }
+        ASSERT_TRUE(recorded.controller.DropPhotos({2007, 3, 15}, photos));
+        ASSERT_TRUE(recorded.Wait());
+        for (const auto& photo : photos) EXPECT_EQ(DateTimeOf(photo), "2007-3-15") << photo;
+        EXPECT_EQ(recorded.lines, std::vector<std::string>{"3 file(s) updated. " + MessageText(kMsgNotFullyUndoable)});
+
+        ASSERT_TRUE(recorded.controller.CanUndo());
+        ASSERT_TRUE(recorded.controller.UndoLastDrop());
+        ASSERT_TRUE(recorded.Wait());
+        for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]) == before[i], i < c.restored);
+        EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + " file(s) restored, " +
+                                             std::to_string(3 - c.restored) + " not restored - click for details");
+        EXPECT_EQ(Lines(recorded.controller.ReportLines()).back(),
+                  photos.back().string() + " | not restored | Its previous content could not be kept.");
+        EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AnUndoneBatch, withBackupsOnKeepsNothingInTheCacheAndGivesBackFromTheBackups) {
+    const testing::TmpfsMount readOnly(cache_ / "veltrin", "size=64k", true);
+    if (!readOnly.Mounted()) GTEST_SKIP() << readOnly.Why();
+    const auto photos = std::vector{Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg")};
+    const auto before = std::vector{ReadBytes(photos[0]), ReadBytes(photos[1])};
+    ASSERT_EQ(Run(2007, 3, 5, photos), 2u);
+    EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
+    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    ASSERT_TRUE(undoable_.Wait());
+    EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
+    EXPECT_EQ(ReadBytes(photos[0]), before[0]);
+    EXPECT_EQ(ReadBytes(photos[1]), before[1]);
+}
+
+TEST_F(ADropBatch, cutShortByAKillIsToldAtTheNextStartAndLeavesNoTemporaryFile) {
+    settings_.backup = false;
+    const std::vector<std::filesystem::path> paths = {Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg"),
+                                                      Copy("sony-cybershot.jpg")};
+    const auto secondBefore = ReadBytes(paths[1]), thirdBefore = ReadBytes(paths[2]);
+    const TempDir records;
+    // The drop as a window runs it, killed once the second photo's new content is
+    // written beside it: the first is done, the other two are not.
+    const int status = testing::InChild([&] {
+        int written = 0;
+        SaveHooks hooks;
+        hooks.reached = [&](SaveStep step) {
+            if (step == SaveStep::TempWritten && ++written == 2) ::raise(SIGKILL);
+            return 0;
+        };
+        DropRecord record(records.path(), paths);
+        StampPipeline pipeline(SaveContext{nullptr, nullptr, &hooks}, PipelineWindow{1}, &record);
+        for (const auto& path : paths) pipeline.Stamp(path, StampDate{2007, 3, 15}, settings_, {});
+        pipeline.Finish();
+        return 0;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    ASSERT_EQ(HiddenFiles(dir_.path()).size(), 1u) << "the second photo's temporary file";
+
+    PhotoController::Context context{settings_, store_};
+    context.dropRecords = records.path();
+    RecordedController again{context};
+    EXPECT_EQ(again.controller.TellInterruptedDrop(), 2);
+    EXPECT_EQ(again.lines, std::vector<std::string>{"The last drop was interrupted: 2 photo(s) kept their old date."});
+    EXPECT_EQ(HiddenFiles(dir_.path()), std::vector<std::string>{});
+    EXPECT_EQ(DateTimeOf(paths[0]), "2007-3-15");
+    EXPECT_EQ(ReadBytes(paths[1]), secondBefore);
+    EXPECT_EQ(ReadBytes(paths[2]), thirdBefore);
+    // Told once: the record is gone.
+    EXPECT_EQ(again.controller.TellInterruptedDrop(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(records.path()));
+
+    // A drop that runs to its end leaves no record, and one that runs is not taken
+    // for a dead one.
+    HeldSaves held;
+    PhotoController::Context holding{settings_, store_, nullptr, &held.hooks};
+    holding.dropRecords = records.path();
+    RecordedController running{holding};
+    ASSERT_TRUE(running.controller.DropPhotos({2007, 3, 16}, {paths[1]}));
+    ASSERT_TRUE(held.Arrived(1));
+    EXPECT_FALSE(std::filesystem::is_empty(records.path()));
+    EXPECT_EQ(again.controller.TellInterruptedDrop(), 0);
+    held.Release();
+    ASSERT_TRUE(running.Wait());
+    EXPECT_TRUE(std::filesystem::is_empty(records.path()));
+    EXPECT_EQ(again.lines.size(), 1u);
+}
+
 TEST(AnUndoOutcome, saysHowManyFilesCameBackInOneLineAndEachFileInTheReport) {
     struct Case {
         UndoJournal::Outcome outcome;
@@ -413,14 +540,17 @@ TEST(AnUndoOutcome, saysHowManyFilesCameBackInOneLineAndEachFileInTheReport) {
         std::vector<std::string> report;
     };
     const Case cases[] = {
-        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}}, "2 file(s) restored.", {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
-        {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}},
+        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}, {}}, "2 file(s) restored.", {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
+        {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}, {}},
          "1 file(s) restored, 2 not restored - click for details",
          {"/p/a.jpg | restored | ", "/p/b.jpg | not restored | Changed since the batch: left alone.",
           "/p/c.jpg | not restored | Changed since the batch: left alone."}},
-        {{{}, {"/p/b.jpg"}, {"/p/c.jpg"}},
+        {{{}, {"/p/b.jpg"}, {"/p/c.jpg"}, {}},
          "0 file(s) restored, 2 not restored - click for details",
          {"/p/b.jpg | not restored | Changed since the batch: left alone.", "/p/c.jpg | not restored | "}},
+        {{{"/p/a.jpg"}, {}, {}, {"/p/d.jpg"}},
+         "1 file(s) restored, 1 not restored - click for details",
+         {"/p/a.jpg | restored | ", "/p/d.jpg | not restored | Its previous content could not be kept."}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UndoSummary(c.outcome).toStdString(), c.shown);

@@ -382,6 +382,7 @@ TEST_F(AJpegExifFileSave, keepsWhatAnotherProgramWroteAfterThePhotoWasRead) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> change;
+        bool onlyTheChangeTimeTells = false;
     };
     const Bytes theirs = Photo("1999:01:01 01:01:01");
     const Case cases[] = {
@@ -397,6 +398,16 @@ TEST_F(AJpegExifFileSave, keepsWhatAnotherProgramWroteAfterThePhotoWasRead) {
              const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
              ::utimensat(AT_FDCWD, p.c_str(), later, 0);
          }},
+        // As a copy that keeps times does it: only the change time tells.
+        {"rewritten in place, same length, its modification time set back",
+         [&](const fs::path& p) {
+             struct stat was {};
+             ::stat(p.c_str(), &was);
+             testing::WriteBytes(p, theirs);
+             const struct timespec back[2] = {was.st_atim, was.st_mtim};
+             ::utimensat(AT_FDCWD, p.c_str(), back, 0);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -404,8 +415,17 @@ TEST_F(AJpegExifFileSave, keepsWhatAnotherProgramWroteAfterThePhotoWasRead) {
         const fs::path p = folder / "photo.jpg";
         testing::WriteBytes(p, Photo());
         Dated f(p);
+        const struct stat read = StatOf(p);
         c.change(p);
         const Bytes changed = testing::ReadBytes(p);
+        ASSERT_NE(changed, Photo());
+        if (c.onlyTheChangeTimeTells) {
+            const struct stat now = StatOf(p);
+            ASSERT_EQ(now.st_ino, read.st_ino);
+            ASSERT_EQ(now.st_size, read.st_size);
+            ASSERT_EQ(now.st_mtim.tv_sec, read.st_mtim.tv_sec);
+            ASSERT_EQ(now.st_mtim.tv_nsec, read.st_mtim.tv_nsec);
+        }
         const std::optional<Failure> failed = f.Save();
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->Text(), "Unable to write file.");

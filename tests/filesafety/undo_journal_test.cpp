@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <set>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include "filesafety/photo_stamp.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace veltrin {
 namespace {
@@ -72,6 +75,27 @@ std::set<std::string> Names(const fs::path& folder) {
     if (!fs::exists(folder)) return names;
     for (const auto& e : fs::recursive_directory_iterator(folder)) names.insert(fs::relative(e.path(), folder).string());
     return names;
+}
+
+// The hidden names the journal gives old files beside their photos.
+std::set<std::string> HiddenNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const std::string& name : Names(folder)) {
+        if (name.find(".veltrin-undo-") != std::string::npos) names.insert(name);
+    }
+    return names;
+}
+
+ino_t InodeOf(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_ino;
+}
+
+Options NoBackup() {
+    Options options;
+    options.backup = false;
+    return options;
 }
 
 class AnUndoJournal : public ::testing::Test {
@@ -169,6 +193,21 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
              fs::rename(p.string() + ".new", p);
          }},
         {"stamped again after the batch", [](const fs::path& p) { StampExifDate(p, StampDate{2001, 2, 3}, Options{}); }},
+        // As a copy that keeps times does it: only the change time tells.
+        {"rewritten in place, same size, its modification time set back",
+         [](const fs::path& p) {
+             struct stat was {};
+             ASSERT_EQ(::stat(p.c_str(), &was), 0);
+             Bytes b = testing::ReadBytes(p);
+             b.back() ^= 1;
+             testing::WriteBytes(p, b);
+             const struct timespec back[2] = {was.st_atim, was.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), back, 0), 0);
+             struct stat now {};
+             ASSERT_EQ(::stat(p.c_str(), &now), 0);
+             ASSERT_TRUE(now.st_ino == was.st_ino && now.st_size == was.st_size &&
+                         now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_mtim.tv_sec == was.st_mtim.tv_sec);
+         }},
         {"removed", [](const fs::path& p) { fs::remove(p); }},
     };
     for (const Case& c : cases) {
@@ -222,134 +261,170 @@ TEST_F(AnUndoJournal, givesAPhotoSavedTwiceInOneBatchItsContentBeforeTheBatch) {
     }
 }
 
-TEST_F(AnUndoJournal, keepsThePreviousFileUnderASecondNameAndLetsItGoAtTheNextBatchAndAtItsEnd) {
-    const std::vector<fs::path> photos = ThreePhotos(dir / "photos");
+TEST_F(AnUndoJournal, keepsThePreviousFileUnderAHiddenNameBesideItAndLetsItGoAtTheNextBatchAndAtItsEnd) {
+    const fs::path folder = dir / "photos";
+    const std::vector<fs::path> photos = ThreePhotos(folder);
     std::set<ino_t> oldFiles;
-    for (const fs::path& p : photos) {
-        struct stat st {};
-        ASSERT_EQ(::stat(p.c_str(), &st), 0);
-        oldFiles.insert(st.st_ino);
-    }
+    for (const fs::path& p : photos) oldFiles.insert(InodeOf(p));
     {
         UndoJournal journal(cache);
-        StampBatch(journal, photos, Options{});
-        // No second copy: the journal holds the photos' old files themselves.
+        StampBatch(journal, photos, NoBackup());
+        // No second copy: the journal holds the photos' old files themselves, beside
+        // them, and only the record of their names in the cache.
         std::set<ino_t> kept;
-        for (const auto& e : fs::recursive_directory_iterator(cache)) {
-            struct stat st {};
-            if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) kept.insert(st.st_ino);
-        }
+        for (const std::string& name : HiddenNames(folder)) kept.insert(InodeOf(folder / name));
         EXPECT_EQ(kept, oldFiles);
+        for (const auto& e : fs::recursive_directory_iterator(cache)) {
+            if (e.is_regular_file()) {
+                EXPECT_EQ(e.path().filename(), "links");
+            }
+        }
 
         journal.BeginBatch();
         EXPECT_TRUE(journal.Empty());
         EXPECT_EQ(Names(cache), std::set<std::string>{});
+        EXPECT_EQ(HiddenNames(folder), std::set<std::string>{});
         const Bytes stamped = testing::ReadBytes(photos[0]);
         EXPECT_TRUE(journal.RestoreLastBatch().restored.empty());
         EXPECT_EQ(testing::ReadBytes(photos[0]), stamped);
 
-        StampBatch(journal, photos, Options{}, StampDate{2009, 9, 9});
-        EXPECT_NE(Names(cache), std::set<std::string>{});
+        StampBatch(journal, photos, NoBackup(), StampDate{2009, 9, 9});
+        EXPECT_EQ(HiddenNames(folder).size(), 3u);
     }
     EXPECT_EQ(Names(cache), std::set<std::string>{});
+    EXPECT_EQ(HiddenNames(folder), std::set<std::string>{});
 }
 
 TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) {
-    const std::vector<fs::path> photos = ThreePhotos(dir / "photos");
+    const fs::path folder = dir / "photos";
+    const std::vector<fs::path> photos = ThreePhotos(folder);
     // A process killed in the middle of its batch cannot let go of what it kept.
     const int status = testing::InChild([&] {
         UndoJournal journal(cache);
         journal.BeginBatch();
-        StampExifDate(photos[0], kDropDay, Options{}, SaveContext{nullptr, &journal});
+        StampExifDate(photos[0], kDropDay, NoBackup(), SaveContext{nullptr, &journal});
         ::raise(SIGKILL);
         return 0;
     });
     ASSERT_EQ(status, 128 + SIGKILL);
     const std::set<std::string> abandoned = Names(cache);
-    ASSERT_EQ(abandoned.size(), 2u);  // its folder and the one photo in it
+    ASSERT_EQ(abandoned.size(), 2u);  // its folder and the record of its hidden name
+    const std::set<std::string> abandonedBeside = HiddenNames(folder);
+    ASSERT_EQ(abandonedBeside.size(), 1u);
 
     const Snapshot before = Snapshot::Of(photos[1]);
     UndoJournal first(cache), second(cache);
     first.BeginBatch();
-    ASSERT_TRUE(StampExifDate(photos[1], kDropDay, Options{}, SaveContext{nullptr, &first}).updated);
+    ASSERT_TRUE(StampExifDate(photos[1], kDropDay, NoBackup(), SaveContext{nullptr, &first}).updated);
     second.BeginBatch();
-    ASSERT_TRUE(StampExifDate(photos[2], kDropDay, Options{}, SaveContext{nullptr, &second}).updated);
+    ASSERT_TRUE(StampExifDate(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &second}).updated);
     for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(cache / name)) << name;
-    EXPECT_EQ(Names(cache).size(), 4u);  // two folders, one photo each
+    for (const std::string& name : abandonedBeside) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    EXPECT_EQ(Names(cache).size(), 4u);  // two folders, one record each
+    EXPECT_EQ(HiddenNames(folder).size(), 2u);
 
     EXPECT_EQ(first.RestoreLastBatch().restored, std::vector{photos[1]});
     EXPECT_EQ(Snapshot::Of(photos[1]), before);
 }
 
-TEST_F(AnUndoJournal, keepsACopyWhereNoHardLinkCanBeMade) {
-    // A journal on another file system than the photos: the cache on tmpfs, as many
-    // systems have it, and photos on a disk or a memory card.
-    const fs::path shm = "/dev/shm";
-    struct stat photoFs {}, journalFs {};
-    if (::stat(dir.path().c_str(), &photoFs) != 0 || ::stat(shm.c_str(), &journalFs) != 0 ||
-        photoFs.st_dev == journalFs.st_dev || ::access(shm.c_str(), W_OK) != 0) {
-        GTEST_SKIP() << "no writable file system other than the test folder's at /dev/shm";
-    }
-    std::string name = (shm / "veltrin-test-XXXXXX").string();
-    ASSERT_TRUE(::mkdtemp(name.data()));
-    struct Cleanup {
-        fs::path path;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } cleanup{name};
-    const fs::path elsewhere = fs::path(name) / "veltrin";
+TEST_F(AnUndoJournal, refersToTheBackupsAndNamesAPhotoWhoseBackupWasRemovedOrChanged) {
+    const fs::path folder = dir / "photos";
+    const std::vector<fs::path> photos = ThreePhotos(folder);
+    const std::vector<Snapshot> before = SnapshotsOf(photos);
+    UndoJournal journal(cache);
+    StampBatch(journal, photos, Options{});
+    // Nothing in the cache at all, nothing hidden beside the photos: the backups hold it.
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_EQ(HiddenNames(folder), std::set<std::string>{});
 
-    for (const bool backup : {false, true}) {
-        SCOPED_TRACE(backup ? "backup on" : "backup off");
-        testing::TempDir folder;
-        const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
-        const std::vector<Snapshot> before = SnapshotsOf(photos);
-        Options options;
-        options.backup = backup;
-        UndoJournal journal(elsewhere);
-        StampBatch(journal, photos, options);
-        std::size_t copies = 0;
-        for (const auto& e : fs::recursive_directory_iterator(elsewhere)) {
-            if (e.is_regular_file()) {
-                ++copies;
-                EXPECT_EQ(fs::hard_link_count(e.path()), 1u);
+    fs::remove(photos[1].string() + ".1");
+    Bytes changed = testing::ReadBytes(photos[2].string() + ".1");
+    changed.back() ^= 1;
+    testing::WriteBytes(photos[2].string() + ".1", changed);
+    const Bytes stamped1 = testing::ReadBytes(photos[1]), stamped2 = testing::ReadBytes(photos[2]);
+
+    const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+    EXPECT_EQ(outcome.restored, std::vector{photos[0]});
+    EXPECT_EQ(outcome.notKept, (std::vector{photos[1], photos[2]}));
+    EXPECT_TRUE(outcome.changed.empty() && outcome.failed.empty());
+    EXPECT_EQ(Snapshot::Of(photos[0]), before[0]);
+    EXPECT_EQ(testing::ReadBytes(photos[1]), stamped1);
+    EXPECT_EQ(testing::ReadBytes(photos[2]), stamped2);
+    EXPECT_TRUE(fs::exists(photos[0].string() + ".1")) << "the backup is the user's: it stays";
+}
+
+TEST_F(AnUndoJournal, copiesIntoASmallCacheOnAnotherFileSystemOnlyWhatFitsItsMargin) {
+    // Photos whose names leave no room for a hidden name beside them, and a cache on
+    // another, small file system: the old contents are copied while they fit, leaving
+    // a tenth of the cache free, and the rest cannot be kept.
+    const testing::TmpfsMount tiny(dir / "cache", "size=256k,mode=0755");
+    if (!tiny.Mounted()) GTEST_SKIP() << tiny.Why();
+    const fs::path folder = dir / "photos";
+    fs::create_directories(folder);
+    std::vector<fs::path> photos;
+    int n = 0;
+    for (const char* camera : {"fujifilm-finepix40i.jpg", "sony-cybershot.jpg", "nikon-e950.jpg"}) {
+        photos.push_back(folder / (std::string(236, static_cast<char>('a' + n++)) + ".jpg"));
+        fs::copy_file(testing::CorpusDir() / camera, photos.back());
+    }
+    const std::vector<Snapshot> before = SnapshotsOf(photos);
+    UndoJournal journal(cache);
+    StampBatch(journal, photos, NoBackup());
+    EXPECT_TRUE(journal.Incomplete());
+    EXPECT_EQ(HiddenNames(folder), std::set<std::string>{});
+
+    const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+    EXPECT_EQ(outcome.restored, (std::vector{photos[0], photos[1]}));
+    EXPECT_EQ(outcome.notKept, std::vector{photos[2]});
+    EXPECT_EQ(Snapshot::Of(photos[0]), before[0]);
+    EXPECT_EQ(Snapshot::Of(photos[1]), before[1]);
+    EXPECT_NE(testing::ReadBytes(photos[2]), before[2].bytes) << "left as the batch made it";
+    EXPECT_EQ(Names(cache), std::set<std::string>{});
+}
+
+TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentLetsTheSaveGoOnAndNamesThePhotoAtTheUndo) {
+    struct Case {
+        const char* name;
+        bool readOnlyMount;  // else a file stands where the cache's folder should be
+    };
+    for (const Case c : {Case{"a file in the cache's place", false}, Case{"a read-only cache", true}}) {
+        for (const bool backup : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (backup ? ", backup on" : ", backup off"));
+            testing::TempDir folder;
+            std::optional<testing::TmpfsMount> readOnly;
+            if (c.readOnlyMount) {
+                readOnly.emplace(folder / "cache", "size=64k", true);
+                if (!readOnly->Mounted()) {
+                    std::cout << "[ SKIPPED  ] " << readOnly->Why() << "\n";
+                    continue;
+                }
+            } else {
+                testing::WriteText(folder / "cache", "a file");
+            }
+            const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
+            const std::vector<Snapshot> before = SnapshotsOf(photos);
+            Options options;
+            options.backup = backup;
+            UndoJournal journal(folder / "cache" / "veltrin");
+            StampBatch(journal, photos, options);  // every photo dated
+            EXPECT_EQ(journal.Incomplete(), !backup);
+            EXPECT_FALSE(journal.Empty());
+            EXPECT_EQ(HiddenNames(folder / "photos"), std::set<std::string>{});
+
+            const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+            EXPECT_TRUE(outcome.changed.empty() && outcome.failed.empty());
+            if (backup) {
+                EXPECT_EQ(outcome.restored, photos);
+                EXPECT_EQ(SnapshotsOf(photos), before);
+            } else {
+                EXPECT_EQ(outcome.notKept, photos);
+                for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_NE(ReadUntouched(photos[i]), before[i].bytes);
             }
         }
-        EXPECT_EQ(copies, 3u);
-
-        const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
-        EXPECT_EQ(outcome.restored, photos);
-        EXPECT_EQ(SnapshotsOf(photos), before);
-        EXPECT_EQ(Names(elsewhere), std::set<std::string>{});
     }
 }
 
-TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentMakesTheSaveFailAndLeavesThePhotoAlone) {
-    for (const bool backup : {false, true}) {
-        SCOPED_TRACE(backup ? "backup on" : "backup off");
-        testing::TempDir folder;
-        const fs::path photo = ThreePhotos(folder / "photos")[0];
-        const Snapshot before = Snapshot::Of(photo);
-        // The journal's folder cannot be made: a file stands where its parent should be.
-        testing::WriteText(folder / "cache", "a file");
-        Options options;
-        options.backup = backup;
-        UndoJournal journal(folder / "cache" / "veltrin");
-        journal.BeginBatch();
-        const StampResult result = StampExifDate(photo, kDropDay, options, SaveContext{nullptr, &journal});
-        EXPECT_FALSE(result.updated);
-        EXPECT_EQ(MessageText(result.failure.messageId), "Unable to write file.");
-        EXPECT_EQ(result.failure.SystemReason(), "Not a directory");
-        EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
-        EXPECT_EQ(Names(folder / "photos"), (std::set<std::string>{kCameras[0], kCameras[1], kCameras[2]}));
-        EXPECT_TRUE(journal.Empty());
-    }
-}
-
-TEST_F(AnUndoJournal, letsGoOfWhatItKeptForASaveThatFailedAfterwards) {
-    // The backup is made after the journal kept the photo; its failure fails the save.
+TEST_F(AnUndoJournal, keepsNothingOfASaveThatFailedAtItsBackup) {
     const fs::path photo = ThreePhotos(dir / "photos")[0];
     const Snapshot before = Snapshot::Of(photo);
     UndoJournal journal(cache);
@@ -359,7 +434,7 @@ TEST_F(AnUndoJournal, letsGoOfWhatItKeptForASaveThatFailedAfterwards) {
     EXPECT_FALSE(StampExifDate(photo, kDropDay, Options{}, SaveContext{nullptr, &journal, &stopAtBackup}).updated);
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
     EXPECT_TRUE(journal.Empty());
-    for (const auto& e : fs::recursive_directory_iterator(cache)) EXPECT_FALSE(e.is_regular_file()) << e.path();
+    EXPECT_EQ(Names(dir / "photos"), (std::set<std::string>{kCameras[0], kCameras[1], kCameras[2]}));
 
     // The batch goes on with the next photo, and the undo gives back only that one.
     ASSERT_TRUE(StampExifDate(photo, kDropDay, Options{}, SaveContext{nullptr, &journal}).updated);
@@ -368,12 +443,13 @@ TEST_F(AnUndoJournal, letsGoOfWhatItKeptForASaveThatFailedAfterwards) {
 }
 
 TEST_F(AnUndoJournal, listsAPhotoWhosePreviousContentWasLostAsFailedAndLeavesItAsTheBatchMadeIt) {
-    const std::vector<fs::path> photos = ThreePhotos(dir / "photos");
+    const fs::path folder = dir / "photos";
+    const std::vector<fs::path> photos = ThreePhotos(folder);
     UndoJournal journal(cache);
-    StampBatch(journal, photos, Options{});
+    StampBatch(journal, photos, NoBackup());
     const Bytes stamped = testing::ReadBytes(photos[0]);
-    for (const auto& e : fs::recursive_directory_iterator(cache)) {
-        if (e.is_regular_file() && e.path().filename() == "0") fs::remove(e.path());
+    for (const std::string& name : HiddenNames(folder)) {
+        if (name.starts_with("." + photos[0].filename().string())) fs::remove(folder / name);
     }
     const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
     EXPECT_EQ(outcome.failed, std::vector{photos[0]});

@@ -95,6 +95,8 @@ for t in "${tools[@]}"; do
         "$(echo "${vs_veltrin[$t]}" | median | awk '{printf "%.2fx", $1}')"
 done
 
+echo "each round, ms (the order of the tools rotates):"
+for t in "${tools[@]}"; do printf '  %-12s %s\n' "$t" "${times[$t]}"; done
 if [[ " ${tools[*]} " == *" pipelined "* ]]; then
     echo "veltrin stamp over the pipelined floor: $(echo "${vs_veltrin[pipelined]}" | median |
         awk '{printf "%.3f", 1 / $1}') (per round, median; goal at most 1.10)"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "filesafety/stamp_pipeline.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace veltrin {
 namespace {
@@ -189,39 +189,18 @@ TEST(AStampPipeline, leavesEveryPhotoOldOrNewWhenKilledAtAnyStepAndTheNextBatchC
     EXPECT_EQ(mostTempsLeft, 3u) << "a kill in the middle finds the whole window written";
 }
 
-// A small file system of its own, where the process may mount one (root).
-class SmallFileSystem {
-public:
-    explicit SmallFileSystem(std::size_t bytes) {
-        mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-    bool Mounted() const { return mounted_; }
-    fs::path Path() const { return dir_.path(); }
-
-private:
-    testing::TempDir dir_;
-    bool mounted_ = false;
-};
-
 TEST(AStampPipeline, finishesThePhotosItCouldWriteWhenTheDiskFillsOrTheFileSizeLimitIsReached) {
     // Ten photos of 40 to 49 kB. On a file system of 600 kB the temporary files of the
     // window cannot all be written; under a limit of 45 kB the larger photos cannot.
     const Options options = NoBackup();
     for (const bool fullDisk : {true, false}) {
         SCOPED_TRACE(fullDisk ? "full disk" : "file-size limit");
-        std::optional<SmallFileSystem> small;
+        std::optional<testing::TmpfsMount> small;
         fs::path folder;
         testing::TempDir plain;
         if (fullDisk) {
-            small.emplace(600 * 1024);
-            if (!small->Mounted()) {
-                GTEST_SKIP() << "cannot mount a small file system here (needs root)";
-            }
+            small.emplace(plain / "small", "size=600k");
+            if (!small->Mounted()) GTEST_SKIP() << small->Why();
             folder = small->Path();
         } else {
             folder = plain.path();

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace veltrin::testing {
 
@@ -32,6 +35,19 @@ public:
     // Why it is not, for the skip.
     const std::string& Why() const { return why_; }
     const std::filesystem::path& Path() const { return at_; }
+
+    // Mounted again read-only, with what it holds.
+    bool MakeReadOnly() const { return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+    // Writes a file until no room is left; false when the file cannot be made.
+    bool Fill() const {
+        const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        const std::vector<char> block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        return true;
+    }
 
 private:
     std::filesystem::path at_;

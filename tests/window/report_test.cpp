@@ -37,6 +37,7 @@
 #include "core/settings.h"
 #include "support/batch_wait.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 #include "views/view_events.h"
 #include "views/x_view.h"
 
@@ -48,44 +49,6 @@ using testing::DropOnDay;
 using testing::EnvVarGuard;
 using testing::ReadBytes;
 using testing::TempDir;
-
-// A tmpfs of the given size mounted on a folder for as long as this lives; nothing is
-// mounted where the test may not mount (it then says why).
-class SmallDisk {
-public:
-    SmallDisk(const fs::path& at, const std::string& size) : at_(at) {
-        fs::create_directories(at);
-        const std::string options = "size=" + size + ",mode=0755";
-        if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
-            mounted_ = true;
-        } else {
-            why_ = std::strerror(errno);
-        }
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-
-    bool Mounted() const { return mounted_; }
-    const std::string& Why() const { return why_; }
-    bool MakeReadOnly() const { return ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-    // Writes a file until the disk has no room left.
-    void Fill() const {
-        const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        const std::vector<char> block(4096, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        ::close(fd);
-    }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-    std::string why_;
-};
 
 // The program as it starts for a user whose settings show March 2007 in a tall window,
 // with its settings and undo journal in the test's folder.
@@ -276,14 +239,14 @@ TEST_F(AReport, givesTheSystemsReasonWhenAPhotoCannotBeWrittenOnAReadOnlyOrAFull
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path at = dir_ / ("disk" + std::to_string(++round));
-        const SmallDisk disk(at, "512k");
+        const testing::TmpfsMount disk(at, "size=512k,mode=0755");
         if (!disk.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << disk.Why();
         const fs::path photo = Copy("canon-ixus.jpg", at / "photo.jpg");
         const auto before = ReadBytes(photo);
         if (c.readOnly) {
             ASSERT_TRUE(disk.MakeReadOnly()) << std::strerror(errno);
         } else {
-            disk.Fill();
+            ASSERT_TRUE(disk.Fill());
         }
         Start();
         Drop({photo}, 15);

@@ -1,5 +1,5 @@
 // Times two commands in turn, A B A B ..., each as a whole process started with
-// posix_spawn (no shell in between), and prints both medians and the median of the
+// posix_spawn (no shell in between) after a sync, and prints both medians and the median of the
 // ratios A/B pair by pair, which a machine whose speed drifts disturbs least.
 //   time_pair ROUNDS 'COMMAND A' 'COMMAND B'     (words split at spaces; no quoting)
 #include <fcntl.h>
@@ -34,6 +34,8 @@ double Run(const std::vector<std::string>& words) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // Nothing the other command left unflushed is paid for by this one.
+    sync();
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {

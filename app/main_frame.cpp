@@ -80,6 +80,10 @@ private:
 };
 
 CMainFrame::CMainFrame(const Context& context) : context_(context) {
+    photoRedraw_ = new QTimer(this);
+    photoRedraw_->setSingleShot(true);
+    photoRedraw_->setInterval(50);
+    connect(photoRedraw_, &QTimer::timeout, this, &CMainFrame::RedrawPhotosNow);
     Settings& settings = context_.settings;
     setWindowTitle(UiText(kMsgTitle));
     setWindowIcon(VeltrinIcon());
@@ -246,6 +250,8 @@ void CMainFrame::BusyChanged(bool busy) {
     monthlyView_->SetBusy(busy);
     linearView_->SetBusy(busy);
     if (!busy) hintBar_->EndProgress();
+    // The batch's last photos are on the calendar as it ends.
+    if (!busy && photoRedraw_->isActive()) RedrawPhotosNow();
     UpdateActions();
     if (!busy && closeWhenIdle_) close();
 }
@@ -382,6 +388,15 @@ void CMainFrame::ShowMonth(int year, int month) {
 }
 
 void CMainFrame::RedrawPhotos() {
+    if (context_.controller.Busy()) {
+        if (!photoRedraw_->isActive()) photoRedraw_->start();
+        return;
+    }
+    RedrawPhotosNow();
+}
+
+void CMainFrame::RedrawPhotosNow() {
+    photoRedraw_->stop();
     monthlyView_->InvalidateBuffer();
     linearView_->InvalidateBuffer();
     activeView_->update();

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
@@ -119,8 +120,11 @@ private:
     QSize StoredOuterSize() const;
     // Both views laid out afresh at the first day of the month, scrolled to its top.
     void ShowMonth(int year, int month);
-    // Both views draw the store's photos again at the next paint.
+    // Both views draw the store's photos again at the next paint; while a batch places
+    // photo after photo, at most every 50 ms, so that redrawing the calendar does not
+    // take the processor from the batch's saves.
     void RedrawPhotos();
+    void RedrawPhotosNow();
 
     Context context_;
     HintBar* hintBar_ = nullptr;
@@ -128,6 +132,7 @@ private:
     CCalendarView* monthlyView_ = nullptr;
     CLinearView* linearView_ = nullptr;
     CXView* activeView_ = nullptr;
+    QTimer* photoRedraw_ = nullptr;  // the coalesced redraw while a batch runs
     std::map<int, QAction*> actions_;
     int lastHintContext_ = 0;
     // The stored outer size is made good once the window manager has told the frame's size.

@@ -61,12 +61,10 @@ Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path) {
 }
 
 TempName TempNameOf(const std::filesystem::path& photo) {
-    static const std::string kMark = ".veltrin-";
-    constexpr std::size_t kRandom = 6;  // the XXXXXX that mkostemp fills in
     const std::string name = photo.filename().string();
-    const std::size_t room = NameLimit(photo.parent_path()) - 1 - kMark.size() - kRandom;
+    const std::size_t room = NameLimit(photo.parent_path()) - 1 - kTempMark.size() - kTempRandomLength;
     const std::string cut = CutName(name, room);
-    return TempName{"." + cut + kMark, cut.size() == name.size()};
+    return TempName{"." + cut + std::string(kTempMark), cut.size() == name.size()};
 }
 
 Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo, const Replacement& replacement,

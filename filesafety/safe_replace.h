@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -62,6 +63,8 @@ Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
 // The name of a temporary file beside the photo without the six characters that make
 // it unique: ".<photo name>.veltrin-". A photo name too long for the file system's
 // limit is cut short, and then the prefix may be another photo's too.
+inline constexpr std::string_view kTempMark = ".veltrin-";
+inline constexpr std::size_t kTempRandomLength = 6;  // the XXXXXX that mkostemp fills in
 struct TempName {
     std::string prefix;
     bool whole;  // the photo's whole name is in it

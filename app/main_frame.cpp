@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
@@ -243,6 +244,7 @@ void CMainFrame::ConnectController() {
     connect(&controller.Runner(), &BatchRunner::progress, hintBar_, &HintBar::ShowProgress);
     connect(hintBar_, &HintBar::cancelClicked, &controller, &PhotoController::Cancel);
     connect(&controller, &PhotoController::reportReady, this, &CMainFrame::ReportReady);
+    connect(&controller, &PhotoController::dropInterrupted, this, &CMainFrame::OfferUndoOfInterruptedDrop);
     connect(hintBar_, &HintBar::detailsClicked, this, &CMainFrame::ShowLastReport);
 }
 
@@ -356,6 +358,22 @@ void CMainFrame::ReportReady(bool failures) {
     if (failures) hintBar_->OfferDetails();
     UpdateActions();
     if (report_ && report_->isVisible()) report_->SetLines(context_.controller.ReportLines());
+}
+
+void CMainFrame::OfferUndoOfInterruptedDrop(int keptOld, int undoable) {
+    auto* box = new QMessageBox(QMessageBox::Warning, UiText(kMsgTitle), UiFormat(kMsgDropInterrupted, keptOld),
+                                QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    if (undoable > 0) {
+        box->setInformativeText(UiFormat(kMsgDropInterruptedDone, undoable));
+        QPushButton* undo = box->addButton(UiText(kMsgUndoInterrupted), QMessageBox::AcceptRole);
+        box->setDefaultButton(box->addButton(UiText(kMsgKeepInterrupted), QMessageBox::RejectRole));
+        connect(undo, &QPushButton::clicked, this, &CMainFrame::UndoLastDrop);
+    } else {
+        box->addButton(QMessageBox::Ok);
+    }
+    box->open();
 }
 
 void CMainFrame::ShowLastReport() {

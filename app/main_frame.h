@@ -107,6 +107,9 @@ private:
     void AskExactTime(const CalendarDay& day, const std::filesystem::path& photo);
     void UndoLastDrop();
     void ReportReady(bool failures);
+    // A dialog that says the last drop was cut short and, where some photos got the
+    // new date, offers to give it back. It does not wait: the window stays usable.
+    void OfferUndoOfInterruptedDrop(int keptOld, int undoable);
     void ToggleOnTop();
     void ShowAbout();
     // Where no program opens the page, a message gives its path.

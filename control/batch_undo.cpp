@@ -13,6 +13,11 @@ void BatchUndo::Updated(const std::filesystem::path& photo, std::optional<Calend
     daysBefore_.try_emplace(photo, before);
 }
 
+int BatchUndo::AdoptInterrupted() {
+    daysBefore_.clear();
+    return journal_.AdoptInterrupted();
+}
+
 UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored, double thumbnailRatio) {
     UndoJournal::Outcome outcome = journal_.RestoreLastBatch();
     for (const auto& photo : outcome.restored) {

@@ -25,6 +25,10 @@ public:
     // The batch updated the photo, which lay on the day before it (none: off the calendar).
     // A photo met twice in one batch keeps the day it had before the first time.
     void Updated(const std::filesystem::path& photo, std::optional<CalendarDay> before);
+    // At the start: the batch a killed process left before its end becomes the one to
+    // undo; the number of photos it rewrote (0: none, and nothing to undo). Those photos
+    // lay on no day of this calendar.
+    int AdoptInterrupted();
     // Whether the last batch left anything to give back.
     bool Empty() const { return journal_.Empty(); }
     UndoJournal& Journal() { return journal_; }

@@ -7,6 +7,7 @@
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/photo_save.h"
+#include "filesafety/undo_journal.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
@@ -104,6 +105,7 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
     }
     // A stop comes after the files in hand: those written already are finished.
     pipeline.Finish();
+    if (job.journal) job.journal->EndBatch();
 }
 
 }  // namespace veltrin

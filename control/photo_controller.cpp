@@ -114,7 +114,13 @@ void PhotoController::StampBatchEnded(int hint) {
 int PhotoController::TellInterruptedDrop() {
     if (context_.dropRecords.empty()) return 0;
     const DropRecord::Interrupted interrupted = DropRecord::TakeInterrupted(context_.dropRecords);
-    if (interrupted.notSaved > 0) emit statusMessage(UiFormat(kMsgDropInterrupted, interrupted.notSaved));
+    if (interrupted.drops == 0) return 0;
+    const int done = undo_ && !Busy() ? undo_->AdoptInterrupted() : 0;
+    if (done > 0) SetCanUndo(true);
+    if (interrupted.notSaved > 0 || done > 0) {
+        emit statusMessage(UiFormat(kMsgDropInterrupted, interrupted.notSaved));
+        emit dropInterrupted(interrupted.notSaved, done);
+    }
     return interrupted.notSaved;
 }
 

@@ -81,7 +81,8 @@ public:
     void Cancel() { runner_.Cancel(); }
     // At the start: a drop that a killed or crashed process left unfinished has its
     // temporary files removed and is told, with the number of photos that kept their
-    // old date. That number; 0 when there was none.
+    // old date; the part it did becomes the drop to undo. That number; 0 when there was
+    // none.
     int TellInterruptedDrop();
 
 signals:
@@ -98,6 +99,10 @@ signals:
     // A batch that changed files has ended and its report is ready; `failures` when
     // some file of it was not done as asked.
     void reportReady(bool failures);
+    // At the start: the last drop of a killed process was cut short. `keptOld` of its
+    // photos kept their old date; `undoable` got the new one and can be given back by
+    // "Undo last drop".
+    void dropInterrupted(int keptOld, int undoable);
 
 private:
     bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,

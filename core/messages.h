@@ -46,6 +46,9 @@ enum MessageId : int {
     kMsgNotFullyUndoable = 180,    // told once with the end of such a drop
     kMsgDropInterrupted = 181,     // "The last drop was interrupted: %d photo(s) kept their old date."
     kMsgNotKept = 182,             // the undo report's reason
+    kMsgDropInterruptedDone = 183, // "%d photo(s) got the new date before it stopped. ..."
+    kMsgUndoInterrupted = 184,     // the buttons that offer to undo an interrupted drop
+    kMsgKeepInterrupted = 185,
     // Finding a day, the help page and the settings file.
     kMsgGoToDate = 160,            // menu text; its prompt follows
     kMsgGoToDatePrompt = 161,

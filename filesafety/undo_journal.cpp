@@ -13,18 +13,31 @@
 //   <folder>/undo-XXXXXX/   mode 0700, under an flock for as long as its journal keeps it
 //       links               the hidden names beside photos, each path ended by a NUL,
 //                           written before the name is made
+//       entries             a record for each photo the batch rewrote, appended once its
+//                           new content has its name; every field ends with a NUL:
+//                             P  index  photo  kept (empty: none)  owned (0 or 1)
+//                                before  "uid gid mode atime-s atime-ns mtime-s mtime-ns"
+//                                now     "dev ino size mtime-s mtime-ns ctime-s ctime-ns"
+//                                backup  the same shape as now (empty: none)
+//                           a later record of the same index (the photo saved again)
+//                           replaces the earlier one; E once the batch has ended
 //       0, 1, 2, ...        kept contents
 //
 // Hidden names are only made where they can be recorded there, so that a killed
 // process's are found: a folder whose lock nobody holds was left by a process that
-// ended without letting go (it was killed, or crashed); the next journal that makes
-// its own removes the names it lists, then the folder. Owner, mode and times of each
-// photo before the batch are held in memory.
+// ended without letting go (it was killed, or crashed). A window that starts takes over
+// one whose batch has no E, so that what was done can be undone; otherwise the next
+// journal that makes its own removes the names it lists, then the folder. None of it is
+// flushed: a kill leaves the page cache to the next process, and after a system crash
+// the photos are whole all the same.
 #include "filesafety/undo_journal.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <optional>
 #include <new>
 #include <string>
@@ -48,6 +61,7 @@ namespace {
 
 const std::string kBatchPrefix = "undo-";
 const std::string kLinksRecord = "links";
+const std::string kEntriesRecord = "entries";
 const std::string kHiddenMark = ".veltrin-undo-";
 
 // Copies into the cache stop at this many bytes a batch, and where they would leave
@@ -76,23 +90,115 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// Removes the hidden names a killed process recorded in its batch folder: only regular
-// files with names of their shape.
-void RemoveRecordedLinks(const std::filesystem::path& batchFolder) {
-    FileDescriptor fd(::open((batchFolder / kLinksRecord).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.Valid()) return;
-    std::string record;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(fd.Get(), chunk, sizeof chunk)) > 0;) record.append(chunk, static_cast<std::size_t>(n));
+std::string ReadWhole(const std::filesystem::path& file) {
+    std::string text;
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.Valid()) return text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+// The NUL-ended fields of a record; an unended last one (a write cut short) is dropped.
+std::vector<std::string> FieldsOf(const std::string& record) {
+    std::vector<std::string> fields;
     std::size_t start = 0;
     for (std::size_t end; (end = record.find('\0', start)) != std::string::npos; start = end + 1) {
-        const std::filesystem::path name = record.substr(start, end - start);
+        fields.push_back(record.substr(start, end - start));
+    }
+    return fields;
+}
+
+// Removes the hidden names a killed process recorded in its batch folder, except those
+// still kept: only regular files with names of their shape.
+void RemoveRecordedLinks(const std::filesystem::path& batchFolder, const std::set<std::filesystem::path>& kept = {}) {
+    for (const std::string& field : FieldsOf(ReadWhole(batchFolder / kLinksRecord))) {
+        const std::filesystem::path name = field;
         struct stat st {};
-        if (name.filename().string().find(kHiddenMark) != std::string::npos && ::lstat(name.c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode)) {
+        if (!kept.contains(name) && name.filename().string().find(kHiddenMark) != std::string::npos &&
+            ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             ::unlink(name.c_str());
         }
     }
+}
+
+// Every journal's folder, its journal alive or not.
+std::vector<std::filesystem::path> BatchFolders(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        if (it->path().filename().string().starts_with(kBatchPrefix) && it->is_directory(ec) && !it->is_symlink(ec)) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
+std::string NumbersField(std::initializer_list<long long> numbers) {
+    std::string field;
+    for (const long long n : numbers) {
+        if (!field.empty()) field.push_back(' ');
+        field += std::to_string(n);
+    }
+    return field;
+}
+
+// Exactly `count` numbers, or none.
+std::vector<long long> NumbersOf(const std::string& field, std::size_t count) {
+    std::vector<long long> numbers;
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p < end && numbers.size() < count) {
+        long long n = 0;
+        const auto [next, error] = std::from_chars(p, end, n);
+        if (error != std::errc()) return {};
+        numbers.push_back(n);
+        p = next;
+        if (p < end && *p == ' ') ++p;
+    }
+    if (numbers.size() != count || p != end) return {};
+    return numbers;
+}
+
+std::string IdentityField(const std::optional<FileIdentity>& id) {
+    if (!id) return {};
+    return NumbersField({static_cast<long long>(id->device), static_cast<long long>(id->inode), id->size,
+                         id->modified.tv_sec, id->modified.tv_nsec, id->changed.tv_sec, id->changed.tv_nsec});
+}
+
+// None when the field is empty; false when it is not an identity.
+bool IdentityOf(const std::string& field, std::optional<FileIdentity>& id) {
+    id.reset();
+    if (field.empty()) return true;
+    const std::vector<long long> n = NumbersOf(field, 7);
+    if (n.empty()) return false;
+    id = FileIdentity{static_cast<dev_t>(n[0]), static_cast<ino_t>(n[1]), static_cast<off_t>(n[2]),
+                      {static_cast<time_t>(n[3]), static_cast<long>(n[4])},
+                      {static_cast<time_t>(n[5]), static_cast<long>(n[6])}};
+    return true;
+}
+
+std::string BeforeField(const struct stat& before) {
+    return NumbersField({before.st_uid, before.st_gid, before.st_mode, before.st_atim.tv_sec, before.st_atim.tv_nsec,
+                         before.st_mtim.tv_sec, before.st_mtim.tv_nsec});
+}
+
+bool BeforeOf(const std::string& field, struct stat& before) {
+    const std::vector<long long> n = NumbersOf(field, 7);
+    if (n.empty()) return false;
+    before = {};
+    before.st_uid = static_cast<uid_t>(n[0]);
+    before.st_gid = static_cast<gid_t>(n[1]);
+    before.st_mode = static_cast<mode_t>(n[2]);
+    before.st_atim = {static_cast<time_t>(n[3]), static_cast<long>(n[4])};
+    before.st_mtim = {static_cast<time_t>(n[5]), static_cast<long>(n[6])};
+    return true;
 }
 
 }  // namespace
@@ -164,7 +270,10 @@ bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::fi
 std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesystem::path& target,
                                                              const struct stat& before) {
     if (OpenBatchFolder() != 0) return std::nullopt;
-    const std::filesystem::path folder = target.parent_path();
+    // Recorded whole, for the process that removes or takes it over, wherever it runs.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(target, ec).parent_path();
+    if (ec) return std::nullopt;
     const std::string prefix = "." + target.filename().string() + kHiddenMark;
     FileDescriptor record(
         ::open((batchFolder_ / kLinksRecord).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -221,13 +330,91 @@ std::optional<std::filesystem::path> UndoJournal::KeepInFolder(const std::filesy
 }
 
 void UndoJournal::Saved(const std::filesystem::path&, const std::optional<FileIdentity>& now) {
-    for (Entry& entry : entries_) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
         if (!entry.saving) continue;
         entry.now = now;
         entry.rewritten = true;
         entry.saving = false;
+        Record(i);
         return;
     }
+}
+
+void UndoJournal::EndBatch() {
+    if (entriesRecord_.Valid()) Record(std::string("E") + '\0');
+}
+
+void UndoJournal::Record(std::size_t index) {
+    // Written with the batch folder, where the photos saved before it went unrecorded:
+    // with backups on, the folder is first needed here.
+    if (!entriesRecord_.Valid() && (OpenBatchFolder() != 0 || !entriesRecord_.Valid())) return;
+    const Entry& entry = entries_[index];
+    std::error_code ec;
+    // Absolute, for a process that starts in another folder.
+    const std::filesystem::path photo = std::filesystem::absolute(entry.photo, ec);
+    const std::filesystem::path kept = entry.kept.empty() ? entry.kept : std::filesystem::absolute(entry.kept, ec);
+    if (ec) return;
+    std::string record;
+    for (const std::string& field :
+         {std::string("P"), std::to_string(index), photo.string(), kept.string(), std::string(entry.owned ? "1" : "0"),
+          BeforeField(entry.previous), IdentityField(entry.now), IdentityField(entry.backup)}) {
+        record += field;
+        record.push_back('\0');
+    }
+    Record(record);
+}
+
+void UndoJournal::Record(const std::string& fields) {
+    // One write each, so that a kill never leaves half a record; a failed one leaves
+    // the photo out of a takeover, not out of this process's undo.
+    WriteAll(entriesRecord_.Get(), std::span(reinterpret_cast<const std::uint8_t*>(fields.data()), fields.size()));
+}
+
+int UndoJournal::AdoptInterrupted() {
+    LetGo();
+    for (const std::filesystem::path& candidate : BatchFolders(folder_)) {
+        FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Held: its journal lives.
+        if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        std::vector<Entry> adopted;
+        std::map<long long, std::size_t> places;
+        bool ended = false;
+        const std::vector<std::string> fields = FieldsOf(ReadWhole(candidate / kEntriesRecord));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i] == "E") {
+                ended = true;
+                continue;
+            }
+            if (fields[i] != "P" || i + 7 >= fields.size()) break;
+            Entry entry{fields[i + 2], fields[i + 3], fields[i + 4] == "1", std::nullopt, {}, true, std::nullopt, false};
+            const std::vector<long long> index = NumbersOf(fields[i + 1], 1);
+            if (index.empty() || !BeforeOf(fields[i + 5], entry.previous) || !IdentityOf(fields[i + 6], entry.now) ||
+                !IdentityOf(fields[i + 7], entry.backup)) {
+                break;
+            }
+            i += 7;
+            const auto [place, first] = places.try_emplace(index[0], adopted.size());
+            if (first) {
+                adopted.push_back(std::move(entry));
+            } else {
+                adopted[place->second].now = entry.now;
+            }
+        }
+        // A batch that ran to its end, or rewrote nothing, is only removed.
+        if (ended || adopted.empty()) continue;
+        std::set<std::filesystem::path> kept;
+        for (const Entry& entry : adopted) {
+            if (entry.owned) kept.insert(entry.kept);
+        }
+        // Names made for saves that never took place go now.
+        RemoveRecordedLinks(candidate, kept);
+        entries_ = std::move(adopted);
+        batchFolder_ = candidate;
+        batchLock_ = lock.Release();
+        return static_cast<int>(entries_.size());
+    }
+    return 0;
 }
 
 void UndoJournal::NotSaved(const std::filesystem::path&) {
@@ -326,6 +513,8 @@ int UndoJournal::OpenBatchFolder() {
             named.st_ino == held.st_ino) {
             batchFolder_ = name;
             batchLock_ = lock.Release();
+            entriesRecord_ = FileDescriptor(::open((batchFolder_ / kEntriesRecord).c_str(),
+                                                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
             return 0;
         }
     }
@@ -334,14 +523,7 @@ int UndoJournal::OpenBatchFolder() {
 
 void UndoJournal::RemoveAbandonedBatchFolders() const {
     std::error_code ec;
-    std::vector<std::filesystem::path> candidates;
-    for (auto it = std::filesystem::directory_iterator(folder_, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        if (it->path().filename().string().starts_with(kBatchPrefix) && it->is_directory(ec) && !it->is_symlink(ec)) {
-            candidates.push_back(it->path());
-        }
-    }
-    for (const auto& candidate : candidates) {
+    for (const auto& candidate : BatchFolders(folder_)) {
         FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its journal lives. Where there are no locks, nothing can be told.
         if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
@@ -356,6 +538,7 @@ void UndoJournal::LetGo() {
     }
     entries_.clear();
     copied_ = 0;
+    entriesRecord_ = FileDescriptor();
     if (!batchFolder_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(batchFolder_, ignored);

@@ -54,6 +54,14 @@ public:
     void NotSaved(const std::filesystem::path& photo);
     // Whether the last batch rewrote a photo whose previous content it could not keep.
     bool Incomplete() const;
+    // The batch has run to its end (stopped or not): a process killed from now on has
+    // no batch for the next one to take over.
+    void EndBatch();
+
+    // At the start: takes over the batch a killed process left before its end, so that
+    // the part it did can be undone here. The number of photos that batch rewrote; 0
+    // when there is none (what a killed process left after its batch's end goes).
+    int AdoptInterrupted();
 
     struct Outcome {
         std::vector<std::filesystem::path> restored;  // back to their previous content and times
@@ -80,12 +88,16 @@ private:
     // A second name, or a copy within the cap, in the batch folder; none where it cannot.
     std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& target, const struct stat& before);
     Restored Restore(const Entry& entry, FolderSyncList& folders) const;
+    // Appends the entry's record to the batch folder's list, where it can.
+    void Record(std::size_t index);
+    void Record(const std::string& fields);
     void LetGo();
 
     std::filesystem::path folder_;
     std::vector<Entry> entries_;
     std::filesystem::path batchFolder_;  // this journal's own, made when first needed
     int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
+    FileDescriptor entriesRecord_;       // its list of what the batch rewrote
     std::uint64_t copied_ = 0;           // bytes this batch copied into the batch folder
 };
 

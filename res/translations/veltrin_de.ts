@@ -238,6 +238,18 @@ About</source>
         <source>Its previous content could not be kept.</source>
         <translation>Sein vorheriger Inhalt konnte nicht aufbewahrt werden.</translation>
     </message>
+    <message>
+        <source>%d photo(s) got the new date before it stopped. Undo gives them back their old date.</source>
+        <translation>%d Foto(s) bekamen vor dem Abbruch das neue Datum. Rückgängig gibt ihnen ihr altes Datum zurück.</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the new date</source>
+        <translation>Neues Datum &amp;behalten</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

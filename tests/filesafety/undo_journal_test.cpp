@@ -270,13 +270,13 @@ TEST_F(AnUndoJournal, keepsThePreviousFileUnderAHiddenNameBesideItAndLetsItGoAtT
         UndoJournal journal(cache);
         StampBatch(journal, photos, NoBackup());
         // No second copy: the journal holds the photos' old files themselves, beside
-        // them, and only the record of their names in the cache.
+        // them, and only records of them in the cache.
         std::set<ino_t> kept;
         for (const std::string& name : HiddenNames(folder)) kept.insert(InodeOf(folder / name));
         EXPECT_EQ(kept, oldFiles);
         for (const auto& e : fs::recursive_directory_iterator(cache)) {
             if (e.is_regular_file()) {
-                EXPECT_EQ(e.path().filename(), "links");
+                EXPECT_TRUE(e.path().filename() == "links" || e.path().filename() == "entries") << e.path();
             }
         }
 
@@ -308,7 +308,7 @@ TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) 
     });
     ASSERT_EQ(status, 128 + SIGKILL);
     const std::set<std::string> abandoned = Names(cache);
-    ASSERT_EQ(abandoned.size(), 2u);  // its folder and the record of its hidden name
+    ASSERT_EQ(abandoned.size(), 3u);  // its folder, the record of its hidden name and of its photo
     const std::set<std::string> abandonedBeside = HiddenNames(folder);
     ASSERT_EQ(abandonedBeside.size(), 1u);
 
@@ -320,11 +320,81 @@ TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) 
     ASSERT_TRUE(StampExifDate(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &second}).updated);
     for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(cache / name)) << name;
     for (const std::string& name : abandonedBeside) EXPECT_FALSE(fs::exists(folder / name)) << name;
-    EXPECT_EQ(Names(cache).size(), 4u);  // two folders, one record each
+    EXPECT_EQ(Names(cache).size(), 6u);  // two folders, two records each
     EXPECT_EQ(HiddenNames(folder).size(), 2u);
 
     EXPECT_EQ(first.RestoreLastBatch().restored, std::vector{photos[1]});
     EXPECT_EQ(Snapshot::Of(photos[1]), before);
+}
+
+TEST_F(AnUndoJournal, takesOverTheBatchOfAProcessKilledBeforeItsEndAndGivesBackWhatItRewrote) {
+    const fs::path folder = dir / "photos";
+    const std::vector<fs::path> photos = ThreePhotos(folder);
+    const std::vector<Snapshot> before = SnapshotsOf(photos);
+    Options backup;
+    backup.backup = true;
+    // The first photo is saved twice (kept beside it), the second with a backup; the
+    // third is killed between its keep and its save. Run from another folder, with
+    // relative names.
+    const auto killedIn = [&](bool ended) {
+        return testing::InChild([&] {
+            if (::chdir(folder.c_str()) != 0) return 1;
+            UndoJournal journal(cache);
+            journal.BeginBatch();
+            StampExifDate(photos[0].filename(), kDropDay, NoBackup(), SaveContext{nullptr, &journal});
+            StampExifDate(photos[1].filename(), kDropDay, backup, SaveContext{nullptr, &journal});
+            StampExifDate(photos[0].filename(), StampDate{2008, 1, 2}, NoBackup(), SaveContext{nullptr, &journal});
+            if (ended) {
+                journal.EndBatch();
+            } else {
+                struct stat third {};
+                ::stat(photos[2].c_str(), &third);
+                journal.KeepPrevious(photos[2].filename(), photos[2].filename(), third);
+            }
+            ::raise(SIGKILL);
+            return 0;
+        });
+    };
+
+    // A batch that ran to its end is not taken over, only removed.
+    ASSERT_EQ(killedIn(true), 128 + SIGKILL);
+    const Snapshot firstStamped = Snapshot::Of(photos[0]);
+    {
+        UndoJournal next(cache);
+        EXPECT_EQ(next.AdoptInterrupted(), 0);
+        EXPECT_TRUE(next.Empty());
+        next.BeginBatch();
+        ASSERT_TRUE(StampExifDate(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &next}).updated);
+        EXPECT_EQ(HiddenNames(folder).size(), 1u) << "the killed batch's names are gone";
+        next.RestoreLastBatch();
+    }
+    EXPECT_EQ(Snapshot::Of(photos[0]), firstStamped);
+    fs::remove(photos[1].string() + ".1");
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        fs::remove(photos[i]);
+        fs::copy_file(testing::CorpusDir() / kCameras[i], photos[i]);
+        const struct timespec times[2] = {before[i].accessed, before[i].modified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, photos[i].c_str(), times, 0), 0);
+        ASSERT_EQ(::chmod(photos[i].c_str(), before[i].mode), 0);
+    }
+    ASSERT_EQ(SnapshotsOf(photos), before);
+
+    ASSERT_EQ(killedIn(false), 128 + SIGKILL);
+    ASSERT_EQ(HiddenNames(folder).size(), 2u);  // the first photo's and the third's
+    // Not while the batch's journal might live: a journal holding its folder keeps it.
+    UndoJournal live(cache);
+    UndoJournal adopting(cache);
+    EXPECT_EQ(adopting.AdoptInterrupted(), 2);
+    EXPECT_EQ(live.AdoptInterrupted(), 0) << "taken over once";
+    EXPECT_EQ(HiddenNames(folder).size(), 1u) << "the name kept for the save that never took place is gone";
+    EXPECT_FALSE(adopting.Empty());
+
+    const UndoJournal::Outcome outcome = adopting.RestoreLastBatch();
+    EXPECT_EQ(outcome.restored, (std::vector{photos[0], photos[1]}));
+    EXPECT_TRUE(outcome.changed.empty() && outcome.failed.empty() && outcome.notKept.empty());
+    EXPECT_EQ(SnapshotsOf(photos), before);
+    EXPECT_EQ(HiddenNames(folder), std::set<std::string>{});
+    EXPECT_EQ(Names(cache), std::set<std::string>{});
 }
 
 TEST_F(AnUndoJournal, refersToTheBackupsAndNamesAPhotoWhoseBackupWasRemovedOrChanged) {
@@ -333,8 +403,13 @@ TEST_F(AnUndoJournal, refersToTheBackupsAndNamesAPhotoWhoseBackupWasRemovedOrCha
     const std::vector<Snapshot> before = SnapshotsOf(photos);
     UndoJournal journal(cache);
     StampBatch(journal, photos, Options{});
-    // Nothing in the cache at all, nothing hidden beside the photos: the backups hold it.
-    EXPECT_FALSE(fs::exists(cache));
+    // No content in the cache, only the record of what was saved; nothing hidden beside
+    // the photos: the backups hold it.
+    for (const auto& e : fs::recursive_directory_iterator(cache)) {
+        if (e.is_regular_file()) {
+            EXPECT_EQ(e.path().filename(), "entries");
+        }
+    }
     EXPECT_EQ(HiddenNames(folder), std::set<std::string>{});
 
     fs::remove(photos[1].string() + ".1");

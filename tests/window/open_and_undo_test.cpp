@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -36,8 +39,12 @@
 #include "calendar/cal_day.h"
 #include "core/dates.h"
 #include "core/settings.h"
+#include "filesafety/drop_record.h"
+#include "filesafety/stamp_pipeline.h"
+#include "filesafety/undo_journal.h"
 #include "support/batch_wait.h"
 #include "support/exiftool.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "views/date_time_dialog.h"
 #include "views/view_events.h"
@@ -406,6 +413,77 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         CtrlZ();
         EXPECT_EQ(Line(), "Nothing to undo.");
         EXPECT_EQ(ReadBytes(photos[0]), before[0]) << "the earlier drop stays";
+    }
+}
+
+
+TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWindowDid) {
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undone" : "kept");
+        const fs::path folder = dir_ / "photos" / (undo ? "undone" : "kept");
+        const std::vector<fs::path> photos = {Copy("canon-ixus.jpg", folder / "a.jpg"),
+                                              Copy("nikon-e950.jpg", folder / "b.jpg"),
+                                              Copy("fujifilm-finepix40i.jpg", folder / "c.jpg")};
+        std::vector<std::vector<std::uint8_t>> before;
+        for (const auto& photo : photos) before.push_back(ReadBytes(photo));
+        // The drop as the window runs it, its record and journal in the cache, killed once
+        // the second photo's new content is written: the first has its new date, the
+        // other two their old one.
+        const int status = testing::InChild([&] {
+            const fs::path cache = DefaultUndoFolder();
+            int written = 0;
+            SaveHooks hooks;
+            hooks.reached = [&](SaveStep step) {
+                if (step == SaveStep::TempWritten && ++written == 2) ::raise(SIGKILL);
+                return 0;
+            };
+            UndoJournal journal(cache);
+            journal.BeginBatch();
+            DropRecord record(cache, photos);
+            Options options;
+            options.backup = false;
+            StampPipeline pipeline(SaveContext{nullptr, &journal, &hooks}, PipelineWindow{1}, &record);
+            for (const auto& photo : photos) pipeline.Stamp(photo, StampDate{2007, 3, 15}, options, {});
+            pipeline.Finish();
+            return 0;
+        });
+        ASSERT_EQ(status, 128 + SIGKILL);
+        ASSERT_NE(ReadBytes(photos[0]), before[0]);
+
+        Start("[config]\nbackup=false\n");
+        auto* box = Frame().findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photo(s) kept their old date.");
+        EXPECT_EQ(box->informativeText(),
+                  "1 photo(s) got the new date before it stopped. Undo gives them back their old date.");
+        EXPECT_TRUE(UndoOffered());
+        QAbstractButton* chosen = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == (undo ? "&Undo" : "&Keep the new date")) chosen = button;
+        }
+        ASSERT_NE(chosen, nullptr);
+        chosen->click();
+        if (undo) {
+            Wait();
+            EXPECT_EQ(Line(), "1 file(s) restored.");
+            for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
+            EXPECT_FALSE(UndoOffered());
+        } else {
+            EXPECT_NE(ReadBytes(photos[0]), before[0]);
+            EXPECT_EQ(ReadBytes(photos[1]), before[1]);
+            EXPECT_TRUE(UndoOffered()) << "Ctrl+Z still gives it back";
+        }
+
+        // Told once; nothing of the killed drop is left.
+        Start();
+        QApplication::processEvents();
+        EXPECT_EQ(Frame().findChild<QMessageBox*>(), nullptr);
+        EXPECT_FALSE(UndoOffered());
+        for (const auto& e : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+        }
+        EXPECT_TRUE(fs::is_empty(DefaultUndoFolder()));
     }
 }
 

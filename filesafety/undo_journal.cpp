@@ -211,7 +211,6 @@ struct UndoJournal::Entry {
     struct stat previous;                  // its owner, mode and times before the batch
     bool rewritten = false;                // a save of the batch replaced it
     std::optional<FileIdentity> now;       // what the batch's last save left under its name
-    bool saving = false;                   // a save is between KeepPrevious and Saved
 };
 
 std::filesystem::path DefaultUndoFolder() {
@@ -244,13 +243,15 @@ bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::fi
                                const struct stat& before, const std::optional<std::filesystem::path>& backup) {
     // Saved once in this batch already (dropped twice, or reached by another name):
     // its content before the batch is kept.
-    for (Entry& entry : entries_) {
-        if (entry.rewritten && entry.now == FileIdentity::Of(before)) {
-            entry.saving = true;
+    const FileIdentity read = FileIdentity::Of(before);
+    if (const auto found = bySavedFile_.find({read.device, read.inode}); found != bySavedFile_.end()) {
+        const Entry& entry = entries_[found->second];
+        if (entry.now == read) {
+            saving_ = found->second;
             return !entry.kept.empty();
         }
     }
-    Entry entry{photo, {}, false, std::nullopt, before, false, std::nullopt, true};
+    Entry entry{photo, {}, false, std::nullopt, before, false, std::nullopt};
     struct stat made {};
     if (backup && ::stat(backup->c_str(), &made) == 0 && made.st_size == before.st_size) {
         entry.kept = *backup;
@@ -264,6 +265,7 @@ bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::fi
     }
     const bool kept = !entry.kept.empty();
     entries_.push_back(std::move(entry));
+    saving_ = entries_.size() - 1;
     return kept;
 }
 
@@ -330,15 +332,15 @@ std::optional<std::filesystem::path> UndoJournal::KeepInFolder(const std::filesy
 }
 
 void UndoJournal::Saved(const std::filesystem::path&, const std::optional<FileIdentity>& now) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        Entry& entry = entries_[i];
-        if (!entry.saving) continue;
-        entry.now = now;
-        entry.rewritten = true;
-        entry.saving = false;
-        Record(i);
-        return;
-    }
+    if (!saving_) return;
+    const std::size_t i = *saving_;
+    saving_.reset();
+    Entry& entry = entries_[i];
+    if (entry.now) bySavedFile_.erase({entry.now->device, entry.now->inode});
+    entry.now = now;
+    entry.rewritten = true;
+    if (now) bySavedFile_[{now->device, now->inode}] = i;
+    Record(i);
 }
 
 void UndoJournal::EndBatch() {
@@ -387,7 +389,7 @@ int UndoJournal::AdoptInterrupted() {
                 continue;
             }
             if (fields[i] != "P" || i + 7 >= fields.size()) break;
-            Entry entry{fields[i + 2], fields[i + 3], fields[i + 4] == "1", std::nullopt, {}, true, std::nullopt, false};
+            Entry entry{fields[i + 2], fields[i + 3], fields[i + 4] == "1", std::nullopt, {}, true, std::nullopt};
             const std::vector<long long> index = NumbersOf(fields[i + 1], 1);
             if (index.empty() || !BeforeOf(fields[i + 5], entry.previous) || !IdentityOf(fields[i + 6], entry.now) ||
                 !IdentityOf(fields[i + 7], entry.backup)) {
@@ -418,15 +420,14 @@ int UndoJournal::AdoptInterrupted() {
 }
 
 void UndoJournal::NotSaved(const std::filesystem::path&) {
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (!it->saving) continue;
-        it->saving = false;
-        if (!it->rewritten) {
-            if (it->owned) ::unlink(it->kept.c_str());
-            entries_.erase(it);
-        }
-        return;
-    }
+    if (!saving_) return;
+    const std::size_t i = *saving_;
+    saving_.reset();
+    // A first save is the last entry (a save keeps and saves before the next one
+    // keeps): it goes whole, and no other entry's place changes.
+    if (entries_[i].rewritten || i + 1 != entries_.size()) return;
+    if (entries_[i].owned) ::unlink(entries_[i].kept.c_str());
+    entries_.pop_back();
 }
 
 UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
@@ -537,6 +538,8 @@ void UndoJournal::LetGo() {
         if (entry.owned) ::unlink(entry.kept.c_str());
     }
     entries_.clear();
+    saving_.reset();
+    bySavedFile_.clear();
     copied_ = 0;
     entriesRecord_ = FileDescriptor();
     if (!batchFolder_.empty()) {

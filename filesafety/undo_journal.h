@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -95,6 +97,10 @@ private:
 
     std::filesystem::path folder_;
     std::vector<Entry> entries_;
+    std::optional<std::size_t> saving_;  // the entry whose save is between KeepPrevious and Saved
+    // The rewritten entries by the file their last save left, so that a photo met again
+    // is found at once.
+    std::map<std::pair<dev_t, ino_t>, std::size_t> bySavedFile_;
     std::filesystem::path batchFolder_;  // this journal's own, made when first needed
     int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
     FileDescriptor entriesRecord_;       // its list of what the batch rewrote

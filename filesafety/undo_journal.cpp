@@ -375,6 +375,7 @@ void UndoJournal::Record(const std::string& fields) {
 
 int UndoJournal::AdoptInterrupted() {
     LetGo();
+    std::error_code ec;
     for (const std::filesystem::path& candidate : BatchFolders(folder_)) {
         FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its journal lives.
@@ -396,6 +397,12 @@ int UndoJournal::AdoptInterrupted() {
                 break;
             }
             i += 7;
+            // What the journal owns it removes later: only names of its own making.
+            if (entry.owned && entry.kept.parent_path() != std::filesystem::absolute(candidate, ec) &&
+                entry.kept.filename().string().find(kHiddenMark) == std::string::npos) {
+                entry.kept.clear();
+                entry.owned = false;
+            }
             const auto [place, first] = places.try_emplace(index[0], adopted.size());
             if (first) {
                 adopted.push_back(std::move(entry));

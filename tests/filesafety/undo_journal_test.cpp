@@ -397,6 +397,29 @@ TEST_F(AnUndoJournal, takesOverTheBatchOfAProcessKilledBeforeItsEndAndGivesBackW
     EXPECT_EQ(Names(cache), std::set<std::string>{});
 }
 
+TEST_F(AnUndoJournal, thatTakesOverABatchRemovesNoFileItDidNotKeepItself) {
+    // A record that names a file of the user's as the journal's own keep, for the
+    // journal to remove once it lets the batch go.
+    const fs::path folder = dir / "photos";
+    const fs::path photo = ThreePhotos(folder)[0];
+    const fs::path users = folder / "notes.txt";
+    testing::WriteText(users, "mine");
+    fs::create_directories(cache / "undo-forged");
+    std::string record;
+    for (const std::string& field : std::vector<std::string>{"P", "0", photo.string(), users.string(), "1", "0 0 33188 1 0 1 0", "", ""}) {
+        record += field;
+        record.push_back('\0');
+    }
+    testing::WriteText(cache / "undo-forged" / "entries", record);
+    {
+        UndoJournal journal(cache);
+        EXPECT_EQ(journal.AdoptInterrupted(), 1);
+        EXPECT_EQ(journal.RestoreLastBatch().changed, std::vector{photo});
+    }
+    EXPECT_TRUE(fs::exists(users));
+    EXPECT_EQ(Names(cache), std::set<std::string>{});
+}
+
 TEST_F(AnUndoJournal, refersToTheBackupsAndNamesAPhotoWhoseBackupWasRemovedOrChanged) {
     const fs::path folder = dir / "photos";
     const std::vector<fs::path> photos = ThreePhotos(folder);

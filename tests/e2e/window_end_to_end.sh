@@ -155,8 +155,10 @@ export QT_QPA_PLATFORM=xcb
 # would start a helper outliving the test.
 export NO_AT_BRIDGE=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=0 GTK_USE_PORTAL=0 GIO_USE_VFS=local
 
-# Xvfb writes the display number it found free to the descriptor of -displayfd.
-spawn xvfb Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$tmp/display"
+# Xvfb writes the display number it found free to the descriptor of -displayfd. It
+# must not reset when its last client leaves: the probe below is such a client, and a
+# client that connects during the reset is refused.
+spawn xvfb Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$tmp/display"
 # The number and its newline come in two writes: the line is whole with the newline.
 display_told() { grep -q '^[0-9][0-9]*$' "$tmp/display" && [ -z "$(tail -c 1 "$tmp/display")" ]; }
 wait_until 20 "Xvfb did not start" display_told

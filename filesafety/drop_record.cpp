@@ -33,19 +33,7 @@ void Append(int fd, char tag, const std::string& text) {
     std::string entry(1, tag);
     entry += text;
     entry.push_back('\0');
-    WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(entry.data()), entry.size()));
-}
-
-std::string ReadWhole(int fd) {
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
+    WriteAll(fd, entry);
 }
 
 // Removes the temporary files beside the photo, under its lock so that none of a
@@ -126,7 +114,7 @@ DropRecord::Interrupted DropRecord::TakeInterrupted(const std::filesystem::path&
         FileDescriptor fd(::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its drop runs in another window.
         if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        const std::string text = ReadWhole(fd.Get());
+        const std::string text = ReadAll(fd.Get());
         // Empty: one being made right now, before its lock; it is told by its maker.
         if (text.empty()) continue;
         ++found.drops;

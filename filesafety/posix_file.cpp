@@ -134,6 +134,21 @@ Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
     }
 }
 
+std::string ReadAll(int fd) {
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return text;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+int WriteAll(int fd, std::string_view text) {
+    return WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
 int WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -90,8 +92,12 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
 // than that (another program changed it while it was read).
 Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
 
+// Everything left to read, retrying after interruptions; what was read before an error.
+std::string ReadAll(int fd);
+
 // Writes every byte, retrying after interruptions and partial writes: 0, or the errno.
 int WriteAll(int fd, std::span<const std::uint8_t> bytes);
+int WriteAll(int fd, std::string_view text);
 
 // Copies `length` bytes of `from`, starting at `offset`, to `to` at its current
 // position, file to file in the kernel (sharing the blocks where the file system can),

@@ -150,14 +150,11 @@ std::optional<Failure> PendingReplace::Commit(const std::optional<FileIdentity>&
 
 std::optional<Failure> ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
                                    const std::optional<FileIdentity>& expected,
-                                   const std::function<std::optional<Failure>()>& keepOld, const SaveHooks& hooks,
-                                   std::optional<FileIdentity>* replaced) {
+                                   const std::function<std::optional<Failure>()>& keepOld, const SaveHooks& hooks) {
     Result<PendingReplace> pending = PendingReplace::Write(photo, replacement, hooks);
     if (!pending) return pending.Error();
     if (auto failed = pending->Flush()) return failed;
-    auto failed = pending->Commit(expected, keepOld);
-    if (replaced) *replaced = pending->Replaced();
-    return failed;
+    return pending->Commit(expected, keepOld);
 }
 
 }  // namespace veltrin

@@ -118,11 +118,10 @@ private:
 };
 
 // Write, Flush and Commit in one: the photo replaced, or left as it was with the
-// temporary file gone. The folder is not flushed. `replaced`, when given, gets what
-// the photo's name leads to afterwards (PendingReplace::Replaced).
+// temporary file gone. The folder is not flushed.
 std::optional<Failure> ReplaceFile(const std::filesystem::path& photo, const Replacement& replacement,
                                    const std::optional<FileIdentity>& expected,
                                    const std::function<std::optional<Failure>()>& keepOld = {},
-                                   const SaveHooks& hooks = {}, std::optional<FileIdentity>* replaced = nullptr);
+                                   const SaveHooks& hooks = {});
 
 }  // namespace veltrin

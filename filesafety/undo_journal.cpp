@@ -90,18 +90,14 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+// A list of the batch folder, open for appending.
+FileDescriptor OpenList(const std::filesystem::path& file) {
+    return FileDescriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+}
+
 std::string ReadWhole(const std::filesystem::path& file) {
-    std::string text;
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.Valid()) return text;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    return fd.Valid() ? ReadAll(fd.Get()) : std::string();
 }
 
 // The NUL-ended fields of a record; an unended last one (a write cut short) is dropped.
@@ -277,18 +273,16 @@ std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesyst
     const std::filesystem::path folder = std::filesystem::absolute(target, ec).parent_path();
     if (ec) return std::nullopt;
     const std::string prefix = "." + target.filename().string() + kHiddenMark;
-    FileDescriptor record(
-        ::open((batchFolder_ / kLinksRecord).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!record.Valid()) return std::nullopt;
+    // Opened once a batch: each save appends to it without an open of its own.
+    if (!linksRecord_.Valid()) linksRecord_ = OpenList(batchFolder_ / kLinksRecord);
+    if (!linksRecord_.Valid()) return std::nullopt;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::filesystem::path name = folder / (prefix + RandomSuffix());
         // Recorded first: a process killed right after the link leaves a name the next
         // journal finds. Not flushed: a kill leaves the page cache to the next process.
         std::string line = name.string();
         line.push_back('\0');
-        if (WriteAll(record.Get(), std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())) != 0) {
-            return std::nullopt;
-        }
+        if (WriteAll(linksRecord_.Get(), line) != 0) return std::nullopt;
         if (::link(target.c_str(), name.c_str()) != 0) {
             if (errno == EEXIST) continue;
             return std::nullopt;  // no links here, a name too long, a full folder
@@ -370,7 +364,7 @@ void UndoJournal::Record(std::size_t index) {
 void UndoJournal::Record(const std::string& fields) {
     // One write each, so that a kill never leaves half a record; a failed one leaves
     // the photo out of a takeover, not out of this process's undo.
-    WriteAll(entriesRecord_.Get(), std::span(reinterpret_cast<const std::uint8_t*>(fields.data()), fields.size()));
+    WriteAll(entriesRecord_.Get(), fields);
 }
 
 int UndoJournal::AdoptInterrupted() {
@@ -521,8 +515,7 @@ int UndoJournal::OpenBatchFolder() {
             named.st_ino == held.st_ino) {
             batchFolder_ = name;
             batchLock_ = lock.Release();
-            entriesRecord_ = FileDescriptor(::open((batchFolder_ / kEntriesRecord).c_str(),
-                                                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
+            entriesRecord_ = OpenList(batchFolder_ / kEntriesRecord);
             return 0;
         }
     }
@@ -548,6 +541,7 @@ void UndoJournal::LetGo() {
     saving_.reset();
     bySavedFile_.clear();
     copied_ = 0;
+    linksRecord_ = FileDescriptor();
     entriesRecord_ = FileDescriptor();
     if (!batchFolder_.empty()) {
         std::error_code ignored;

@@ -103,6 +103,7 @@ private:
     std::map<std::pair<dev_t, ino_t>, std::size_t> bySavedFile_;
     std::filesystem::path batchFolder_;  // this journal's own, made when first needed
     int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
+    FileDescriptor linksRecord_;         // its list of the hidden names beside photos
     FileDescriptor entriesRecord_;       // its list of what the batch rewrote
     std::uint64_t copied_ = 0;           // bytes this batch copied into the batch folder
 };

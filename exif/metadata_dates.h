@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace veltrin {
 
@@ -14,12 +15,20 @@ struct MetadataDate {
     int year = 0, month = 0, day = 0;
     enum class Time {
         DateOnly,  // the Exif field gets a blank (unknown) time: copies get the date alone
-        Exact,     // copies get hour:minute:second as given
+        Exact,     // copies get hour:minute:second as given, in `zone`
         KeepOwn,   // each copy keeps its own time of day and zone; a copy without a time of
-                   // its own gets `fallback` when there is one, else the date alone
+                   // its own gets `fallback` (in `zone`) when there is one, else the date alone
     } time = Time::DateOnly;
     int hour = 0, minute = 0, second = 0;        // Exact
     std::optional<std::array<int, 3>> fallback;  // KeepOwn: hour, minute, second
+    // Minutes east of UTC of the time written (Exact, and KeepOwn's fallback): "+01:00"
+    // in XMP, "+0100" in IPTC. None: the time is written without a zone.
+    std::optional<int> zone;
+    // The time written stands in for an unknown one (12:00:00 for a photo whose time is
+    // not known). The copies whose standards let a date stand alone and which readers
+    // take as "time unknown" say so: photoshop:DateCreated gets the date alone, and an
+    // IPTC date loses its time dataset. Every other copy gets the time written.
+    bool standIn = false;
 };
 
 // Which Exif fields were written in this stamp; a field not written: nothing.
@@ -40,6 +49,14 @@ enum class MetadataRewrite {
 struct MetadataDay {
     int year, month, day;
     bool operator==(const MetadataDay&) const = default;
+};
+
+// One date a block holds, for telling whether a photo's dates agree: its name as the
+// block's standard gives it ("exif:DateTimeOriginal", "dc:date"; "DateCreated" for
+// IPTC 2:55) and the day it names, none when it names no calendar day.
+struct MetadataDateField {
+    std::string name;
+    std::optional<MetadataDay> day;
 };
 
 // Whether the numbers a block holds name a day of the Gregorian calendar (years

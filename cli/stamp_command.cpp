@@ -47,6 +47,10 @@ std::string Usage(const Translator& language) {
     text +=
         OptionLine("--time HH:MM:SS",
                    language("Stamp", QT_TRANSLATE_NOOP("Stamp", "write this time of day into the selected fields")));
+    text += OptionLine(
+        "--zone +HH:MM",
+        language("Stamp", QT_TRANSLATE_NOOP("Stamp", "the zone of the time written, in OffsetTime* and the XMP and\n"
+                                                      "IPTC copies (default: the local zone on that day)")));
     for (const SwitchRow& row : Switches()) {
         if (row.flag)
             text += OptionLine(std::string("--") + row.flag + ", --no-" + row.flag, language("Switches", row.help));
@@ -114,6 +118,17 @@ bool ParseTime(std::string_view s, StampDate& date) {
     date.hour = *h;
     date.minute = *m;
     date.second = *sec;
+    return true;
+}
+
+// "+HH:MM" or "-HH:MM", an offset from UTC as zones have them (-12:00 to +14:00).
+bool ParseZone(std::string_view s, StampDate& date) {
+    if (s.size() != 6 || (s[0] != '+' && s[0] != '-') || s[3] != ':') return false;
+    const auto h = ParseDigits(s.substr(1, 2)), m = ParseDigits(s.substr(4, 2));
+    if (!h || !m || *m > 59) return false;
+    const int minutes = (*h * 60 + *m) * (s[0] == '-' ? -1 : 1);
+    if (minutes < -12 * 60 || minutes > 14 * 60) return false;
+    date.zone = minutes;
     return true;
 }
 
@@ -209,6 +224,18 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
             if (!ParseTime(*time, date)) {
                 err << UsageError(
                     language, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a time of day from 00:00:00 to 23:59:59"), *time);
+                return kStampUsageError;
+            }
+        } else if (const auto zone = OptionValue(args, i, "--zone", missing)) {
+            if (missing) {
+                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), "--zone")
+                    << Usage(language);
+                return kStampUsageError;
+            }
+            if (!ParseZone(*zone, date)) {
+                err << UsageError(language,
+                                  QT_TRANSLATE_NOOP("Stamp", "'%s' is not a zone from -12:00 to +14:00 such as +01:00"),
+                                  *zone);
                 return kStampUsageError;
             }
         } else if (!ApplySwitch(arg, options)) {

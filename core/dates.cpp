@@ -4,6 +4,9 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 namespace veltrin {
@@ -211,5 +214,25 @@ LocaleNames ReadLocaleNames(const std::string& localeName) {
 }
 
 void LoadLocaleNames() { Locale() = ReadLocaleNames(""); }
+
+int LocalUtcOffsetMinutes(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;  // the zone's rules say whether summer time applies
+    if (std::mktime(&local) == static_cast<std::time_t>(-1) && local.tm_isdst < 0) return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+std::string UtcOffsetText(int minutes) {
+    const int magnitude = std::min(std::abs(minutes), 99 * 60 + 59);
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return text;
+}
 
 }  // namespace veltrin

@@ -62,6 +62,14 @@ void LoadLocaleNames();
 // Falls back to English names and Monday when the locale cannot be opened.
 LocaleNames ReadLocaleNames(const std::string& localeName);
 
+// The local zone's offset from UTC, in minutes east, at a wall-clock time of that day:
+// summer time counts where the zone has it. A time the clocks skip takes the offset
+// the system gives it.
+int LocalUtcOffsetMinutes(int year, int month, int day, int hour, int minute, int second);
+
+// "+HH:MM" or "-HH:MM" for an offset in minutes east of UTC ("+00:00" for UTC).
+std::string UtcOffsetText(int minutes);
+
 // Length of a UTF-8 text in UTF-16 code units (invalid bytes count one each).
 std::size_t Utf16Length(const std::string& utf8);
 

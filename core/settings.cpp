@@ -1,10 +1,12 @@
 #include "core/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "core/ini_file.h"
 #include "core/switches.h"
@@ -17,6 +19,16 @@ struct NumberKey {
     const char* name;
     int Settings::*field;
 };
+
+// The settings file's version. Files without one were written when DateTimeDigitized,
+// the insertion of DateTimeOriginal and noon for an unknown time were off by default;
+// they hold those defaults written out, not chosen, so such a file is read once as if
+// the three keys were absent, and is written back with the version, after which a
+// choice in it is kept.
+constexpr const char* kVersionKey = "settings_version";
+constexpr int kVersion = 2;
+constexpr const char* kDefaultsBeforeVersion2[] = {"update_datetime_digitized", "insert_datetime_original",
+                                                   "noon_for_unknown_time"};
 
 constexpr NumberKey kNumbers[] = {
     {"year", &Settings::year},   {"month", &Settings::month},   {"day", &Settings::day},
@@ -49,8 +61,14 @@ Settings LoadSettings(const std::filesystem::path& iniPath) {
     s.iniPath = iniPath;
     const IniFile ini = IniFile::Load(iniPath);
 
+    const auto version = ini.Get("config", kVersionKey);
+    const bool beforeVersion2 = !version || ParseIniNumber(*version) < kVersion;
     for (const SwitchRow& row : Switches()) {
-        const auto text = ini.Get("config", row.iniKey);
+        auto text = ini.Get("config", row.iniKey);
+        if (beforeVersion2 && std::ranges::find(kDefaultsBeforeVersion2, std::string_view(row.iniKey)) !=
+                                  std::end(kDefaultsBeforeVersion2)) {
+            text.reset();
+        }
         s.*row.member = text ? *text == "true" : row.defaultValue;
     }
 
@@ -77,6 +95,9 @@ std::error_code SaveSettings(const Settings& s) {
     setSwitches(false);
     for (const auto& key : kNumbers) ini.Set("interface", key.name, std::to_string(s.*key.field));
     setSwitches(true);
+    // A later version's file keeps its number: its own keys are kept as they are too.
+    const auto version = ini.Get("config", kVersionKey);
+    if (!version || ParseIniNumber(*version) < kVersion) ini.Set("config", kVersionKey, std::to_string(kVersion));
     return ini.Save(s.iniPath);
 }
 

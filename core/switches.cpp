@@ -25,20 +25,23 @@ constexpr SwitchRow kSwitches[] = {
                        "Writes the day into the DateTimeOriginal field, the date the photo was taken. Most photo "
                        "programs sort by this one."),
      &Options::update_datetime_original},
-    {"insert_datetime_original", false, false, "insert-original", kCmdInsertDateTimeOriginal, MenuGroup::Fields,
+    {"insert_datetime_original", true, false, "insert-original", kCmdInsertDateTimeOriginal, MenuGroup::Fields,
      QT_TRANSLATE_NOOP("Switches", " -> insert DATETIME_ORIGINAL"),
      QT_TRANSLATE_NOOP("Switches", "If missing, create the DATETIME_ORIGINAL tag in Exif."),
      QT_TRANSLATE_NOOP("Switches", "create DateTimeOriginal where it is missing"),
      QT_TRANSLATE_NOOP("Switches",
-                       "Creates the DateTimeOriginal field in photos that lack it, as scans often do. It can be chosen "
-                       "only while \u201cupdate DATETIME_ORIGINAL\u201d is on."),
+                       "Creates the DateTimeOriginal field in photos that lack it, as scans often do: it is the date "
+                       "most photo programs file a photo under. On by default. It can be chosen only while "
+                       "\u201cupdate DATETIME_ORIGINAL\u201d is on."),
      &Options::insert_datetime_original},
-    {"update_datetime_digitized", false, false, "digitized", kCmdUpdateDateTimeDigitized, MenuGroup::Fields,
+    {"update_datetime_digitized", true, false, "digitized", kCmdUpdateDateTimeDigitized, MenuGroup::Fields,
      QT_TRANSLATE_NOOP("Switches", "update DATETIME_DIGITIZED"),
      QT_TRANSLATE_NOOP("Switches", "Update the DATETIME_DIGITIZED EXIF field."),
      QT_TRANSLATE_NOOP("Switches", "write DateTimeDigitized"),
      QT_TRANSLATE_NOOP("Switches",
-                       "Writes the day into the DateTimeDigitized field, the date the picture was stored or scanned."),
+                       "Writes the day into the DateTimeDigitized field, the date the picture was stored or scanned. "
+                       "On by default: several photo programs file a photo under this date when it is far from "
+                       "DateTimeOriginal, or when a scan has no other. Turn it off to keep a scan's scanning day."),
      &Options::update_datetime_digitized},
     {"update_file_timestamp", true, false, "file-time", kCmdUpdateFileTimestamp, MenuGroup::Fields,
      QT_TRANSLATE_NOOP("Switches", "update file's TIMESTAMP"),
@@ -72,9 +75,10 @@ constexpr SwitchRow kSwitches[] = {
      QT_TRANSLATE_NOOP("Switches", "keep the time of day each date field already records"),
      QT_TRANSLATE_NOOP("Switches",
                        "Keeps the time of day the photo already records and changes only the date. Off: the date is "
-                       "written without a time of day."),
+                       "written with 12:00:00, or without a time of day when \u201cWrite 12:00:00 for an unknown "
+                       "time\u201d is off."),
      &Options::retain_time},
-    {"noon_for_unknown_time", false, true, "noon", kCmdNoonForUnknownTime, MenuGroup::Time,
+    {"noon_for_unknown_time", true, true, "noon", kCmdNoonForUnknownTime, MenuGroup::Time,
      QT_TRANSLATE_NOOP("Switches", "Write 12:00:00 for an unknown time"),
      QT_TRANSLATE_NOOP("Switches",
                        "Write 12:00:00 for a photo whose time is unknown: most photo programs cannot read a date with a "
@@ -83,9 +87,10 @@ constexpr SwitchRow kSwitches[] = {
                        "write 12:00:00 where the time of day is unknown, because\nmost photo programs ignore a date "
                        "whose time is blank"),
      QT_TRANSLATE_NOOP("Switches",
-                       "Where there is no time of day to write, writes 12:00:00 instead of leaving the time blank. Turn "
-                       "it on if you use other photo programs: most of them reject a date with a blank time and fall "
-                       "back to the file's time or to no date at all."),
+                       "Where there is no time of day to write, writes 12:00:00 instead of leaving the time blank. On "
+                       "by default, because most photo programs reject a date with a blank time and fall back to "
+                       "another date field (often the old day), to the file's time or to no date at all. Off: the "
+                       "Exif fields get a blank time, as the Exif standard allows for an unknown time."),
      &Options::noon_for_unknown_time},
     {"update_xmp_iptc", true, true, "xmp-iptc", kCmdUpdateXmpIptc, MenuGroup::Fields,
      QT_TRANSLATE_NOOP("Switches", "update XMP and IPTC dates"),

@@ -69,15 +69,18 @@ JpegExifFile::CopySegments JpegExifFile::FindCopySegments() const {
 
 void JpegExifFile::UpdateCopies(const StampDate& date) {
     // What each selected field's copies get: the date written into the field, with
-    // its time; a time the field was given blank is left out, as XMP and IPTC allow.
+    // its time and zone; a time the field was given blank is left out, as XMP and
+    // IPTC allow, and one that stands in for an unknown time is marked so.
     const auto copy = [&](int key) {
         MetadataDate m;
         m.year = date.year;
         m.month = date.month;
         m.day = date.day;
         const bool noon = options_.noon_for_unknown_time;
+        const auto zoneAt = [&](int h, int mi, int sec) { m.zone = ZoneOf(date, ClockTime{h, mi, sec}); };
         if (date.time == TimeChoice::Exact) {
             m.time = Exact(m, date.hour, date.minute, date.second);
+            zoneAt(date.hour, date.minute, date.second);
         } else if (date.time == TimeChoice::FromFile && options_.retain_time) {
             // Each copy keeps its own time; one without gets the time its field got.
             m.time = MetadataDate::Time::KeepOwn;
@@ -87,9 +90,14 @@ void JpegExifFile::UpdateCopies(const StampDate& date) {
                 m.fallback = std::array{hour, minute, second};
             } else if (noon) {
                 m.fallback = std::array{12, 0, 0};
+                m.standIn = true;
             }
+            const auto at = m.fallback.value_or(std::array{12, 0, 0});
+            zoneAt(at[0], at[1], at[2]);
         } else if (noon) {
             m.time = Exact(m, 12, 0, 0);
+            m.standIn = true;
+            zoneAt(12, 0, 0);
         }
         return m;
     };

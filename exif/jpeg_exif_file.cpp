@@ -52,6 +52,11 @@ bool IsDateTag(std::uint32_t tag) {
            tag == JpegExifFile::kDateTimeDigitized;
 }
 
+bool IsOffsetTag(std::uint32_t tag) {
+    return tag == JpegExifFile::kOffsetTime || tag == JpegExifFile::kOffsetTimeOriginal ||
+           tag == JpegExifFile::kOffsetTimeDigitized;
+}
+
 bool IsPointerTag(std::uint32_t tag) {
     return tag == JpegExifFile::kExifIfdPointer || tag == JpegExifFile::kGpsIfdPointer ||
            tag == JpegExifFile::kInteropIfdPointer;
@@ -212,7 +217,7 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
                 inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(tiff + std::uint64_t{Read32(value)})});
             }
             if (tag == kDateTime && year == 0 && month == 0 && day == 0) ReadDateTime(value);
-            if (IsDateTag(tag)) {
+            if (IsDateTag(tag) || IsOffsetTag(tag)) {
                 // Whatever the old value looks like, the new date replaces it, as other
                 // writers do; only a field that is no text is left alone.
                 tagIndex.try_emplace(static_cast<std::int32_t>(tag), TagRef{entry, value});

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ public:
     static constexpr int kDateTime = 0x0132;
     static constexpr int kDateTimeOriginal = 0x9003;
     static constexpr int kDateTimeDigitized = 0x9004;
+    // The zone each date field's time of day was recorded in: "+HH:MM" and a zero byte.
+    static constexpr int kOffsetTime = 0x9010;
+    static constexpr int kOffsetTimeOriginal = 0x9011;
+    static constexpr int kOffsetTimeDigitized = 0x9012;
     static constexpr int kExifIfdPointer = 0x8769;
     static constexpr int kGpsIfdPointer = 0x8825;
     static constexpr int kInteropIfdPointer = 0xA005;
@@ -85,8 +90,12 @@ public:
     std::array<char, 20> FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime = {}) const;
 
     // Writes the date into the selected fields in memory, and creates the fields
-    // the options ask for; with update_xmp_iptc, the XMP and IPTC copies of the
-    // selected fields follow where the file has them. Throws Error 144 when no date
+    // the options ask for. Each field given a time of day gets its zone in its offset
+    // field (OffsetTime, OffsetTimeOriginal, OffsetTimeDigitized), added where missing
+    // while the segment has room; a field given a blank time gets a blank zone where
+    // it has one. A field that keeps its own time keeps its own zone. With
+    // update_xmp_iptc, the XMP and IPTC copies of the selected fields follow where the
+    // file has them. Throws Error 144 when no date
     // field is selected, and 135 when the file refuses the change; the bytes are then
     // as they were. A copy that cannot be rewritten stays as it was, with a note.
     DateUpdate UpdateDates(const StampDate& date);
@@ -129,14 +138,18 @@ private:
     void ReadDateTime(std::size_t value);
     ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
     std::optional<ClockTime> OwnTime(int key) const;
-    bool WriteDate(int key, const StampDate& date);
-    std::optional<std::pair<std::size_t, std::size_t>> DateWriteRange(int key) const;
-    void CheckDateWrites() const;
+    std::optional<ClockTime> TimeFor(const StampDate& date, std::optional<ClockTime> ownTime) const;
+    int ZoneOf(const StampDate& date, ClockTime time) const;
+    bool HoldsZone(int offsetKey) const;
+    std::optional<std::pair<std::size_t, std::size_t>> ValueWriteRange(int key, std::size_t most) const;
+    struct ValueWrite;
+    struct NewEntry;
+    void CheckWrites(const std::vector<ValueWrite>& writes) const;
     StampDate FileDate(const StampDate& date) const;
     struct Insertion;
-    Insertion PlanInsertion() const;
-    void BuildExifSegment(const std::array<char, 20>& date);
-    void InsertDateTimeOriginal(const std::array<char, 20>& date);
+    Insertion PlanInsertion(std::vector<NewEntry> entries) const;
+    void BuildExifSegment(const std::array<char, 20>& date, const std::optional<std::string>& zone);
+    void InsertEntries(const Insertion& plan);
     void ShiftOffsets(std::size_t insertionPoint, std::uint32_t inserted);
     // The XMP and IPTC copies of the selected fields (jpeg_exif_copies.cpp).
     struct CopySegments;

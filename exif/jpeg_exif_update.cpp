@@ -6,6 +6,7 @@
 #include <set>
 #include <span>
 
+#include "core/dates.h"
 #include "core/messages.h"
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
@@ -25,27 +26,46 @@ std::span<const std::uint8_t> Bytes(const std::array<char, 20>& date, std::size_
 
 }  // namespace
 
-// Where DateTimeOriginal goes and what it takes, worked out and checked before
+// One value changed where it stands: the bytes from `begin` on.
+struct JpegExifFile::ValueWrite {
+    std::size_t begin;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A directory entry the Exif IFD gains, with its value: inline when it takes at most
+// 4 bytes, else behind the directory.
+struct JpegExifFile::NewEntry {
+    std::uint32_t tag = 0;
+    std::uint32_t type = kTypeAscii;
+    std::vector<std::uint8_t> value;  // count = its size: every type used here has 1-byte elements
+
+    bool Inline() const { return value.size() <= 4; }
+    // Bytes it takes behind the directory: values start on a word boundary.
+    std::uint32_t OutOfLine() const { return Inline() ? 0 : static_cast<std::uint32_t>(value.size() + value.size() % 2); }
+};
+
+// Where the new entries go and what they take, worked out and checked before
 // anything in memory changes.
 //
 // A file with an Exif IFD gets a copy of it behind the end of its TIFF data, with
-// the new entry among the old ones in tag order and the date behind it; the Exif
-// IFD pointer moves to the copy and the old directory stays where it was, unused.
-// No other byte moves, so maker notes and preview images that count their offsets
-// from the TIFF header stay valid.
+// the new entries among the old ones in tag order and their values behind it; the
+// Exif IFD pointer moves to the copy and the old directory stays where it was,
+// unused. No other byte moves, so maker notes and preview images that count their
+// offsets from the TIFF header stay valid.
 //
 // A file without an Exif IFD has no maker notes. IFD0 gets a pointer entry in tag
 // order (IFD0 must stay where the header says, so what lies behind it moves by 12
 // bytes and every offset the walk met that points there follows), and a new Exif
 // IFD goes behind the end of the TIFF data.
 //
-//   old TIFF data | padding | count | entries | link | date value (20 bytes)
+//   old TIFF data | padding | count | entries | link | values (each on a word boundary)
 //                   ^ 0 or 1 byte, so that the directory starts on a word boundary
 struct JpegExifFile::Insertion {
     bool newExifIfd = false;         // IFD0 gets a pointer to a new Exif IFD
     std::size_t directory = 0;       // the Exif IFD that is copied, or IFD0 that grows
     std::uint32_t entries = 0;       // its entry count
-    std::uint32_t before = 0;        // of its entries, those whose tag precedes the new one
+    std::uint32_t pointerBefore = 0;  // new Exif IFD: IFD0's entries whose tag precedes the pointer's
+    std::vector<NewEntry> added;     // in tag order
     std::size_t segmentEnd = 0;      // end of the TIFF data: the end of the APP1 segment
     std::uint32_t ifd0Growth = 0;    // 12 when IFD0 gets the pointer entry, else 0
     std::uint32_t padding = 0;       // zero bytes in front of the new directory
@@ -54,7 +74,41 @@ struct JpegExifFile::Insertion {
     std::uint32_t grows = 0;         // growth of the segment and the file
 };
 
-std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime) const {
+namespace {
+
+// The date fields, the switch that selects each and the field that holds its zone.
+struct DateField {
+    int key;
+    bool Options::*selected;
+    int offsetKey;
+};
+
+constexpr DateField kDateFields[] = {
+    {JpegExifFile::kDateTime, &Options::update_datetime, JpegExifFile::kOffsetTime},
+    {JpegExifFile::kDateTimeOriginal, &Options::update_datetime_original, JpegExifFile::kOffsetTimeOriginal},
+    {JpegExifFile::kDateTimeDigitized, &Options::update_datetime_digitized, JpegExifFile::kOffsetTimeDigitized},
+};
+
+// "+HH:MM" and its zero byte; six blanks but the colon where the zone is unknown.
+constexpr std::size_t kZoneSize = 7;
+std::vector<std::uint8_t> UnknownZone() { return {' ', ' ', ' ', ':', ' ', ' ', 0}; }
+
+std::vector<std::uint8_t> ZoneValue(int minutes) {
+    const std::string text = UtcOffsetText(minutes);
+    std::vector<std::uint8_t> value(text.begin(), text.end());
+    value.push_back(0);
+    return value;
+}
+
+std::vector<std::uint8_t> DateValue(const std::array<char, 20>& date) {
+    const auto bytes = Bytes(date);
+    return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace
+
+std::optional<JpegExifFile::ClockTime> JpegExifFile::TimeFor(const StampDate& date,
+                                                             std::optional<ClockTime> ownTime) const {
     std::optional<ClockTime> time;
     switch (date.time) {
     case TimeChoice::Exact:
@@ -76,7 +130,27 @@ std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::op
     }
     // Most photo programs drop a date whose time is blank; all of them read noon.
     if (!time && options_.noon_for_unknown_time) time = ClockTime{12, 0, 0};
+    return time;
+}
 
+int JpegExifFile::ZoneOf(const StampDate& date, ClockTime time) const {
+    if (date.zone) return *date.zone;
+    return LocalUtcOffsetMinutes(date.year, date.month, date.day, time.hour, time.minute, time.second);
+}
+
+bool JpegExifFile::HoldsZone(int offsetKey) const {
+    // "+HH:MM" or "-HH:MM" at the start of an ASCII value
+    const auto range = ValueWriteRange(offsetKey, kZoneSize);
+    if (!range || range->second - range->first < 6) return false;
+    const ByteReader in(*data, bigEndian);
+    const auto digit = [&](std::size_t at) { return in.u8(at) >= '0' && in.u8(at) <= '9'; };
+    const std::size_t v = range->first;
+    return (in.u8(v) == '+' || in.u8(v) == '-') && digit(v + 1) && digit(v + 2) && in.u8(v + 3) == ':' &&
+           digit(v + 4) && digit(v + 5);
+}
+
+std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime) const {
+    const std::optional<ClockTime> time = TimeFor(date, ownTime);
     // Fields that would not fit their places are held to the widest value that
     // does, so the string keeps its 19 characters whatever the caller passed.
     const auto fit = [](int value, int lo, int hi) { return std::clamp(value, lo, hi); };
@@ -117,72 +191,94 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
         throw Error{kMsgNothingToDo};
     }
     if (!tagIndex.contains(kExifSegment)) {
-        BuildExifSegment(FormatExifDate(date));
+        const std::optional<ClockTime> time = TimeFor(date, std::nullopt);
+        BuildExifSegment(FormatExifDate(date),
+                         time ? std::optional(UtcOffsetText(ZoneOf(date, *time))) : std::nullopt);
         fileDate_ = FileDate(date);
         if (options_.update_xmp_iptc) UpdateCopies(date);
         return DateUpdate::DatesWritten;
     }
     // Never through an Exif pointer that leads nowhere: a second one would contradict it.
-    const bool insert = options_.update_datetime_original && options_.insert_datetime_original &&
-                        !tagIndex.contains(kDateTimeOriginal) && !brokenExifPointer_;
-    // A refused insertion must leave the image as it was, in-place dates included:
-    // the plan is checked before anything changes.
-    if (insert) PlanInsertion();
-    CheckDateWrites();
+    const bool insertOriginal = options_.update_datetime_original && options_.insert_datetime_original &&
+                                !tagIndex.contains(kDateTimeOriginal) && !brokenExifPointer_;
+
+    // What each selected field and its zone get: in place where they stand, else as
+    // entries the Exif IFD gains.
+    std::vector<ValueWrite> writes;
+    std::vector<NewEntry> entries;
     bool written = false;
-    if (options_.update_datetime && tagIndex.contains(kDateTime)) written |= WriteDate(kDateTime, date);
-    if (options_.update_datetime_digitized && tagIndex.contains(kDateTimeDigitized)) {
-        written |= WriteDate(kDateTimeDigitized, date);
-    }
-    if (options_.update_datetime_original) {
-        if (insert) {
-            InsertDateTimeOriginal(FormatExifDate(date));
-            written = true;
-        } else if (tagIndex.contains(kDateTimeOriginal)) {
-            written |= WriteDate(kDateTimeOriginal, date);
+    for (const DateField& field : kDateFields) {
+        if (!(options_.*field.selected)) continue;
+        const bool inserted = field.key == kDateTimeOriginal && insertOriginal;
+        const auto range = ValueWriteRange(field.key, kDateSize);
+        if (!range && !inserted) continue;
+        const std::optional<ClockTime> own = inserted ? std::nullopt : OwnTime(field.key);
+        const std::vector<std::uint8_t> value = DateValue(FormatExifDate(date, own));
+        if (inserted) {
+            entries.push_back({static_cast<std::uint32_t>(field.key), kTypeAscii, value});
+        } else {
+            writes.push_back({range->first, {value.begin(), value.begin() + (range->second - range->first)}});
+        }
+        written = true;
+
+        const auto zoneRange = ValueWriteRange(field.offsetKey, kZoneSize);
+        const std::optional<ClockTime> time = TimeFor(date, own);
+        const bool keepsOwnZone =
+            own && date.time == TimeChoice::FromFile && options_.retain_time && HoldsZone(field.offsetKey);
+        if (keepsOwnZone) continue;
+        std::vector<std::uint8_t> zone = time ? ZoneValue(ZoneOf(date, *time)) : UnknownZone();
+        if (zoneRange) {
+            zone.resize(zoneRange->second - zoneRange->first);
+            writes.push_back({zoneRange->first, std::move(zone)});
+        } else if (time && !tagIndex.contains(field.offsetKey) && !brokenExifPointer_) {
+            entries.push_back({static_cast<std::uint32_t>(field.offsetKey), kTypeAscii, std::move(zone)});
         }
     }
+
+    // A refused insertion must leave the image as it was, in-place dates included:
+    // the plan is checked before anything changes. The zones are the first to give
+    // way when the segment has no room for them; a missing DateTimeOriginal is not.
+    std::optional<Insertion> plan;
+    if (!entries.empty()) {
+        try {
+            plan = PlanInsertion(entries);
+        } catch (const Error&) {
+            std::erase_if(entries, [](const NewEntry& e) { return e.tag != kDateTimeOriginal; });
+            if (!entries.empty()) plan = PlanInsertion(entries);
+        }
+    }
+    CheckWrites(writes);
+    ByteWriter put(*data, bigEndian);
+    for (const ValueWrite& w : writes) put.bytes(w.begin, w.bytes);
+    if (plan) InsertEntries(*plan);
     fileDate_ = FileDate(date);
     if (options_.update_xmp_iptc) UpdateCopies(date);
     return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> JpegExifFile::DateWriteRange(int key) const {
-    // Only an ASCII field holds a date string; any other is left alone. A field
-    // declared shorter than the 20 bytes gets only as many, so the write never
-    // reaches into whatever follows its value.
+std::optional<std::pair<std::size_t, std::size_t>> JpegExifFile::ValueWriteRange(int key, std::size_t most) const {
+    // Only an ASCII field holds a date or a zone; any other is left alone. A field
+    // declared shorter gets only as many bytes, so the write never reaches into
+    // whatever follows its value.
     const auto it = tagIndex.find(key);
     if (it == tagIndex.end() || !it->second.value || Read16(it->second.entry + 2) != kTypeAscii) return std::nullopt;
-    const std::size_t n = std::min<std::uint32_t>(Read32(it->second.entry + 4), kDateSize);
+    const std::size_t n = std::min<std::size_t>(Read32(it->second.entry + 4), most);
     if (n == 0) return std::nullopt;
     return std::pair{*it->second.value, *it->second.value + n};
 }
 
-void JpegExifFile::CheckDateWrites() const {
-    // A date value laid over the TIFF header or a directory would break the very
+void JpegExifFile::CheckWrites(const std::vector<ValueWrite>& writes) const {
+    // A value laid over the TIFF header or a directory would break the very
     // structure that leads to it; such a file is refused before anything changes.
-    const std::pair<int, bool> fields[] = {{kDateTime, options_.update_datetime},
-                                           {kDateTimeOriginal, options_.update_datetime_original},
-                                           {kDateTimeDigitized, options_.update_datetime_digitized}};
-    for (const auto& [key, selected] : fields) {
-        const auto range = selected ? DateWriteRange(key) : std::nullopt;
-        if (!range) continue;
+    for (const ValueWrite& w : writes) {
         for (const auto& [begin, end] : structure_) {
-            if (range->first < end && begin < range->second) throw Error{kMsgInvalidExif};
+            if (w.begin < end && begin < w.begin + w.bytes.size()) throw Error{kMsgInvalidExif};
         }
     }
 }
 
-bool JpegExifFile::WriteDate(int key, const StampDate& date) {
-    const auto range = DateWriteRange(key);
-    if (!range) return false;
-    ByteWriter(*data, bigEndian)
-        .bytes(range->first, Bytes(FormatExifDate(date, OwnTime(key)), range->second - range->first));
-    return true;
-}
-
-void JpegExifFile::BuildExifSegment(const std::array<char, 20>& date) {
-    const std::vector<std::uint8_t> segment = NewExifSegment(date, ReadPictureFacts(*data));
+void JpegExifFile::BuildExifSegment(const std::array<char, 20>& date, const std::optional<std::string>& zone) {
+    const std::vector<std::uint8_t> segment = NewExifSegment(date, zone, ReadPictureFacts(*data));
     if (data->size() < newSegmentAt_ ||
         data->size() > std::numeric_limits<std::int32_t>::max() - segment.size()) {
         throw Error{kMsgInvalidExif};
@@ -196,11 +292,14 @@ void JpegExifFile::BuildExifSegment(const std::array<char, 20>& date) {
     size = static_cast<std::int32_t>(data->size());
 }
 
-JpegExifFile::Insertion JpegExifFile::PlanInsertion() const {
+JpegExifFile::Insertion JpegExifFile::PlanInsertion(std::vector<NewEntry> entries) const {
     Insertion plan;
     const auto exifIfd = tagIndex.find(kExifIfdPointer);
     plan.newExifIfd = exifIfd == tagIndex.end() || !exifIfd->second.value || !exifPointerField_;
     plan.directory = plan.newExifIfd ? tagIndex.at(kExifSegment).entry : *exifIfd->second.value;
+    if (plan.newExifIfd) entries.push_back({kExifVersionTag, kTypeUndefined, {kExifVersion.begin(), kExifVersion.end()}});
+    std::ranges::sort(entries, {}, &NewEntry::tag);
+    plan.added = std::move(entries);
 
     // 2 bytes entry count n, 12n bytes of entries, 4 bytes link; all of it inside
     // the segment (a directory cut off by the segment's end has no link to carry
@@ -209,14 +308,18 @@ JpegExifFile::Insertion JpegExifFile::PlanInsertion() const {
     const std::uint64_t link = plan.directory + 2 + std::uint64_t{kEntrySize} * plan.entries;
     plan.segmentEnd = static_cast<std::size_t>(tiff + tiffLength_);
     if (link + 4 > plan.segmentEnd || plan.segmentEnd > data->size()) throw Error{kMsgInvalidExif};
-    if (plan.entries >= 0xFFFF) throw Error{kMsgInvalidExif};
-    const std::uint32_t newTag = plan.newExifIfd ? kExifIfdPointer : kDateTimeOriginal;
-    while (plan.before < plan.entries && Read16(plan.directory + 2 + kEntrySize * plan.before) < newTag) ++plan.before;
+    plan.newEntries = plan.newExifIfd ? 0 : plan.entries;
+    plan.newEntries += static_cast<std::uint32_t>(plan.added.size());
+    if (plan.entries >= 0xFFFF || plan.newEntries > 0xFFFF) throw Error{kMsgInvalidExif};
     plan.ifd0Growth = plan.newExifIfd ? kEntrySize : 0;
     if (plan.newExifIfd) {
+        while (plan.pointerBefore < plan.entries &&
+               Read16(plan.directory + 2 + kEntrySize * plan.pointerBefore) < kExifIfdPointer) {
+            ++plan.pointerBefore;
+        }
         // Another directory laid across the place of the new entry would be torn
         // in two by it.
-        const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.before;
+        const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.pointerBefore;
         for (const auto& [begin, end] : structure_) {
             if (begin != plan.directory && begin < pointerAt && pointerAt < end) throw Error{kMsgInvalidExif};
         }
@@ -226,20 +329,19 @@ JpegExifFile::Insertion JpegExifFile::PlanInsertion() const {
     std::uint64_t start = plan.segmentEnd + plan.ifd0Growth;
     if ((start - tiff) % 2 != 0) ++start;
     plan.padding = static_cast<std::uint32_t>(start - plan.segmentEnd - plan.ifd0Growth);
-    plan.newEntries = plan.newExifIfd ? 2 : plan.entries + 1;
-    plan.grows = plan.ifd0Growth + plan.padding + 2 + kEntrySize * plan.newEntries + 4 + kDateSize;
+    std::uint64_t values = 0;
+    for (const NewEntry& e : plan.added) values += e.OutOfLine();
+    const std::uint64_t grows = plan.ifd0Growth + plan.padding + 2 + std::uint64_t{kEntrySize} * plan.newEntries + 4 + values;
 
     // The segment's 16-bit length field must still be able to count the bytes.
-    if (static_cast<std::uint64_t>(app1Length) + plan.grows > 0xFFFF) throw Error{kMsgInvalidExif};
-    if (data->size() > std::numeric_limits<std::int32_t>::max() - std::size_t{plan.grows}) {
-        throw Error{kMsgInvalidExif};
-    }
+    if (static_cast<std::uint64_t>(app1Length) + grows > 0xFFFF) throw Error{kMsgInvalidExif};
+    if (data->size() > std::numeric_limits<std::int32_t>::max() - grows) throw Error{kMsgInvalidExif};
+    plan.grows = static_cast<std::uint32_t>(grows);
     plan.newDirectory = static_cast<std::uint32_t>(start - tiff);
     return plan;
 }
 
-void JpegExifFile::InsertDateTimeOriginal(const std::array<char, 20>& date) {
-    const Insertion plan = PlanInsertion();
+void JpegExifFile::InsertEntries(const Insertion& plan) {
     ByteWriter change(*data, bigEndian);
     // A next-directory link a little past the end of the TIFF data ends its chain
     // for the walk, but would lead other readers into the new directory: 0 says
@@ -248,32 +350,42 @@ void JpegExifFile::InsertDateTimeOriginal(const std::array<char, 20>& date) {
         if (fixup.target >= plan.segmentEnd) change.u32(fixup.field, 0);
     }
 
-    // The new Exif IFD and its date, behind the padding.
-    std::vector<std::uint8_t> added(plan.padding + 2 + kEntrySize * plan.newEntries + 4 + kDateSize, 0);
+    // The new Exif IFD and its values, behind the padding:
+    //   count | entries, old and new merged in tag order | link | values
+    std::vector<std::uint8_t> added(plan.grows - plan.ifd0Growth, 0);
     ByteWriter put(added, bigEndian);
     const std::size_t directory = plan.padding;
     const std::size_t linkAt = directory + 2 + kEntrySize * plan.newEntries;
-    const std::uint32_t dateOffset = plan.newDirectory + static_cast<std::uint32_t>(linkAt + 4 - directory);
+    std::size_t valueAt = linkAt + 4;
     put.u16(directory, plan.newEntries);
-    if (plan.newExifIfd) {
-        // count 2 | ExifVersion "0232" | DateTimeOriginal | link 0 | date
-        PutEntry(put, directory + 2, kExifVersionTag, kTypeUndefined, 4, 0);
-        put.bytes(directory + 2 + 8, kExifVersion);
-        PutEntry(put, directory + 2 + kEntrySize, kDateTimeOriginal, kTypeAscii, kDateSize, dateOffset);
-    } else {
-        // count n + 1 | the entries before | DateTimeOriginal | the entries after | the old link | date
-        const ByteReader old(*data, bigEndian);
-        const std::size_t firstEntry = plan.directory + 2;
-        put.bytes(directory + 2, old.bytes(firstEntry, kEntrySize * plan.before));
-        PutEntry(put, directory + 2 + kEntrySize * plan.before, kDateTimeOriginal, kTypeAscii, kDateSize, dateOffset);
-        put.bytes(directory + 2 + kEntrySize * (plan.before + 1),
-                  old.bytes(firstEntry + kEntrySize * plan.before, kEntrySize * (plan.entries - plan.before)));
-        put.bytes(linkAt, old.bytes(firstEntry + kEntrySize * plan.entries, 4));
+    const ByteReader old(*data, bigEndian);
+    const std::size_t firstEntry = plan.directory + 2;
+    const std::uint32_t oldEntries = plan.newExifIfd ? 0 : plan.entries;
+    std::size_t next = 0;  // of plan.added
+    std::size_t at = directory + 2;
+    const auto putNew = [&](const NewEntry& e) {
+        const auto count = static_cast<std::uint32_t>(e.value.size());
+        if (e.Inline()) {
+            PutEntry(put, at, e.tag, e.type, count, 0);
+            put.bytes(at + 8, e.value);
+        } else {
+            PutEntry(put, at, e.tag, e.type, count, plan.newDirectory + static_cast<std::uint32_t>(valueAt - directory));
+            put.bytes(valueAt, e.value);
+            valueAt += e.OutOfLine();
+        }
+        at += kEntrySize;
+    };
+    for (std::uint32_t i = 0; i < oldEntries; ++i) {
+        const std::uint32_t tag = old.u16(firstEntry + kEntrySize * i);
+        while (next < plan.added.size() && plan.added[next].tag < tag) putNew(plan.added[next++]);
+        put.bytes(at, old.bytes(firstEntry + kEntrySize * i, kEntrySize));
+        at += kEntrySize;
     }
-    put.bytes(linkAt + 4, Bytes(date));
+    while (next < plan.added.size()) putNew(plan.added[next++]);
+    if (!plan.newExifIfd) put.bytes(linkAt, old.bytes(firstEntry + kEntrySize * plan.entries, 4));
 
     // Changes to the old bytes, made before the copy so that it carries them.
-    const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.before;
+    const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.pointerBefore;
     if (plan.newExifIfd) {
         change.u16(plan.directory, plan.entries + 1);
         ShiftOffsets(pointerAt, kEntrySize);
@@ -285,19 +397,19 @@ void JpegExifFile::InsertDateTimeOriginal(const std::array<char, 20>& date) {
 
     std::vector<std::uint8_t> out;
     out.reserve(data->size() + plan.grows);
-    const auto at = [&](std::size_t pos) { return data->begin() + static_cast<std::ptrdiff_t>(pos); };
+    const auto pos = [&](std::size_t p) { return data->begin() + static_cast<std::ptrdiff_t>(p); };
     if (plan.newExifIfd) {
         std::vector<std::uint8_t> pointer(kEntrySize);
         ByteWriter entry(pointer, bigEndian);
         PutEntry(entry, 0, kExifIfdPointer, kTypeLong, 1, plan.newDirectory);
-        out.insert(out.end(), data->begin(), at(pointerAt));
+        out.insert(out.end(), data->begin(), pos(pointerAt));
         out.insert(out.end(), pointer.begin(), pointer.end());
-        out.insert(out.end(), at(pointerAt), at(plan.segmentEnd));
+        out.insert(out.end(), pos(pointerAt), pos(plan.segmentEnd));
     } else {
-        out.insert(out.end(), data->begin(), at(plan.segmentEnd));
+        out.insert(out.end(), data->begin(), pos(plan.segmentEnd));
     }
     out.insert(out.end(), added.begin(), added.end());
-    out.insert(out.end(), at(plan.segmentEnd), data->end());
+    out.insert(out.end(), pos(plan.segmentEnd), data->end());
     data = std::move(out);
     size = static_cast<std::int32_t>(data->size());
 }

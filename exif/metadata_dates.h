@@ -23,7 +23,7 @@ struct MetadataDate {
     std::optional<std::array<int, 3>> fallback;  // KeepOwn: hour, minute, second
     // Minutes east of UTC of the time written (Exact, and KeepOwn's fallback): "+01:00"
     // in XMP, "+0100" in IPTC. None: the time is written without a zone.
-    std::optional<int> zone;
+    std::optional<int> zone = std::nullopt;
     // The time written stands in for an unknown one (12:00:00 for a photo whose time is
     // not known). The copies whose standards let a date stand alone and which readers
     // take as "time unknown" say so: photoshop:DateCreated gets the date alone, and an

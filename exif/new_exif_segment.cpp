@@ -15,31 +15,33 @@ constexpr std::uint32_t kTypeShort = 3;
 constexpr std::uint32_t kTypeRational = 5;
 
 // The segment, offsets on the left counting from its first byte; TIFF offsets inside
-// count from the "II" at 10. Each directory in tag order.
+// count from the "II" at 10. Each directory in tag order. n is 7, or 9 with a zone.
 //
-//     0  FF E1, length 240                      APP1
+//     0  FF E1, length                           APP1
 //     4  "Exif" 00 00
-//    10  "II" 2A 00, IFD0 at 8                  little-endian TIFF header
-//    18  IFD0: 6 entries                        XResolution, YResolution, ResolutionUnit,
-//                                               DateTime, YCbCrPositioning, Exif IFD pointer
+//    10  "II" 2A 00, IFD0 at 8                   little-endian TIFF header
+//    18  IFD0: 6 entries                         XResolution, YResolution, ResolutionUnit,
+//                                                DateTime, YCbCrPositioning, Exif IFD pointer
 //    92  next directory: none
-//    96  XResolution value (RATIONAL)           TIFF 86
-//   104  YResolution value (RATIONAL)           TIFF 94
-//   112  DateTime value (20 bytes)              TIFF 102
-//   132  Exif IFD: 7 entries                    TIFF 122: ExifVersion, DateTimeOriginal,
-//                                               ComponentsConfiguration, FlashpixVersion,
-//                                               ColorSpace, PixelXDimension, PixelYDimension
-//   218  next directory: none
-//   222  DateTimeOriginal value (20 bytes)      TIFF 212
-//   242  end
-constexpr std::size_t kSize = 242;
+//    96  XResolution value (RATIONAL)            TIFF 86
+//   104  YResolution value (RATIONAL)            TIFF 94
+//   112  DateTime value (20 bytes)               TIFF 102
+//   132  Exif IFD: n entries                     TIFF 122: ExifVersion, DateTimeOriginal,
+//                                                [OffsetTime, OffsetTimeOriginal,]
+//                                                ComponentsConfiguration, FlashpixVersion,
+//                                                ColorSpace, PixelXDimension, PixelYDimension
+//   134 + 12n  next directory: none
+//   138 + 12n  DateTimeOriginal value (20 bytes)
+//   158 + 12n  [OffsetTime value (7 bytes, 1 pad byte), OffsetTimeOriginal value (likewise)]
+//   end: 242 without a zone, 282 with one
 constexpr std::size_t kTiff = 10;
 constexpr std::uint32_t kIfd0 = 8;
 constexpr std::uint32_t kXResolution = 86;
 constexpr std::uint32_t kYResolution = 94;
 constexpr std::uint32_t kDateTime = 102;
 constexpr std::uint32_t kExifIfd = 122;
-constexpr std::uint32_t kDateTimeOriginal = 212;
+constexpr std::uint32_t kZoneSize = 7;
+constexpr std::uint32_t kZoneSlot = 8;
 
 bool IsFrameHeader(std::uint8_t code) {
     // SOF0 to SOF15; C4 (Huffman tables), C8 (reserved) and CC (arithmetic coding) are no frames.
@@ -88,11 +90,16 @@ PictureFacts ReadPictureFacts(std::span<const std::uint8_t> jpeg) {
     return facts;
 }
 
-std::vector<std::uint8_t> NewExifSegment(const std::array<char, 20>& date, const PictureFacts& facts) {
-    std::vector<std::uint8_t> segment(kSize, 0);
+std::vector<std::uint8_t> NewExifSegment(const std::array<char, 20>& date, const std::optional<std::string>& zone,
+                                         const PictureFacts& facts) {
+    const std::uint32_t exifEntries = zone ? 9 : 7;
+    const std::uint32_t dateTimeOriginal = kExifIfd + 2 + 12 * exifEntries + 4;
+    const std::uint32_t offsetTime = dateTimeOriginal + 20;
+    const std::size_t size = kTiff + offsetTime + (zone ? 2 * kZoneSlot : 0);
+    std::vector<std::uint8_t> segment(size, 0);
     ByteWriter marker(segment, /*bigEndian=*/true);
     marker.u16(0, 0xFFE1);
-    marker.u16(2, kSize - 2);
+    marker.u16(2, static_cast<std::uint32_t>(size - 2));
     marker.bytes(4, kExifIdentifier);
 
     ByteWriter out(std::span<std::uint8_t>(segment).subspan(kTiff), /*bigEndian=*/false);
@@ -117,11 +124,19 @@ std::vector<std::uint8_t> NewExifSegment(const std::array<char, 20>& date, const
     out.u32(kYResolution + 4, 1);
     out.bytes(kDateTime, dateBytes);
 
-    out.u16(kExifIfd, 7);
+    out.u16(kExifIfd, exifEntries);
     e = kExifIfd + 2;
     PutEntry(out, e, kExifVersionTag, kTypeUndefined, 4, 0);
     out.bytes(e + 8, kExifVersion);
-    PutEntry(out, e += 12, 0x9003, kTypeAscii, 20, kDateTimeOriginal);
+    PutEntry(out, e += 12, 0x9003, kTypeAscii, 20, dateTimeOriginal);
+    if (zone) {
+        std::array<std::uint8_t, kZoneSize> zoneBytes{};
+        std::copy_n(zone->begin(), std::min<std::size_t>(zone->size(), kZoneSize - 1), zoneBytes.begin());
+        PutEntry(out, e += 12, 0x9010, kTypeAscii, kZoneSize, offsetTime);
+        PutEntry(out, e += 12, 0x9011, kTypeAscii, kZoneSize, offsetTime + kZoneSlot);
+        out.bytes(offsetTime, zoneBytes);
+        out.bytes(offsetTime + kZoneSlot, zoneBytes);
+    }
     PutEntry(out, e += 12, 0x9101, kTypeUndefined, 4, 0);  // ComponentsConfiguration: Y Cb Cr
     const std::array<std::uint8_t, 4> components = {1, 2, 3, 0};
     out.bytes(e + 8, components);
@@ -133,7 +148,7 @@ std::vector<std::uint8_t> NewExifSegment(const std::array<char, 20>& date, const
     PutEntry(out, e += 12, 0xA002, kTypeLong, 1, facts.width);
     PutEntry(out, e += 12, 0xA003, kTypeLong, 1, facts.height);
     out.u32(e + 12, 0);
-    out.bytes(kDateTimeOriginal, dateBytes);
+    out.bytes(dateTimeOriginal, dateBytes);
     return segment;
 }
 

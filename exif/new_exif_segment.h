@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace veltrin {
@@ -24,7 +26,9 @@ struct PictureFacts {
 PictureFacts ReadPictureFacts(std::span<const std::uint8_t> jpeg);
 
 // The whole segment, APP1 marker and length included, little-endian, with both date
-// fields set to `date` (19 characters and a zero byte).
-std::vector<std::uint8_t> NewExifSegment(const std::array<char, 20>& date, const PictureFacts& facts);
+// fields set to `date` (19 characters and a zero byte) and, when `zone` ("+01:00") is
+// given, OffsetTime and OffsetTimeOriginal set to it.
+std::vector<std::uint8_t> NewExifSegment(const std::array<char, 20>& date, const std::optional<std::string>& zone,
+                                         const PictureFacts& facts);
 
 }  // namespace veltrin

@@ -1,6 +1,8 @@
 // The date a photo is given: a calendar day and how its time of day is chosen.
 #pragma once
 
+#include <optional>
+
 namespace veltrin {
 
 // How the time of day of the new date is chosen.
@@ -14,6 +16,9 @@ struct StampDate {
     int year = 0, month = 0, day = 0;
     TimeChoice time = TimeChoice::FromFile;
     int hour = 12, minute = 0, second = 0;  // used with TimeChoice::Exact
+    // The zone every time of day written is in, minutes east of UTC; none: the local
+    // zone's offset on that day, summer time included.
+    std::optional<int> zone = std::nullopt;
 };
 
 }  // namespace veltrin

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <sstream>
 
+#include "support/blank_time_options.h"
 #include "support/exiftool.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -73,6 +74,13 @@ TEST(TheStampCommand, refusesBadUsageWithStatusTwo) {
         {"--date", "2007-03-10", "--time=8:30:00", "a.jpg"},
         {"--date", "2007-03-10", "--time", "08:60:00", "a.jpg"},
         {"--date", "2007-03-10", "--time"},
+        {"--date", "2007-03-10", "--zone", "a.jpg"},
+        {"--date", "2007-03-10", "--zone", "01:00", "a.jpg"},
+        {"--date", "2007-03-10", "--zone=+1:00", "a.jpg"},
+        {"--date", "2007-03-10", "--zone", "+15:00", "a.jpg"},
+        {"--date", "2007-03-10", "--zone", "-12:30", "a.jpg"},
+        {"--date", "2007-03-10", "--zone", "+01:60", "a.jpg"},
+        {"--date", "2007-03-10", "--zone", "+0100", "a.jpg"},
     };
     for (const auto& args : cases) {
         const Outcome r = Stamp(args);
@@ -89,10 +97,11 @@ TEST(TheStampCommand, refusesBadUsageWithStatusTwo) {
 
 TEST(TheStampCommand, refusesARunWithNoDateFieldSelectedInItsOwnWords) {
     Options nothing;
-    nothing.update_datetime = nothing.update_datetime_original = false;
+    nothing.update_datetime = nothing.update_datetime_original = nothing.update_datetime_digitized = false;
     for (const auto& [defaults, args] :
          {std::pair{nothing, std::vector<std::string>{"--date", "2010-10-20", "a.jpg"}},
-          std::pair{Options{}, std::vector<std::string>{"--no-datetime", "--no-original", "--date=2010-10-20", "a.jpg"}}}) {
+          std::pair{Options{}, std::vector<std::string>{"--no-datetime", "--no-original", "--no-digitized",
+                                                        "--date=2010-10-20", "a.jpg"}}}) {
         const Outcome r = Stamp(args, defaults);
         EXPECT_EQ(r.code, kStampUsageError);
         EXPECT_EQ(r.err, "veltrin stamp: no date field selected: give --datetime, --original or --digitized\n");
@@ -119,7 +128,8 @@ TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStder
                          folder.string() + ": Unable to read file. (Is a directory)\n" +  //
                          missing.string() + ": Unable to read file. (No such file or directory)\n");
     EXPECT_EQ(ReadBytes(broken), brokenBefore);
-    EXPECT_EQ(ExifToolTag(good, "DateTimeOriginal"), "2007:03:15   :  :");
+    // The defaults write 12:00:00 for the unknown time, which every photo program reads.
+    EXPECT_EQ(ExifToolTag(good, "DateTimeOriginal"), "2007:03:15 12:00:00");
     EXPECT_FALSE(fs::exists(dir / "good.jpg.1"));
 }
 
@@ -144,7 +154,8 @@ TEST(TheStampCommand, saysWhenAFileGotOnlyItsFileTime) {
     TempDir dir;
     const fs::path photo = CopyOf("kodak-dc240.jpg", dir / "k.jpg");
     const auto before = ReadBytes(photo);
-    const Outcome r = Stamp({"--date", "2010-10-20", "--no-original", "--no-backup", photo.string()});
+    const Outcome r =
+        Stamp({"--date", "2010-10-20", "--no-original", "--no-digitized", "--no-backup", photo.string()});
     EXPECT_EQ(r.code, kStampAllUpdated);
     EXPECT_EQ(r.out, photo.string() + ": updated (file time only: no selected date field)\n1 file(s) updated.\n");
     EXPECT_EQ(ReadBytes(photo), before);
@@ -161,7 +172,9 @@ TEST(TheStampCommand, takesItsSwitchesFromTheSettingsAndLetsFlagsOverrideThem) {
     TempDir dir;
     const fs::path a = CopyOf("nikon-e950.jpg", dir / "a.jpg"), b = CopyOf("nikon-e950.jpg", dir / "b.JPEG");
 
-    Options fromFile;
+    // A settings file that chose the blank time, so that the flags' effect on the fields
+    // shows against it.
+    Options fromFile = testing::BlankTimeOptions();
     fromFile.update_datetime = false;
     fromFile.backup = false;
     Outcome r = Stamp({"--date", "2010-10-20", a.string()}, fromFile);
@@ -226,7 +239,34 @@ TEST(TheStampCommand, writesTheTimeOfDayAskedForIntoTheFieldsAndGivesTheFileTheT
     }
 }
 
+TEST(TheStampCommand, givesTheTimeWrittenTheLocalZoneOfItsDayOrTheOneChosen) {
+    testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        const char* zone;  // OffsetTime and OffsetTimeOriginal; "" for none
+    };
+    const Case cases[] = {
+        {"summer time on a summer day", {"--date", "2010-07-20"}, "+02:00"},
+        {"winter time on a winter day", {"--date", "2010-12-20"}, "+01:00"},
+        {"a zone chosen", {"--date", "2010-07-20", "--time", "08:30:00", "--zone", "-05:30"}, "-05:30"},
+        {"no time, no zone", {"--date", "2010-07-20", "--no-noon"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path photo = CopyOf("olympus-c960.jpg", dir / "o.jpg");
+        std::vector<std::string> args = c.flags;
+        args.push_back(photo.string());
+        const Outcome r = Stamp(args);
+        EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
+        EXPECT_EQ(ExifToolTag(photo, "OffsetTime"), c.zone);
+        EXPECT_EQ(ExifToolTag(photo, "OffsetTimeOriginal"), c.zone);
+    }
+}
+
 TEST(TheStampCommand, datesTheXmpCopyUnlessToldNotToAndNotesABlockItCannotRead) {
+    testing::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     TempDir dir;
     const fs::path repeated = CopyOf("canon-ixus.jpg", dir / "repeated.jpg");
     testing::ExifTool({"-q", "-overwrite_original", "-XMP-exif:DateTimeOriginal=2004:01:02 03:04:05", repeated.string()});
@@ -235,7 +275,8 @@ TEST(TheStampCommand, datesTheXmpCopyUnlessToldNotToAndNotesABlockItCannotRead) 
 
     Outcome r = Stamp({"--date", "2007-03-15", repeated.string()});
     EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
-    EXPECT_EQ(ExifToolTag(repeated, "XMP-exif:DateTimeOriginal"), "2007:03:15");
+    // The defaults' noon, in the zone of that day, as readers of XMP want a time.
+    EXPECT_EQ(ExifToolTag(repeated, "XMP-exif:DateTimeOriginal"), "2007:03:15 12:00:00+01:00");
     r = Stamp({"--date", "2007-03-15", "--no-xmp-iptc", kept.string()});
     EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
     EXPECT_EQ(ExifToolTag(kept, "XMP-exif:DateTimeOriginal"), "2004:01:02 03:04:05");
@@ -284,9 +325,10 @@ TEST(TheStampCommand, failsWhenItsOutputCannotBeWritten) {
         const auto r = Spawn({VELTRIN_BINARY, "stamp", "--date", "1999-12-31", "--no-backup", photo.string()},
                              std::vector<std::string>{"HOME=" + dir.path().string()}, mode);
         EXPECT_EQ(r.status, 1) << r.err;
-        // The photo is dated all the same, and nothing went into it but the date.
-        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "1999:12:31   :  :");
-        EXPECT_EQ(ReadBytes(photo).size(), fs::file_size(CorpusDir() / "sony-d700.jpg"));
+        // The photo is dated all the same, with the defaults' noon and its zone (which
+        // make the file grow), and read without a warning.
+        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "1999:12:31 12:00:00");
+        EXPECT_NE(ExifToolTag(photo, "OffsetTimeOriginal"), "");
         EXPECT_EQ(ExifToolTag(photo, "Warning"), "");
     }
 }
@@ -356,7 +398,7 @@ TEST(TheProgram, speaksGermanUnderAGermanLocaleAndEnglishUnderC) {
         const auto stamped = Spawn({VELTRIN_BINARY, "stamp", "--date", "2007-03-15", photo.string()}, env);
         EXPECT_EQ(stamped.status, 0) << stamped.err;
         EXPECT_EQ(stamped.out, photo.string() + c.updated);
-        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "2007:03:15   :  :");
+        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "2007:03:15 12:00:00");
 
         const auto refused = Spawn({VELTRIN_BINARY, "stamp", "--date", "2007-02-30", photo.string()}, env);
         EXPECT_EQ(refused.status, 2);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -112,6 +113,26 @@ TEST(CalendarDates, keysCompareInDateOrder) {
     EXPECT_EQ(MakeDayKey(2007, 3, 15), 2007u * 65536 + 3 * 256 + 15);
     EXPECT_LT(MakeDayKey(2006, 12, 31), MakeDayKey(2007, 1, 1));
     EXPECT_LT(MakeDayKey(2007, 2, 28), MakeDayKey(2007, 3, 1));
+}
+
+TEST(ALocalZone, givesTheOffsetOfEachDayWithItsSummerTime) {
+    const testing::ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    // Summer time began on 25 March 2007 at 02:00 and ended on 28 October at 03:00.
+    const struct {
+        int month, day, hour;
+        int minutes;
+    } cases[] = {{1, 15, 12, 60}, {7, 15, 12, 120}, {3, 25, 1, 60}, {3, 25, 12, 120}, {10, 28, 12, 60}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalUtcOffsetMinutes(2007, c.month, c.day, c.hour, 0, 0), c.minutes) << c.month << "-" << c.day;
+    }
+    const testing::ScopedTimeZone india("IST-5:30");
+    EXPECT_EQ(LocalUtcOffsetMinutes(2007, 3, 15, 12, 0, 0), 330);
+}
+
+TEST(AZoneOffset, isWrittenWithItsSignHoursAndMinutes) {
+    const std::pair<int, const char*> cases[] = {{0, "+00:00"}, {60, "+01:00"}, {-330, "-05:30"}, {845, "+14:05"},
+                                                 {-720, "-12:00"}, {100000, "+99:59"}};
+    for (const auto& [minutes, text] : cases) EXPECT_EQ(UtcOffsetText(minutes), text) << minutes;
 }
 
 TEST(WeekdayColumnTest, followsTheLocalesFirstDay) {

@@ -17,7 +17,33 @@ using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
 
+// The defaults write DateTimeDigitized, insert a missing DateTimeOriginal and write
+// 12:00:00 for an unknown time, so that photo programs show the new day; the file
+// says by its version that these are choices, not the defaults of an older file.
 constexpr const char* kDefaultFile =
+    "[config]\n"
+    "update_datetime=true\n"
+    "update_datetime_original=true\n"
+    "insert_datetime_original=true\n"
+    "update_datetime_digitized=true\n"
+    "update_file_timestamp=true\n"
+    "on_top=false\n"
+    "backup=true\n"
+    "retain_time=false\n"
+    "noon_for_unknown_time=true\n"
+    "update_xmp_iptc=true\n"
+    "settings_version=2\n"
+    "[interface]\n"
+    "year=%Y\n"
+    "month=%M\n"
+    "day=%D\n"
+    "width=468\n"
+    "height=472\n"
+    "offset=0\n";
+
+// A file as a run before the change of defaults left it: its defaults written out,
+// without a version.
+constexpr const char* kOlderFile =
     "[config]\n"
     "update_datetime=true\n"
     "update_datetime_original=true\n"
@@ -69,8 +95,8 @@ TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
     const Date position{s.year, s.month, s.day};
     EXPECT_TRUE(position == before || position == after) << position << " is neither " << before << " nor " << after;
     EXPECT_TRUE(s.update_datetime && s.update_datetime_original && s.update_file_timestamp && s.backup);
-    EXPECT_FALSE(s.insert_datetime_original || s.update_datetime_digitized || s.on_top || s.retain_time ||
-                 s.noon_for_unknown_time);
+    EXPECT_TRUE(s.insert_datetime_original && s.update_datetime_digitized && s.noon_for_unknown_time);
+    EXPECT_FALSE(s.on_top || s.retain_time);
     EXPECT_TRUE(s.update_xmp_iptc);
     EXPECT_EQ(s.width, 468);
     EXPECT_EQ(s.height, 472);
@@ -134,8 +160,8 @@ TEST(ASettingsFile, keepsForeignSectionsCommentsAndKeysInPlace) {
                           0),
               0u)
         << after;
-    EXPECT_NE(after.find("retain_time=false\r\nnoon_for_unknown_time=false\r\nupdate_xmp_iptc=true\r\n\r\n[tail]\r\n"
-                         "x=1\r\n[interface]\r\nyear="),
+    EXPECT_NE(after.find("retain_time=false\r\nnoon_for_unknown_time=true\r\nupdate_xmp_iptc=true\r\n"
+                         "settings_version=2\r\n\r\n[tail]\r\nx=1\r\n[interface]\r\nyear="),
               std::string::npos)
         << after;
     EXPECT_EQ(after.find("Backup="), std::string::npos);
@@ -148,20 +174,56 @@ TEST(ASettingsFile, addsTheLaterSwitchesToAFileOfTheFourteenKeysWithoutMovingThe
     written.year = 2007;
     written.month = 3;
     written.day = 15;
-    std::string older = Expand(kDefaultFile, written);
+    std::string older = Expand(kOlderFile, written);
     for (const std::string later : {"noon_for_unknown_time=false\n", "update_xmp_iptc=true\n"}) {
         older.erase(older.find(later), later.size());
     }
     WriteText(ini, older);
     Settings s = LoadSettings(ini);
-    EXPECT_FALSE(s.noon_for_unknown_time);
+    // The defaults of switches the file does not hold yet (noon is on by default now).
+    EXPECT_TRUE(s.noon_for_unknown_time);
     EXPECT_TRUE(s.update_xmp_iptc) << "the default of a switch the file does not hold yet";
-    s.noon_for_unknown_time = true;
+    s.noon_for_unknown_time = false;
     SaveSettings(s);
     std::string expected = Expand(kDefaultFile, s);
-    expected.replace(expected.find("noon_for_unknown_time=false"), 27, "noon_for_unknown_time=true");
+    expected.replace(expected.find("noon_for_unknown_time=true"), 26, "noon_for_unknown_time=false");
     EXPECT_EQ(ReadText(ini), expected);
-    EXPECT_TRUE(LoadSettings(ini).noon_for_unknown_time);
+    EXPECT_FALSE(LoadSettings(ini).noon_for_unknown_time);
+}
+
+TEST(ASettingsFile, readsTheOldDefaultsOfAnOlderFileOnceAsAbsentThenKeepsTheChoice) {
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    Settings written;
+    written.year = 2007;
+    written.month = 3;
+    written.day = 15;
+    std::string older = Expand(kOlderFile, written);
+    // A choice the older file holds besides its defaults is kept.
+    older.replace(older.find("retain_time=false"), 17, "retain_time=true");
+    WriteText(ini, older);
+
+    Settings s = LoadSettings(ini);
+    EXPECT_TRUE(s.update_datetime_digitized && s.insert_datetime_original && s.noon_for_unknown_time);
+    EXPECT_TRUE(s.retain_time);
+    // Chosen after the change: off stays off.
+    s.update_datetime_digitized = false;
+    s.noon_for_unknown_time = false;
+    ASSERT_FALSE(SaveSettings(s));
+    const Settings again = LoadSettings(ini);
+    EXPECT_FALSE(again.update_datetime_digitized);
+    EXPECT_FALSE(again.noon_for_unknown_time);
+    EXPECT_TRUE(again.insert_datetime_original);
+    EXPECT_TRUE(again.retain_time);
+    EXPECT_NE(ReadText(ini).find("settings_version=2\n"), std::string::npos);
+
+    // A file of a later version keeps its number.
+    std::string later = ReadText(ini);
+    later.replace(later.find("settings_version=2"), 18, "settings_version=3");
+    WriteText(ini, later);
+    ASSERT_FALSE(SaveSettings(LoadSettings(ini)));
+    EXPECT_NE(ReadText(ini).find("settings_version=3\n"), std::string::npos);
+    EXPECT_FALSE(LoadSettings(ini).noon_for_unknown_time);
 }
 
 TEST(ASettingsFile, survivesHostileContent) {

@@ -11,8 +11,10 @@
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/photo_stamp.h"
 #include "exif/jpeg_fixture.h"
+#include "support/blank_time_options.h"
 #include "support/exiftool.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -25,7 +27,13 @@ using testing::ValueOf;
 
 constexpr StampDate kDropDay{2007, 10, 23};
 constexpr const char* kNewDate = "2007:10:23   :  :";  // as exiftool prints it, trailing blanks dropped
+constexpr const char* kNewDateAtNoon = "2007:10:23 12:00:00";
 constexpr std::size_t kNewSegmentSize = 242;
+// With a time of day the new segment also holds OffsetTime and OffsetTimeOriginal.
+constexpr std::size_t kNewSegmentWithZoneSize = 282;
+// Berlin's zone, which on 23 October 2007 was still on summer time.
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr const char* kZoneOnTheDropDay = "+02:00";
 
 // What stamping a camera file does.
 enum class Outcome {
@@ -36,7 +44,7 @@ enum class Outcome {
 
 struct CorpusFile {
     const char* name;
-    Outcome withDefaults;      // DateTime and DateTimeOriginal selected
+    Outcome withBlankTime;     // DateTime and DateTimeOriginal selected, nothing inserted
     Outcome dateTimeOnly;      // DateTime alone selected
 };
 
@@ -129,6 +137,10 @@ protected:
     // selected dates are new, every other tag and the compressed image are as
     // they were, and no warning is new.
     void CheckStamped(const fs::path& photo, const Options& options, Outcome expected) {
+        // A time of day is written (noon for the unknown one) and, with it, its zone.
+        const bool timeWritten = options.noon_for_unknown_time;
+        const std::string newDate = timeWritten ? kNewDateAtNoon : kNewDate;
+        const testing::ScopedTimeZone berlin(kBerlin);
         const Bytes before = testing::ReadBytes(photo);
         const std::vector<Tag> tagsBefore = ReadTags(photo);
         const StampResult result = Stamp(photo, options);
@@ -139,26 +151,44 @@ protected:
         EXPECT_EQ(ScanOf(after), ScanOf(before));
         const bool newSegment = expected == Outcome::NewSegment;
         if (newSegment) {
-            EXPECT_EQ(after.size(), before.size() + kNewSegmentSize);
+            EXPECT_EQ(after.size(), before.size() + (timeWritten ? kNewSegmentWithZoneSize : kNewSegmentSize));
         } else if (expected == Outcome::FileTimeOnly) {
             EXPECT_EQ(after, before);
-        } else if (!options.insert_datetime_original) {
+        } else if (!options.insert_datetime_original && !timeWritten) {
             EXPECT_EQ(after.size(), before.size());
         }
 
         // A new segment holds both dates, whatever is selected.
         const bool dateTime = newSegment || options.update_datetime;
         const bool original = newSegment || options.update_datetime_original;
+        const bool digitized = !newSegment && options.update_datetime_digitized;
         const std::vector<Tag> tagsAfter = ReadTags(photo);
-        if (dateTime && (newSegment || ValueOf(tagsBefore, "IFD0", "ModifyDate"))) {
-            EXPECT_EQ(ValueOf(tagsAfter, "IFD0", "ModifyDate"), kNewDate);
+        const bool hadDateTime = ValueOf(tagsBefore, "IFD0", "ModifyDate").has_value();
+        const bool hasOriginal = newSegment || (original && (options.insert_datetime_original ||
+                                                             ValueOf(tagsBefore, "ExifIFD", "DateTimeOriginal")));
+        const bool hadDigitized = ValueOf(tagsBefore, "ExifIFD", "CreateDate").has_value();
+        if (dateTime && (newSegment || hadDateTime)) {
+            EXPECT_EQ(ValueOf(tagsAfter, "IFD0", "ModifyDate"), newDate);
         }
-        if (original && (newSegment || options.insert_datetime_original ||
-                         ValueOf(tagsBefore, "ExifIFD", "DateTimeOriginal"))) {
-            EXPECT_EQ(ValueOf(tagsAfter, "ExifIFD", "DateTimeOriginal"), kNewDate);
+        if (hasOriginal) {
+            EXPECT_EQ(ValueOf(tagsAfter, "ExifIFD", "DateTimeOriginal"), newDate);
+        }
+        if (digitized && hadDigitized) {
+            EXPECT_EQ(ValueOf(tagsAfter, "ExifIFD", "CreateDate"), newDate);
+        }
+        // Each field given a time holds its zone.
+        const std::pair<const char*, bool> zones[] = {{"OffsetTime", dateTime && (newSegment || hadDateTime)},
+                                                      {"OffsetTimeOriginal", hasOriginal},
+                                                      {"OffsetTimeDigitized", digitized && hadDigitized}};
+        for (const auto& [name, given] : zones) {
+            const auto zone = ValueOf(tagsAfter, "ExifIFD", name);
+            if (timeWritten && given) {
+                EXPECT_EQ(zone, kZoneOnTheDropDay) << name;
+            } else {
+                EXPECT_EQ(zone, ValueOf(tagsBefore, "ExifIFD", name)) << name;
+            }
         }
         // The XMP and IPTC copies follow the fields selected, where the file has them.
-        const bool digitized = options.update_datetime_digitized;
         const auto isCopy = [&](const Tag& t) {
             return ((options.update_datetime && ((t.group == "XMP-xmp" && t.name == "ModifyDate") ||
                                                  (t.group == "XMP-tiff" && t.name == "DateTime"))) ||
@@ -166,10 +196,10 @@ protected:
                      ((t.group == "XMP-exif" && t.name == "DateTimeOriginal") ||
                       (t.group == "XMP-photoshop" && t.name == "DateCreated") ||
                       (t.group == "IPTC" && (t.name == "DateCreated" || t.name == "TimeCreated")))) ||
-                    (digitized && ((t.group == "XMP-xmp" && t.name == "CreateDate") ||
-                                   (t.group == "XMP-exif" && t.name == "DateTimeDigitized") ||
-                                   (t.group == "IPTC" && (t.name == "DigitalCreationDate" ||
-                                                          t.name == "DigitalCreationTime")))) ||
+                    (options.update_datetime_digitized &&
+                     ((t.group == "XMP-xmp" && t.name == "CreateDate") ||
+                      (t.group == "XMP-exif" && t.name == "DateTimeDigitized") ||
+                      (t.group == "IPTC" && (t.name == "DigitalCreationDate" || t.name == "DigitalCreationTime")))) ||
                     (t.group == "Photoshop" && t.name == "IPTCDigest"));
         };
         for (const Tag& t : tagsAfter) {
@@ -179,7 +209,9 @@ protected:
         }
         const auto written = [&](const Tag& t) {
             return (dateTime && t.group == "IFD0" && t.name == "ModifyDate") ||
-                   (original && t.group == "ExifIFD" && t.name == "DateTimeOriginal") || isCopy(t);
+                   (original && t.group == "ExifIFD" && t.name == "DateTimeOriginal") ||
+                   (digitized && t.group == "ExifIFD" && t.name == "CreateDate") ||
+                   (t.group == "ExifIFD" && t.name.starts_with("OffsetTime")) || isCopy(t);
         };
         EXPECT_EQ(Comparable(tagsAfter, [&](const Tag& t) { return written(t) || (newSegment && IsNewSegmentTag(t)); }),
                   Comparable(tagsBefore, written));
@@ -187,11 +219,17 @@ protected:
 };
 
 TEST_P(ACorpusFile, isStampedAsPinnedAndKeepsEveryOtherTag) {
-    CheckStamped(Copy(), Options{}, GetParam().withDefaults);
+    CheckStamped(Copy(), testing::BlankTimeOptions(), GetParam().withBlankTime);
+}
+
+TEST_P(ACorpusFile, isStampedWithTheDefaultsAtNoonInItsZoneInEveryFieldItHasOrLacksDateTimeOriginal) {
+    // Every file with Exif gets DateTimeOriginal, inserted where it had none.
+    CheckStamped(Copy(), Options{},
+                 GetParam().withBlankTime == Outcome::NewSegment ? Outcome::NewSegment : Outcome::InPlace);
 }
 
 TEST_P(ACorpusFile, isStampedAsPinnedWithDateTimeAloneSelected) {
-    Options options;
+    Options options = testing::BlankTimeOptions();
     options.update_datetime_original = false;
     CheckStamped(Copy(), options, GetParam().dateTimeOnly);
 }
@@ -205,9 +243,9 @@ TEST_P(ACorpusFile, keepsEveryOtherTagAndMakerNoteWhenDateTimeOriginalIsInserted
     const std::string thumbnail = testing::ExifTool({"-b", "-ThumbnailImage", photo.string()});
     const std::string preview = testing::ExifTool({"-b", "-PreviewImage", photo.string()});
 
-    Options options;
+    Options options = testing::BlankTimeOptions();
     options.insert_datetime_original = true;
-    CheckStamped(photo, options, GetParam().withDefaults);
+    CheckStamped(photo, options, GetParam().withBlankTime);
     EXPECT_EQ(testing::ExifTool({"-b", "-ThumbnailImage", photo.string()}), thumbnail);
     EXPECT_EQ(testing::ExifTool({"-b", "-PreviewImage", photo.string()}), preview);
 }
@@ -226,12 +264,12 @@ TEST_P(ACorpusFile, givesItsPictureAsAScanAWellFormedSegmentAndKeepsTheJfifResol
             SCOPED_TRACE(std::string(name) + (noon ? " at noon" : ""));
             const fs::path photo = dir / name;
             testing::WriteBytes(photo, bytes);
-            Options options;
+            Options options = testing::BlankTimeOptions();
             options.noon_for_unknown_time = noon;
             const StampResult result = Stamp(photo, options);
             ASSERT_TRUE(result.updated && !result.fileTimeOnly) << result.failure.Text();
             const Bytes after = testing::ReadBytes(photo);
-            EXPECT_EQ(after.size(), bytes.size() + kNewSegmentSize);
+            EXPECT_EQ(after.size(), bytes.size() + (noon ? kNewSegmentWithZoneSize : kNewSegmentSize));
             EXPECT_EQ(ScanOf(after), ScanOf(bytes));
 
             const std::vector<Tag> tags = ReadTags(photo, {"-validate", "-warning", "-all"});

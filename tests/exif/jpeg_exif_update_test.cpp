@@ -7,6 +7,8 @@
 #include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
+#include "support/blank_time_options.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -16,9 +18,15 @@ using testing::Directory;
 using testing::Field;
 using testing::Tiff;
 using DateUpdate = JpegExifFile::DateUpdate;
+// These tests pin the blank time, the in-place writes and the layouts without zones,
+// which the defaults no longer give: they start from the switches that did. The
+// defaults' noon, zones and insertions have tests of their own below.
+using testing::BlankTimeOptions;
 
 constexpr const char* kBlank = "2007:10:23   :  :  ";
 constexpr StampDate kDropDay{2007, 10, 23};
+// Berlin's zone: on 23 October 2007 still on summer time, +02:00; in December +01:00.
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 // The update is refused with the message, and the bytes stay as they were.
 void ExpectRefused(JpegExifFile& file, int messageId) {
@@ -46,15 +54,19 @@ StampDate At(TimeChoice choice, int hour = 12, int minute = 0, int second = 0) {
 }
 
 // IFD0 {Make, DateTime?, Exif pointer} and an Exif IFD {ExposureTime, DateTimeOriginal?,
-// DateTimeDigitized?}, each date field present when it has a value.
+// DateTimeDigitized?, OffsetTime?, OffsetTimeOriginal?, OffsetTimeDigitized?}, each date
+// field present when it has a value, and the three zones when `zone` is given.
 Bytes DatedFile(const std::optional<std::string>& dateTime, const std::optional<std::string>& original,
-                const std::optional<std::string>& digitized) {
+                const std::optional<std::string>& digitized, const std::optional<std::string>& zone = {}) {
     std::vector<Field> ifd0 = {Field::Ascii(0x010F, "Maker")};
     if (dateTime) ifd0.push_back(Field::Ascii(0x0132, *dateTime));
     ifd0.push_back(Field::Pointer(0x8769, 1));
     std::vector<Field> exif = {Field::Rational(0x829A, 1, 60, false)};
     if (original) exif.push_back(Field::Ascii(0x9003, *original));
     if (digitized) exif.push_back(Field::Ascii(0x9004, *digitized));
+    if (zone) {
+        for (const std::uint16_t tag : {std::uint16_t{0x9010}, std::uint16_t{0x9011}, std::uint16_t{0x9012}}) exif.push_back(Field::Ascii(tag, *zone));
+    }
     Tiff t;
     t.directories = {Directory{ifd0}, Directory{exif}};
     return testing::Jpeg({testing::ExifSegment(t)});
@@ -74,9 +86,10 @@ class AJpegExifFileUpdate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
     const DateCase& c = GetParam();
-    Options options;
+    Options options = BlankTimeOptions();
     c.options(options);
-    const Bytes before = DatedFile(c.dateTime, c.original, c.digitized);
+    // With its zones in place, a field given a time gets its zone where it stands too.
+    const Bytes before = DatedFile(c.dateTime, c.original, c.digitized, "+09:00");
     JpegExifFile file(before, options);
     ASSERT_EQ(file.UpdateDates(c.date), DateUpdate::DatesWritten);
     EXPECT_EQ(file.data->size(), before.size());
@@ -137,9 +150,80 @@ const DateCase kDateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileUpdate, ::testing::ValuesIn(kDateCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The zones a file holds after an update, read back by a fresh parse: OffsetTime,
+// OffsetTimeOriginal, OffsetTimeDigitized, each its six characters or none.
+using Zones = std::array<std::optional<std::string>, 3>;
+Zones ZonesOf(const Bytes& jpeg) {
+    const JpegExifFile file(jpeg, Options{});
+    Zones zones;
+    const int keys[] = {JpegExifFile::kOffsetTime, JpegExifFile::kOffsetTimeOriginal, JpegExifFile::kOffsetTimeDigitized};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto it = file.tagIndex.find(keys[i]);
+        if (it != file.tagIndex.end()) zones[i] = testing::Text(*file.data, *it->second.value, 6);
+    }
+    return zones;
+}
+
+struct ZoneCase {
+    const char* name;
+    std::optional<std::string> zonesBefore;  // all three, or none at all
+    std::function<void(Options&)> options;   // from the defaults
+    StampDate date;
+    Zones expected;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
+
+class AZoneOfTheTimeWritten : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(AZoneOfTheTimeWritten, goesIntoTheOffsetFieldOfEachFieldGivenATime) {
+    const ZoneCase& c = GetParam();
+    const testing::ScopedTimeZone berlin(kBerlin);
+    Options options;
+    c.options(options);
+    const Bytes before =
+        DatedFile("2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05", c.zonesBefore);
+    JpegExifFile file(before, options);
+    ASSERT_EQ(file.UpdateDates(c.date), DateUpdate::DatesWritten);
+    EXPECT_EQ(ZonesOf(*file.data), c.expected);
+    // Zones already there are written where they stand.
+    if (c.zonesBefore) {
+        EXPECT_EQ(file.data->size(), before.size());
+    }
+}
+
+StampDate OnDay(int year, int month, int day, std::optional<int> zone = {}) {
+    StampDate date{year, month, day};
+    date.zone = zone;
+    return date;
+}
+
+const auto kAsTheyCome = [](Options&) {};
+const auto kBlankTime = [](Options& o) { o = BlankTimeOptions(); };
+const auto kKeepTime = [](Options& o) { o.retain_time = true; };
+constexpr const char* kSummer = "+02:00";
+constexpr const char* kBlankZone = "   :  ";
+
+const ZoneCase kZoneCases[] = {
+    {"NoonGetsTheLocalZoneOfItsDayAdded", std::nullopt, kAsTheyCome, kDropDay, {kSummer, kSummer, kSummer}},
+    {"AWinterDayGetsTheWinterZone", std::nullopt, kAsTheyCome, OnDay(2007, 12, 1), {"+01:00", "+01:00", "+01:00"}},
+    {"AChosenZoneWinsOverTheLocalOne", std::nullopt, kAsTheyCome, OnDay(2007, 10, 23, -(5 * 60 + 30)),
+     {"-05:30", "-05:30", "-05:30"}},
+    {"ZonesThereAreRewrittenInPlace", "+09:00", kAsTheyCome, kDropDay, {kSummer, kSummer, kSummer}},
+    {"OnlyTheSelectedFieldsGetOne", std::nullopt, [](Options& o) { o.update_datetime_original = false; }, kDropDay,
+     {kSummer, std::nullopt, kSummer}},
+    {"ABlankTimeAddsNone", std::nullopt, kBlankTime, kDropDay, {std::nullopt, std::nullopt, std::nullopt}},
+    {"ABlankTimeBlanksTheZoneOfItsField", "+09:00", kBlankTime, kDropDay, {kBlankZone, kBlankZone, "+09:00"}},
+    {"AKeptTimeKeepsItsOwnZone", "+09:00", kKeepTime, kDropDay, {"+09:00", "+09:00", "+09:00"}},
+    {"AKeptTimeWithoutAZoneGetsTheLocalOne", std::nullopt, kKeepTime, kDropDay, {kSummer, kSummer, kSummer}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AZoneOfTheTimeWritten, ::testing::ValuesIn(kZoneCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(AJpegExifFile, formatsEveryDateInNineteenCharacters) {
     const Bytes bytes = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))});
-    Options retain;
+    Options retain = BlankTimeOptions();
     retain.retain_time = true;
     JpegExifFile file(bytes, retain);
     EXPECT_EQ(std::string(file.FormatExifDate(kDropDay).data()), "2007:10:23 08:09:10");
@@ -157,7 +241,7 @@ TEST(AJpegExifFile, formatsEveryDateInNineteenCharacters) {
 
 TEST(AJpegExifFile, setsOnlyTheFileTimeOfAFileWithoutTheSelectedFields) {
     const Bytes before = DatedFile(std::nullopt, std::nullopt, "2003:01:02 03:04:05");
-    JpegExifFile file(before, Options{});
+    JpegExifFile file(before, BlankTimeOptions());
     EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::FileTimeOnly);
     EXPECT_EQ(*file.data, before);
 }
@@ -171,7 +255,7 @@ TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
         t.directories = {Directory{{Field::Raw(0x0132, 7, 20, Bytes(text.begin(), text.end())), Field::Pointer(0x8769, 1)}},
                          Directory{{Field::Rational(0x829A, 1, 60, false)}}};
         if (withOriginal) t.directories[1].fields.push_back(Field::Ascii(0x9003, "2004:01:02 03:04:05"));
-        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), Options{});
+        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), BlankTimeOptions());
         EXPECT_EQ(file.UpdateDates(kDropDay), withOriginal ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly);
         EXPECT_EQ(ValueOf(file, 0x0132), "2005:06:07 08:09:10");
         if (withOriginal) {
@@ -181,14 +265,14 @@ TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
 }
 
 TEST(AJpegExifFile, reportsThatNothingIsSelected) {
-    Options none;
+    Options none = BlankTimeOptions();
     none.update_datetime = none.update_datetime_original = false;
     JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none);
     ExpectRefused(file, 144);
 }
 
 TEST(AJpegExifFile, refusesToUpdateAnImageWithoutData) {
-    JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), Options{});
+    JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), BlankTimeOptions());
     file.data.reset();
     try {
         file.UpdateDates(kDropDay);
@@ -204,7 +288,7 @@ TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
     Tiff t;
     t.directories = {Directory{{Field::Ascii(0x0132, "2005:06:07 08:09:10", 18), Field::Ascii(0x010F, "ZZZZZZ")}}};
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
-    JpegExifFile file(before, Options{});
+    JpegExifFile file(before, BlankTimeOptions());
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     const std::size_t value = *file.tagIndex.at(0x0132).value;
     EXPECT_EQ(testing::Text(*file.data, value, 18), std::string(kBlank, 18));
@@ -222,11 +306,11 @@ TEST(AJpegExifFile, refusesADateWhoseValueLiesOverTheHeaderOrADirectory) {
         Tiff t;
         t.directories = {Directory{{dateTime, Field::Pointer(0x8769, 1)}},
                          Directory{{Field::Ascii(0x9003, "2004:01:02 03:04:05")}}};
-        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), Options{});
+        JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), BlankTimeOptions());
         ExpectRefused(file, 135);
 
         // Left out of the selection, the same field stands in no one's way.
-        Options originalOnly;
+        Options originalOnly = BlankTimeOptions();
         originalOnly.update_datetime = false;
         JpegExifFile other(testing::Jpeg({testing::ExifSegment(t)}), originalOnly);
         EXPECT_EQ(other.UpdateDates(kDropDay), DateUpdate::DatesWritten);
@@ -259,7 +343,7 @@ Tiff InsertionTiff(bool bigEndian, bool withExifIfd, bool withIfd1, bool ifd1Fir
 }
 
 Options InsertOptions() {
-    Options o;
+    Options o = BlankTimeOptions();
     o.insert_datetime_original = true;
     return o;
 }
@@ -274,7 +358,7 @@ TEST(AJpegExifFile, redatesTheFieldsThatExistBehindAnExifPointerThatLeadsNowhere
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(file.data->size(), before.size()) << "nothing inserted";
     EXPECT_EQ(ValueOf(file, 0x0132), kBlank);
-    EXPECT_FALSE(JpegExifFile(*file.data, Options{}).tagIndex.contains(0x9003));
+    EXPECT_FALSE(JpegExifFile(*file.data, BlankTimeOptions()).tagIndex.contains(0x9003));
 }
 
 struct InsertCase {
@@ -452,10 +536,26 @@ TEST(AJpegExifFile, refusesAnInsertionTheSegmentLengthCannotCount) {
     ExpectRefused(file, 135);
     EXPECT_EQ(*file.data, before);
 
-    t.blobs.back().resize(t.blobs.back().size() - 2);  // 2 bytes less: it fits
+    t.blobs.back().erase(t.blobs.back().end() - 2, t.blobs.back().end());  // 2 bytes less: it fits
     JpegExifFile fits(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
     EXPECT_EQ(fits.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     EXPECT_EQ(fits.app1Length, 0xFFFF - 1);
+}
+
+TEST(AJpegExifFile, leavesTheZonesOutWhereOnlyDateTimeOriginalFitsTheSegment) {
+    // A copy of the 5-entry Exif IFD with DateTimeOriginal takes 98 bytes, which fit;
+    // with the zones of the fields given noon it would take 40 more, which do not.
+    Tiff t = InsertionTiff(false, true, true);
+    const std::size_t tiffLength = 0xFFFF - 99 - 8;
+    t.blobs.push_back(Bytes(tiffLength - t.Build().size(), 0));
+    Options o = InsertOptions();
+    o.noon_for_unknown_time = true;
+    JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), o);
+    ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
+    EXPECT_EQ(file.app1Length, 0xFFFF - 1);
+    const JpegExifFile again(*file.data, o);
+    EXPECT_EQ(testing::Text(*again.data, *again.tagIndex.at(0x9003).value, 19), "2007:10:23 12:00:00");
+    EXPECT_EQ(ZonesOf(*again.data), (Zones{}));
 }
 
 TEST(AJpegExifFile, refusesToGrowIfd0WhenAnotherDirectoryLiesAcrossIt) {
@@ -494,10 +594,13 @@ struct Picture {
 // order: IFD0 {XResolution, YResolution, ResolutionUnit, DateTime, YCbCrPositioning,
 // Exif pointer}, Exif IFD {ExifVersion, DateTimeOriginal, ComponentsConfiguration,
 // FlashpixVersion, ColorSpace, PixelXDimension, PixelYDimension}.
-Bytes NewSegment(const std::string& date, const Picture& p = {}) {
+// With a zone the Exif IFD also holds OffsetTime and OffsetTimeOriginal, and their
+// values follow DateTimeOriginal's.
+Bytes NewSegment(const std::string& date, const Picture& p = {}, const std::optional<std::string>& zone = {}) {
     const auto lo = [](unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); };
     const auto hi = [](unsigned v) { return static_cast<std::uint8_t>(v >> 8); };
-    Bytes s = {0xFF, 0xE1, 0x00, 0xF0, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
+    const std::uint8_t length = zone ? 0x18 : 0xF0;  // 280 or 240, high byte 1 or 0
+    Bytes s = {0xFF, 0xE1, static_cast<std::uint8_t>(zone ? 1 : 0), length, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,
                6, 0,
                0x1A, 0x01, 5, 0, 1, 0, 0, 0, 86, 0, 0, 0,
                0x1B, 0x01, 5, 0, 1, 0, 0, 0, 94, 0, 0, 0,
@@ -510,18 +613,30 @@ Bytes NewSegment(const std::string& date, const Picture& p = {}) {
                p.yDensity, 0, 0, 0, 1, 0, 0, 0};
     s.insert(s.end(), date.begin(), date.end());
     s.push_back(0);
-    const Bytes exifIfd = {7, 0,
-                           0x00, 0x90, 7, 0, 4, 0, 0, 0, '0', '2', '3', '2',
-                           0x03, 0x90, 2, 0, 20, 0, 0, 0, 212, 0, 0, 0,
-                           0x01, 0x91, 7, 0, 4, 0, 0, 0, 1, 2, 3, 0,
-                           0x00, 0xA0, 7, 0, 4, 0, 0, 0, '0', '1', '0', '0',
-                           0x01, 0xA0, 3, 0, 1, 0, 0, 0, lo(p.colourSpace), hi(p.colourSpace), 0, 0,
-                           0x02, 0xA0, 4, 0, 1, 0, 0, 0, lo(p.width), hi(p.width), 0, 0,
-                           0x03, 0xA0, 4, 0, 1, 0, 0, 0, lo(p.height), hi(p.height), 0, 0,
-                           0, 0, 0, 0};
+    Bytes exifIfd = {static_cast<std::uint8_t>(zone ? 9 : 7), 0,
+                     0x00, 0x90, 7, 0, 4, 0, 0, 0, '0', '2', '3', '2',
+                     0x03, 0x90, 2, 0, 20, 0, 0, 0, static_cast<std::uint8_t>(zone ? 236 : 212), 0, 0, 0};
+    if (zone) {
+        const Bytes offsets = {0x10, 0x90, 2, 0, 7, 0, 0, 0, 0, 1, 0, 0,   // TIFF 256
+                               0x11, 0x90, 2, 0, 7, 0, 0, 0, 8, 1, 0, 0};  // TIFF 264
+        exifIfd.insert(exifIfd.end(), offsets.begin(), offsets.end());
+    }
+    const Bytes rest = {0x01, 0x91, 7, 0, 4, 0, 0, 0, 1, 2, 3, 0,
+                        0x00, 0xA0, 7, 0, 4, 0, 0, 0, '0', '1', '0', '0',
+                        0x01, 0xA0, 3, 0, 1, 0, 0, 0, lo(p.colourSpace), hi(p.colourSpace), 0, 0,
+                        0x02, 0xA0, 4, 0, 1, 0, 0, 0, lo(p.width), hi(p.width), 0, 0,
+                        0x03, 0xA0, 4, 0, 1, 0, 0, 0, lo(p.height), hi(p.height), 0, 0,
+                        0, 0, 0, 0};
+    exifIfd.insert(exifIfd.end(), rest.begin(), rest.end());
     s.insert(s.end(), exifIfd.begin(), exifIfd.end());
     s.insert(s.end(), date.begin(), date.end());
     s.push_back(0);
+    if (zone) {
+        for (int i = 0; i < 2; ++i) {
+            s.insert(s.end(), zone->begin(), zone->end());
+            s.insert(s.end(), {0, 0});  // its zero byte, and a pad byte to a word boundary
+        }
+    }
     return s;
 }
 
@@ -539,7 +654,7 @@ TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) 
     const NewSegmentCase& c = GetParam();
     std::vector<Bytes> segments = c.leading;
     segments.insert(segments.end(), c.following.begin(), c.following.end());
-    Options retain;
+    Options retain = BlankTimeOptions();
     retain.retain_time = true;  // plays no part without a DateTime to read from
     JpegExifFile file(testing::Jpeg(segments), retain);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
@@ -549,7 +664,7 @@ TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) 
     EXPECT_EQ(*file.data, testing::Jpeg(expected));
     EXPECT_EQ(file.size, static_cast<std::int32_t>(file.data->size()));
 
-    JpegExifFile again(*file.data, Options{});
+    JpegExifFile again(*file.data, BlankTimeOptions());
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
 }
@@ -567,16 +682,21 @@ const NewSegmentCase kNewSegmentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileWithoutExif, ::testing::ValuesIn(kNewSegmentCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAsked) {
-    Options noon;
+TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAskedWithItsZone) {
+    // A time of day now comes with its zone, so the segment holds OffsetTime and
+    // OffsetTimeOriginal besides the dates.
+    const testing::ScopedTimeZone berlin(kBerlin);
+    Options noon = BlankTimeOptions();
     noon.noon_for_unknown_time = true;
     JpegExifFile file(testing::Jpeg({testing::JfifSegment()}), noon);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    EXPECT_EQ(*file.data, testing::Jpeg({testing::JfifSegment(), NewSegment("2007:10:23 12:00:00")}));
+    EXPECT_EQ(*file.data, testing::Jpeg({testing::JfifSegment(), NewSegment("2007:10:23 12:00:00", {}, "+02:00")}));
 
-    JpegExifFile exact(testing::Jpeg({}), Options{});
-    ASSERT_EQ(exact.UpdateDates(At(TimeChoice::Exact, 6, 7, 8)), DateUpdate::DatesWritten);
-    EXPECT_EQ(*exact.data, testing::Jpeg({NewSegment("2007:10:23 06:07:08")}));
+    JpegExifFile exact(testing::Jpeg({}), BlankTimeOptions());
+    StampDate at = At(TimeChoice::Exact, 6, 7, 8);
+    at.zone = -(3 * 60 + 30);
+    ASSERT_EQ(exact.UpdateDates(at), DateUpdate::DatesWritten);
+    EXPECT_EQ(*exact.data, testing::Jpeg({NewSegment("2007:10:23 06:07:08", {}, "-03:30")}));
 }
 
 TEST(AJpegExifFile, givesANewSegmentTheResolutionColourSpaceAndSizeTheFileDeclares) {
@@ -585,7 +705,7 @@ TEST(AJpegExifFile, givesANewSegmentTheResolutionColourSpaceAndSizeTheFileDeclar
     Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
     icc.resize(40, 0);
     const Bytes frame = testing::Segment(0xC0, {8, 0x03, 0x20, 0x04, 0xB0, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
-    JpegExifFile file(testing::Jpeg({jfif, testing::Segment(0xE2, icc), frame}), Options{});
+    JpegExifFile file(testing::Jpeg({jfif, testing::Segment(0xE2, icc), frame}), BlankTimeOptions());
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
     Picture scan;
     scan.xDensity = scan.yDensity = 59;

@@ -25,9 +25,10 @@
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/photo_save.h"
 #include "filesafety/photo_stamp.h"
+#include "support/blank_time_options.h"
 #include "support/process.h"
-#include "support/time_zone.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -255,6 +256,7 @@ TEST_F(AJpegExifFileSave, setsTheFileTimeToTheNewDateInLocalTime) {
         std::string dateTime;
         StampDate date;
         time_t utc;  // expected modification time
+        Options options = testing::BlankTimeOptions();  // a blank time: the file keeps DateTime's
     };
     // 2007-07-15 is summer time (UTC+2), 2007-01-15 winter time (UTC+1).
     const auto on = [](int month, TimeChoice time = TimeChoice::FromFile, int h = 12, int m = 0, int s = 0) {
@@ -266,13 +268,14 @@ TEST_F(AJpegExifFileSave, setsTheFileTimeToTheNewDateInLocalTime) {
         {"the time of DateTime", "2005:06:07 08:09:10", on(7), 1184479750},                  // 06:09:10 UTC
         {"an exact time", "2005:06:07 08:09:10", on(7, TimeChoice::Exact, 21, 30, 5), 1184527805},  // 19:30:05 UTC
         {"an unknown time", "2005:06:07 08:09:10", on(7, TimeChoice::Unknown), 1184493600},   // 10:00 UTC
+        {"the defaults' noon", "2005:06:07 08:09:10", on(7), 1184493600, Options{}},           // 10:00 UTC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing::TempDir folder;
         const fs::path p = folder / "photo.jpg";
         testing::WriteBytes(p, Photo(c.dateTime));
-        ASSERT_EQ(Stamp(p, Options{}, c.date), 0);
+        ASSERT_EQ(Stamp(p, c.options, c.date), 0);
         const struct stat st = StatOf(p);
         EXPECT_EQ(st.st_mtim.tv_sec, c.utc);
         EXPECT_EQ(st.st_atim.tv_sec, c.utc);

@@ -27,6 +27,7 @@ TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
     };
     Options dateTimeOnly;
     dateTimeOnly.update_datetime_original = false;
+    dateTimeOnly.update_datetime_digitized = false;
     const auto camera = [](const char* file) {
         return [file](const fs::path& p) { fs::copy_file(testing::CorpusDir() / file, p); };
     };

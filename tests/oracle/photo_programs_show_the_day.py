@@ -137,22 +137,43 @@ def copies_hold(raw, day):
                for k, v in raw.exiv2.items())
 
 
+IPTC_TIME_OF = {"Iptc.Application2.DateCreated": "Iptc.Application2.TimeCreated",
+                "Iptc.Application2.DigitizationDate": "Iptc.Application2.DigitizationTime"}
+
+
+def shown(raw, answer):
+    """The reader's answer, and the fields of the file that hold the date and time it
+    shows, where the reader does not name its field itself (tracker, exiftool)."""
+    text = answer.text()
+    if answer.when is None or answer.source in raw.exiv2:
+        return text
+    wanted = answer.when.strftime("%Y-%m-%d %H:%M:%S")
+    holding = []
+    for key, value in raw.exiv2.items():
+        if key in IPTC_TIME_OF:
+            value = value + " " + raw.exiv2.get(IPTC_TIME_OF[key], "")
+        normal = value[:10].replace(":", "-") + " " + value[11:19]
+        if normal == wanted:
+            holding.append(key)
+    return text + ("  (held by %s)" % ", ".join(sorted(holding)) if holding else "")
+
+
 def check_before(raw, name, found):
     problems = []
     for reader, answer in found:
         if from_metadata(answer):
-            problems.append("%s already shows %s before the stamp: %s" % (reader, DAY, answer.text()))
+            problems.append("%s already shows %s before the stamp: %s" % (reader, DAY, shown(raw, answer)))
         if name in OLD_EVERYWHERE and not from_metadata(answer, OLD_DAY):
-            problems.append("%s does not read the fixture's day %s: %s" % (reader, OLD_DAY, answer.text()))
+            problems.append("%s does not read the fixture's day %s: %s" % (reader, OLD_DAY, shown(raw, answer)))
     return problems
 
 
 def check_default(raw, name, found):
-    return ["%s: %s" % (reader, answer.text()) for reader, answer in found if not from_metadata(answer)]
+    return ["%s: %s" % (reader, shown(raw, answer)) for reader, answer in found if not from_metadata(answer)]
 
 
 def check_time(raw, name, found):
-    return ["%s: %s" % (reader, answer.text()) for reader, answer in found
+    return ["%s: %s" % (reader, shown(raw, answer)) for reader, answer in found
             if not from_metadata(answer) or answer.when.strftime("%H:%M:%S") != TIME]
 
 
@@ -167,7 +188,7 @@ def check_blank(raw, name, found):
             continue
         if not (BLANK_BLIND[reader] and copies_hold(raw, DAY)):
             problems.append("%s shows %s from the Exif dates, which --no-noon leaves without a time: %s"
-                            % (reader, DAY, answer.text()))
+                            % (reader, DAY, shown(raw, answer)))
     return problems
 
 

@@ -26,7 +26,8 @@ as_root() {
 }
 
 # What building and running needs (Qt's translation tools among it); the tests add
-# exiftool and GNOME's indexer (their oracles), the fonts the calendar is drawn with,
+# exiftool, GNOME's indexer and KDE's metadata reader with what builds it, and Python
+# for the script that asks them (their oracles), the fonts the calendar is drawn with,
 # two locales to check first-weekday handling and the German translation, the
 # validators of the desktop entry and the metainfo, man and bash-completion for the
 # manual page and the completion, and for the end-to-end test of the window an X
@@ -37,7 +38,8 @@ packages=(cmake g++ make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-too
           fonts-dejavu-core)
 test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils libx11-dev
                appstream man-db bash-completion
-               xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon)
+               xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon
+               libkf5filemetadata-dev qtbase5-dev libkf5filemetadata-bin python3)
 package_packages=(dpkg-dev file bash-completion)
 
 install_missing() {

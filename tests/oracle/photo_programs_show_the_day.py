@@ -37,11 +37,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import which_day  # noqa: E402
 
 # The switches every stamp here passes besides the ones a round adds; empty means the
-# defaults of a fresh settings file, which is what users get. These ask for noon where
-# the time is unknown, DateTimeDigitized, and a DateTimeOriginal where a photo has none,
-# until the defaults do. VELTRIN_ORACLE_SWITCHES (words split at spaces) replaces them
-# for one run.
-STAMP_SWITCHES = ["--noon", "--digitized", "--insert-original"]
+# defaults of a fresh settings file, which is what users get.
+# VELTRIN_ORACLE_SWITCHES (words split at spaces) replaces them for one run.
+STAMP_SWITCHES = []
 
 DAY = "2007-03-15"
 TIME = "14:30:00"

@@ -147,20 +147,35 @@ std::string DateText(const MetadataDate& date) {
     return text;
 }
 
-// HHMMSS followed by the zone of the old value, "+HHMM" or "-HHMM", else +0000.
-std::string TimeText(const std::array<int, 3>& time, std::span<const std::uint8_t> old) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d%02d%02d", Fit(time[0], 0, 99), Fit(time[1], 0, 99), Fit(time[2], 0, 99));
-    std::string zone = "+0000";
+// "+HHMM" or "-HHMM" for minutes east of UTC.
+std::string ZoneText(int minutes) {
+    const int east = Fit(minutes, -(99 * 60 + 59), 99 * 60 + 59);
+    const int whole = east < 0 ? -east : east;
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02d%02d", east < 0 ? '-' : '+', whole / 60, whole % 60);
+    return text;
+}
+
+// The zone an old time dataset holds, "+HHMM" or "-HHMM" behind its HHMMSS; +0000
+// where it holds none.
+std::string OldZoneText(std::span<const std::uint8_t> old) {
     const bool zoned = old.size() == 11 && (old[6] == '+' || old[6] == '-') &&
                        std::all_of(old.begin() + 7, old.end(), [](std::uint8_t c) { return c >= '0' && c <= '9'; });
-    if (zoned) zone.assign(old.begin() + 6, old.end());
-    return text + zone;
+    return zoned ? std::string(old.begin() + 6, old.end()) : std::string("+0000");
+}
+
+// HHMMSS followed by the zone the request gives, else by the old value's.
+std::string TimeText(const std::array<int, 3>& time, const MetadataDate& date, std::span<const std::uint8_t> old) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", Fit(time[0], 0, 99), Fit(time[1], 0, 99), Fit(time[2], 0, 99));
+    return text + (date.zone ? ZoneText(*date.zone) : OldZoneText(old));
 }
 
 // The time of day a rewritten date's time dataset is to get; nothing: the time
-// dataset goes (DateOnly) or stays as it is (KeepOwn).
+// dataset goes (DateOnly, or a time that only stands in for an unknown one) or stays
+// as it is (KeepOwn).
 std::optional<std::array<int, 3>> NewTime(const MetadataDate& date, bool hasTime) {
+    if (date.standIn) return std::nullopt;
     switch (date.time) {
     case MetadataDate::Time::Exact:
         return std::array<int, 3>{date.hour, date.minute, date.second};
@@ -208,11 +223,11 @@ std::vector<std::uint8_t> RewriteDatasets(std::span<const std::uint8_t> data, co
         if (d.number == a->pair->date) {
             AppendDataset(out, d.number, DateText(*a->date));
             if (!a->hasTime && time && !a->timeAdded) {
-                AppendDataset(out, a->pair->time, TimeText(*time, {}));
+                AppendDataset(out, a->pair->time, TimeText(*time, *a->date, {}));
                 a->timeAdded = true;
             }
         } else if (time) {
-            AppendDataset(out, d.number, TimeText(*time, value));
+            AppendDataset(out, d.number, TimeText(*time, *a->date, value));
         } else if (a->date->time == MetadataDate::Time::KeepOwn) {
             out.insert(out.end(), whole.begin(), whole.end());
         }

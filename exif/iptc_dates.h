@@ -29,11 +29,13 @@ struct IptcRewrite {
 // 8BIM resources.
 //
 // The time of a rewritten date: DateOnly removes it (a date may stand alone);
-// Exact writes the time given with the old zone (+0000 without one), adding the
-// dataset right behind its date where there was none; KeepOwn leaves it, or adds
-// the fallback as Exact does where there was none. An IPTC digest (resource 0x0425)
-// is recomputed, never added. Every other resource and dataset stays byte for byte
-// and in order; a damaged block is Unreadable.
+// Exact writes the time given in the request's zone (where it gives none, in the old
+// value's zone, else +0000), adding the dataset right behind its date where there was
+// none; KeepOwn leaves it, or adds the fallback as Exact does where there was none. A
+// time that stands in for an unknown one is never written: the date stands alone, as
+// with DateOnly, but KeepOwn's own times stay. An IPTC digest (resource 0x0425) is
+// recomputed, never added. Every other resource and dataset stays byte for byte and
+// in order; a damaged block is Unreadable.
 IptcRewrite RewriteIptcDates(std::span<const std::uint8_t> payload, const MetadataDates& dates);
 
 // The day of 2:55 DateCreated, when it names a calendar day; nothing when it does

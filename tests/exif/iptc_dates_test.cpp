@@ -98,6 +98,18 @@ const Dataset kVersion{2, 0, std::string("\0\4", 2)};
 const Dataset kByline{2, 80, "Jane Doe"};
 const Dataset kCaption{2, 120, "On the beach"};
 
+// A request whose time is written in a zone, minutes east of UTC.
+MetadataDate InZone(MetadataDate d, int zone) {
+    d.zone = zone;
+    return d;
+}
+
+// A request whose time only stands in for an unknown one.
+MetadataDate StandingIn(MetadataDate d) {
+    d.standIn = true;
+    return d;
+}
+
 Dataset DateCreated(const std::string& v) { return {2, 55, v}; }
 Dataset TimeCreated(const std::string& v) { return {2, 60, v}; }
 Dataset DigitalDate(const std::string& v) { return {2, 62, v}; }
@@ -210,6 +222,70 @@ const IptcCase kCases[] = {
      {{"IPTC:DigitalCreationDate", "2007:03:15"},
       {"IPTC:DigitalCreationTime", "23:59:58+02:00"},
       {"Composite:DigitalCreationDateTime", "2007:03:15 23:59:58+02:00"}}},
+    {"ExactTimeGetsTheZoneGivenNotTheOldOne",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102"), DigitalTime("030405")},
+     All(InZone(At(17, 5, 9), 60)),
+     {kVersion, DateCreated("20070315"), TimeCreated("170509+0100"), DigitalDate("20070315"),
+      DigitalTime("170509+0100")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "17:05:09+01:00"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "17:05:09+01:00"},
+      {"Composite:DateTimeCreated", "2007:03:15 17:05:09+01:00"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 17:05:09+01:00"}}},
+    {"ZonesOfZeroAndOfQuarterHoursAsGiven",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102"),
+      DigitalTime("030405-0800")},
+     MetadataDates{std::nullopt, InZone(At(17, 5, 9), 0), InZone(At(17, 5, 9), 345)},
+     {kVersion, DateCreated("20070315"), TimeCreated("170509+0000"), DigitalDate("20070315"),
+      DigitalTime("170509+0545")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "17:05:09+00:00"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "17:05:09+05:45"},
+      {"Composite:DateTimeCreated", "2007:03:15 17:05:09+00:00"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 17:05:09+05:45"}}},
+    {"ExactTimeAddedGetsTheZoneGiven", {kVersion, DigitalDate("20030102"), kByline, DateCreated("20040102")},
+     All(InZone(At(17, 5, 9), -330)),
+     {kVersion, DigitalDate("20070315"), DigitalTime("170509-0530"), kByline, DateCreated("20070315"),
+      TimeCreated("170509-0530")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "17:05:09-05:30"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "17:05:09-05:30"},
+      {"Composite:DateTimeCreated", "2007:03:15 17:05:09-05:30"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 17:05:09-05:30"}}},
+    {"AStandInTimeRemovesTheTimes",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102"),
+      DigitalTime("030405+0200"), kCaption},
+     All(StandingIn(InZone(At(12, 0, 0), 60))),
+     {kVersion, DateCreated("20070315"), DigitalDate("20070315"), kCaption},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "(missing)"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "(missing)"},
+      {"Composite:DateTimeCreated", "(missing)"},
+      {"Composite:DigitalCreationDateTime", "(missing)"}}},
+    {"AStandInTimeAddsNoTime", {kVersion, DateCreated("20040102"), DigitalDate("20030102")},
+     All(StandingIn(At(12, 0, 0))), {kVersion, DateCreated("20070315"), DigitalDate("20070315")},
+     {{"IPTC:DateCreated", "2007:03:15"}, {"IPTC:DigitalCreationDate", "2007:03:15"}}},
+    {"KeepOwnTimeFallbackGetsTheZoneGiven",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102")},
+     All(InZone(KeepOwn(std::array{12, 0, 0}), -300)),
+     {kVersion, DateCreated("20070315"), TimeCreated("030405+0200"), DigitalDate("20070315"),
+      DigitalTime("120000-0500")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "12:00:00-05:00"},
+      {"Composite:DateTimeCreated", "2007:03:15 03:04:05+02:00"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 12:00:00-05:00"}}},
+    {"KeepOwnTimeStandInFallbackAddsNoTimeButOwnTimesStay",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102")},
+     All(StandingIn(InZone(KeepOwn(std::array{12, 0, 0}), 60))),
+     {kVersion, DateCreated("20070315"), TimeCreated("030405+0200"), DigitalDate("20070315")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"Composite:DateTimeCreated", "2007:03:15 03:04:05+02:00"}}},
     {"ADateThatIsNoDateGetsTheNewOne", {kVersion, DateCreated("2004"), kByline}, All(Day()),
      {kVersion, DateCreated("20070315"), kByline}, {{"IPTC:DateCreated", "2007:03:15"}}},
 };
@@ -237,6 +313,10 @@ TEST(AnIptcBlock, staysUnchangedWhereNoDateDiffers) {
         {"the same values", TypicalBlock(Iim({DateCreated("20070315"), TimeCreated("170509+0200"),
                                               DigitalDate("20070315")}), true),
          MetadataDates{std::nullopt, At(17, 5, 9), KeepOwn()}},
+        {"the same time in the zone given", TypicalBlock(Iim({DateCreated("20070315"), TimeCreated("170509-0530")}), true),
+         MetadataDates{std::nullopt, InZone(At(17, 5, 9), -330), std::nullopt}},
+        {"a stand-in time where the date already stands alone", TypicalBlock(Iim({DateCreated("20070315")}), true),
+         MetadataDates{std::nullopt, StandingIn(InZone(At(12, 0, 0), 60)), std::nullopt}},
     };
     for (const auto& c : cases) {
         const IptcRewrite r = RewriteIptcDates(c.block, c.dates);

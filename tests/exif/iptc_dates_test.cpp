@@ -415,10 +415,13 @@ TEST(AnIptcBlock, thatIsDamagedIsUnreadable) {
     }
 }
 
-TEST(AnIptcBlock, thatWouldOutgrowItsSegmentHasNoRoom) {
+TEST(AnIptcBlock, thatOutgrowsOneSegmentComesBackWhole) {
     // A filler resource at the end, without a pad byte, brings the block to `size`
     // bytes; two added times make it 32 bytes longer. 65533 bytes of payload is all
-    // a segment holds.
+    // a segment holds; a larger block is spread over several segments, as Photoshop
+    // stores one, so the rewrite no longer refuses it as NoRoom (as it did while the
+    // block had to fit one segment): it hands back the whole block, which the caller
+    // spreads, and it reads blocks already larger than a segment.
     const Bytes record = Iim({kVersion, DateCreated("20040102"), DigitalDate("20030102")});
     const auto filled = [&](std::size_t size) {
         const std::size_t small = Block({Resource(0x0404, record), Resource(0x0FA0, {})}).size();
@@ -426,9 +429,54 @@ TEST(AnIptcBlock, thatWouldOutgrowItsSegmentHasNoRoom) {
     };
     EXPECT_EQ(RewriteIptcDates(filled(65500), All(At(12, 0, 0))).payload.size(), 65532u);
     EXPECT_EQ(RewriteIptcDates(filled(65501), All(At(12, 0, 0))).payload.size(), 65533u);
-    EXPECT_EQ(RewriteIptcDates(filled(65502), All(At(12, 0, 0))).outcome, MetadataRewrite::NoRoom);
-    EXPECT_TRUE(RewriteIptcDates(filled(65502), All(At(12, 0, 0))).payload.empty());
-    EXPECT_EQ(RewriteIptcDates(filled(65502), All(Day())).outcome, MetadataRewrite::Rewritten);
+    for (const std::size_t size : {std::size_t{65502}, std::size_t{200000}}) {
+        const IptcRewrite r = RewriteIptcDates(filled(size), All(At(12, 0, 0)));
+        EXPECT_EQ(r.outcome, MetadataRewrite::Rewritten) << size;
+        EXPECT_EQ(r.payload.size(), size + 32);
+        const Bytes newRecord = Iim({kVersion, DateCreated("20070315"), TimeCreated("120000+0000"),
+                                     DigitalDate("20070315"), DigitalTime("120000+0000")});
+        const std::size_t small = Block({Resource(0x0404, newRecord), Resource(0x0FA0, {})}).size();
+        EXPECT_EQ(r.payload, Block({Resource(0x0404, newRecord),
+                                    Resource(0x0FA0, Bytes(size + 32 - small, 'f'), "", false)}));
+    }
+}
+
+TEST(AnIptcBlock, listsTheDatesItHoldsWithTheirDays) {
+    using Fields = std::vector<std::pair<std::string, std::optional<MetadataDay>>>;
+    const auto block = [](const std::vector<Dataset>& datasets) { return TypicalBlock(Iim(datasets), true); };
+    const struct {
+        const char* name;
+        Bytes block;
+        Fields fields;
+    } cases[] = {
+        {"both dates, in the record's order",
+         block({kVersion, DigitalDate("20030102"), DigitalTime("030405+0200"), DateCreated("20040229"),
+                TimeCreated("030405")}),
+         {{"DigitalCreationDate", MetadataDay{2003, 1, 2}}, {"DateCreated", MetadataDay{2004, 2, 29}}}},
+        {"dates that name no day",
+         block({DateCreated("20050229"), DigitalDate("2004"), DateCreated("20040100"), DigitalDate("2004-1-2")}),
+         {{"DateCreated", std::nullopt},
+          {"DigitalCreationDate", std::nullopt},
+          {"DateCreated", std::nullopt},
+          {"DigitalCreationDate", std::nullopt}}},
+        {"in the extended form", TypicalBlock(Extended(2, 62, "20040102"), false),
+         {{"DigitalCreationDate", MetadataDay{2004, 1, 2}}}},
+        {"times and other datasets are no dates", block({kCharset, kVersion, TimeCreated("030405"), kByline}), {}},
+        {"another record's 55 and 62", block({{1, 55, "20040102"}, {3, 62, "20040102"}}), {}},
+        {"no IPTC record", Block({Resource(0x03ED, Bytes(16, 0))}), {}},
+        {"a damaged record", TypicalBlock(Joined({Iim({DateCreated("20040102")}), Bytes{0x1C, 2, 80, 0, 9}}), false),
+         {}},
+        {"a damaged block", [&] {
+             Bytes b = block({DateCreated("20040102")});
+             b.resize(b.size() - 3);  // into the last resource's data
+             return b;
+         }(), {}},
+    };
+    for (const auto& c : cases) {
+        Fields fields;
+        for (const MetadataDateField& f : IptcDateFields(c.block)) fields.emplace_back(f.name, f.day);
+        EXPECT_EQ(fields, c.fields) << c.name;
+    }
 }
 
 TEST(AnIptcDateCreated, isTheDayDateCreatedNames) {

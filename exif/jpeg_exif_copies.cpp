@@ -87,15 +87,18 @@ void AppendSegmentBody(std::vector<std::uint8_t>& out, std::span<const std::uint
 // segments to hold them in place.
 std::vector<std::uint8_t> RunReplacement(std::span<const std::uint8_t> jpeg, const std::vector<Segment>& run,
                                          std::span<const std::uint8_t> block) {
-    std::vector<std::span<const std::uint8_t>> gaps;  // gaps[k]: in front of segment k + 1's code
-    std::size_t kept = 1;
+    // ... segment k - 1's payload | [stray bytes] [fill FF] FF | ED  2 bytes length  segment k's payload ...
+    //                              gaps[k - 1]
+    const ByteReader in(jpeg, /*bigEndian=*/true);
+    std::vector<std::span<const std::uint8_t>> gaps;
+    std::size_t atLeast = 1;
     for (std::size_t k = 1; k < run.size(); ++k) {
-        gaps.push_back(jpeg.subspan(run[k - 1].End(), run[k].code - run[k - 1].End()));
-        if (gaps.back().size() > 1) kept = k + 1;
+        gaps.push_back(in.bytes(run[k - 1].End(), run[k].code - run[k - 1].End()));
+        if (gaps.back().size() > 1) atLeast = k + 1;
     }
     constexpr std::uint8_t kMarkerFf[] = {0xFF};
     std::vector<std::uint8_t> out;
-    const auto payloads = SplitBlock(block, kept);
+    const auto payloads = SplitBlock(block, atLeast);
     for (std::size_t k = 0; k < payloads.size(); ++k) {
         if (k > 0) {
             const std::span<const std::uint8_t> gap = k - 1 < gaps.size() ? gaps[k - 1] : kMarkerFf;
@@ -204,11 +207,12 @@ void JpegExifFile::UpdateCopies(const StampDate& date) {
 }
 
 void JpegExifFile::ReplaceBytes(std::size_t from, std::size_t to, std::span<const std::uint8_t> bytes) {
-    const std::size_t removed = to - from;
-    if (to < from || to > data->size() ||
-        data->size() - removed > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - bytes.size()) {
+    // The file must stay within the size the engine can hold (its `size` is 32 bits).
+    constexpr auto kMaxFile = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    if (to < from || to > data->size() || bytes.size() > kMaxFile || data->size() - (to - from) > kMaxFile - bytes.size()) {
         throw Error{kMsgInvalidExif};
     }
+    const std::size_t removed = to - from;
     std::vector<std::uint8_t> out;
     out.reserve(data->size() - removed + bytes.size());
     const auto at = [&](std::size_t pos) { return data->begin() + static_cast<std::ptrdiff_t>(pos); };

@@ -32,9 +32,10 @@ Bytes Joined(const std::vector<Bytes>& parts) {
     return out;
 }
 
-// FF <code>, a length counting itself and `payloadSize` bytes of 0x11, or `length` as given.
+// FF <code>, a length counting itself, and `payloadSize` bytes of 0x11.
 Bytes Segment(std::uint8_t code, std::size_t payloadSize) { return testing::Segment(code, Bytes(payloadSize, 0x11)); }
 
+// The segment with another value in its length field.
 Bytes WithLength(Bytes segment, std::uint16_t length) {
     segment[2] = static_cast<std::uint8_t>(length >> 8);
     segment[3] = static_cast<std::uint8_t>(length);
@@ -131,7 +132,8 @@ int ExifSegments(const Bytes& file) {
     const Bytes marker = {0xFF, 0xE1};
     int count = 0;
     for (auto it = file.begin(); (it = std::search(it, file.end(), marker.begin(), marker.end())) != file.end(); ++it) {
-        count += file.end() - it >= 10 && testing::Text(file, static_cast<std::size_t>(it - file.begin()) + 4, 4) == "Exif";
+        const auto at = static_cast<std::size_t>(it - file.begin());
+        count += at + 8 <= file.size() && testing::Text(file, at + 4, 4) == "Exif";
     }
     return count;
 }

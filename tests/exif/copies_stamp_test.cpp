@@ -268,6 +268,23 @@ const SpreadCase kSpreadCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, AnIptcBlockOverSeveralSegments, ::testing::ValuesIn(kSpreadCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(AnIptcBlockOverSeveralSegments, whoseRestDoesNotFollowIsLeftAsItWasWithANote) {
+    // The second segment lacks the identifier: it carries no part of the block (exiftool
+    // does not join it either), and the first part alone does not parse.
+    Bytes run = SpreadOverSegments(kAcrossTheBoundary);
+    const std::size_t second = 4 + 65533;  // behind FF ED, the length and the first payload
+    ASSERT_EQ(testing::Text(run, second + 4, 9), "Photoshop");
+    run[second + 4] = 'p';
+    const Bytes photo = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), run});
+    std::vector<int> notes;
+    const Bytes after = Stamped(photo, Options{}, kDropDay, &notes);
+    EXPECT_EQ(notes, std::vector<int>{kMsgIptcUnreadable});
+    testing::TempDir dir;
+    testing::ExpectOnlyChanges(dir, photo, after, kExifDates, kDerived, kBlankTimeWarnings);
+    EXPECT_NE(std::search(after.begin(), after.end(), run.begin(), run.end()), after.end())
+        << "both APP13 segments stay byte for byte";
+}
+
 TEST(AnIptcBlockOverSeveralSegments, isReadWholeForTheDayThePhotoWasTaken) {
     const struct {
         const char* name;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "exif/byte_reader.h"
@@ -27,15 +29,17 @@ constexpr std::uint8_t kTimeCreated = 60;
 constexpr std::uint8_t kDigitalCreationDate = 62;
 constexpr std::uint8_t kDigitalCreationTime = 63;
 
-// One date dataset, the time dataset that goes with it, and the Exif field both follow.
+// One date dataset, the time dataset that goes with it, the Exif field both follow,
+// and the date's name as IPTC gives it.
 struct DatePair {
     std::uint8_t date, time;
     std::optional<MetadataDate> MetadataDates::*field;
+    std::string_view name;
 };
 
 constexpr DatePair kPairs[] = {
-    {kDateCreated, kTimeCreated, &MetadataDates::dateTimeOriginal},
-    {kDigitalCreationDate, kDigitalCreationTime, &MetadataDates::dateTimeDigitized},
+    {kDateCreated, kTimeCreated, &MetadataDates::dateTimeOriginal, "DateCreated"},
+    {kDigitalCreationDate, kDigitalCreationTime, &MetadataDates::dateTimeDigitized, "DigitalCreationDate"},
 };
 
 struct Resource {
@@ -147,20 +151,35 @@ std::string DateText(const MetadataDate& date) {
     return text;
 }
 
-// HHMMSS followed by the zone of the old value, "+HHMM" or "-HHMM", else +0000.
-std::string TimeText(const std::array<int, 3>& time, std::span<const std::uint8_t> old) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d%02d%02d", Fit(time[0], 0, 99), Fit(time[1], 0, 99), Fit(time[2], 0, 99));
-    std::string zone = "+0000";
+// "+HHMM" or "-HHMM" for minutes east of UTC.
+std::string ZoneText(int minutes) {
+    const int east = Fit(minutes, -(99 * 60 + 59), 99 * 60 + 59);
+    const int whole = east < 0 ? -east : east;
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02d%02d", east < 0 ? '-' : '+', whole / 60, whole % 60);
+    return text;
+}
+
+// The zone an old time dataset holds, "+HHMM" or "-HHMM" behind its HHMMSS; +0000
+// where it holds none.
+std::string OldZoneText(std::span<const std::uint8_t> old) {
     const bool zoned = old.size() == 11 && (old[6] == '+' || old[6] == '-') &&
                        std::all_of(old.begin() + 7, old.end(), [](std::uint8_t c) { return c >= '0' && c <= '9'; });
-    if (zoned) zone.assign(old.begin() + 6, old.end());
-    return text + zone;
+    return zoned ? std::string(old.begin() + 6, old.end()) : std::string("+0000");
+}
+
+// HHMMSS followed by the zone the request gives, else by the old value's.
+std::string TimeText(const std::array<int, 3>& time, const MetadataDate& date, std::span<const std::uint8_t> old) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d", Fit(time[0], 0, 99), Fit(time[1], 0, 99), Fit(time[2], 0, 99));
+    return text + (date.zone ? ZoneText(*date.zone) : OldZoneText(old));
 }
 
 // The time of day a rewritten date's time dataset is to get; nothing: the time
-// dataset goes (DateOnly) or stays as it is (KeepOwn).
+// dataset goes (DateOnly, or a time that only stands in for an unknown one) or stays
+// as it is (KeepOwn).
 std::optional<std::array<int, 3>> NewTime(const MetadataDate& date, bool hasTime) {
+    if (date.standIn) return std::nullopt;
     switch (date.time) {
     case MetadataDate::Time::Exact:
         return std::array<int, 3>{date.hour, date.minute, date.second};
@@ -208,11 +227,11 @@ std::vector<std::uint8_t> RewriteDatasets(std::span<const std::uint8_t> data, co
         if (d.number == a->pair->date) {
             AppendDataset(out, d.number, DateText(*a->date));
             if (!a->hasTime && time && !a->timeAdded) {
-                AppendDataset(out, a->pair->time, TimeText(*time, {}));
+                AppendDataset(out, a->pair->time, TimeText(*time, *a->date, {}));
                 a->timeAdded = true;
             }
         } else if (time) {
-            AppendDataset(out, d.number, TimeText(*time, value));
+            AppendDataset(out, d.number, TimeText(*time, *a->date, value));
         } else if (a->date->time == MetadataDate::Time::KeepOwn) {
             out.insert(out.end(), whole.begin(), whole.end());
         }
@@ -257,14 +276,32 @@ Block ReadBlock(const ByteReader& in) {
     return block;
 }
 
+// The day a date dataset's value names: 8 digits CCYYMMDD of a calendar day.
+std::optional<MetadataDay> DayOf(const ByteReader& data, const Dataset& d) {
+    // 8 bytes CCYYMMDD
+    if (d.end - d.dataBegin != 8) return std::nullopt;
+    int part[3] = {};
+    const std::size_t widths[3] = {4, 2, 2};
+    std::size_t at = d.dataBegin;
+    for (int i = 0; i < 3; ++i) {
+        for (std::size_t k = 0; k < widths[i]; ++k, ++at) {
+            const std::uint8_t c = data.u8(at);
+            if (c < '0' || c > '9') return std::nullopt;
+            part[i] = part[i] * 10 + (c - '0');
+        }
+    }
+    if (!IsCalendarDay(part[0], part[1], part[2])) return std::nullopt;
+    return MetadataDay{part[0], part[1], part[2]};
+}
+
 }  // namespace
 
-IptcRewrite RewriteIptcDates(std::span<const std::uint8_t> payload, const MetadataDates& dates) {
+IptcRewrite RewriteIptcDates(std::span<const std::uint8_t> block, const MetadataDates& dates) {
     try {
-        const ByteReader in(payload, true);
-        const Block block = ReadBlock(in);
-        if (!block.iptc) return {MetadataRewrite::Unchanged, {}};
-        const auto data = in.bytes(block.iptc->dataBegin, block.iptc->dataSize);
+        const ByteReader in(block, true);
+        const Block parsed = ReadBlock(in);
+        if (!parsed.iptc) return {MetadataRewrite::Unchanged, {}};
+        const auto data = in.bytes(parsed.iptc->dataBegin, parsed.iptc->dataSize);
         const IptcData iptc = ReadDatasets(ByteReader(data, true));
         const std::vector<std::uint8_t> newData = RewriteDatasets(data, iptc, dates);
         if (std::equal(data.begin(), data.end(), newData.begin(), newData.end())) {
@@ -273,7 +310,7 @@ IptcRewrite RewriteIptcDates(std::span<const std::uint8_t> payload, const Metada
 
         std::vector<std::uint8_t> out(kPhotoshopIdentifier.begin(), kPhotoshopIdentifier.end());
         const std::array<std::uint8_t, 16> digest = Md5(newData);
-        for (const Resource& r : block.resources) {
+        for (const Resource& r : parsed.resources) {
             if (r.id == kIptcResource) {
                 AppendResource(out, in, r, newData);
             } else if (r.id == kDigestResource) {
@@ -283,40 +320,36 @@ IptcRewrite RewriteIptcDates(std::span<const std::uint8_t> payload, const Metada
                 out.insert(out.end(), whole.begin(), whole.end());
             }
         }
-        if (out.size() > kMaxSegmentPayload) return {MetadataRewrite::NoRoom, {}};
         return {MetadataRewrite::Rewritten, std::move(out)};
     } catch (const JpegExifFile::Error&) {
         return {MetadataRewrite::Unreadable, {}};
     }
 }
 
-std::optional<MetadataDay> IptcDateCreated(std::span<const std::uint8_t> payload) {
+std::vector<MetadataDateField> IptcDateFields(std::span<const std::uint8_t> block) {
     try {
-        const ByteReader in(payload, true);
-        const Block block = ReadBlock(in);
-        if (!block.iptc) return std::nullopt;
-        const ByteReader data(in.bytes(block.iptc->dataBegin, block.iptc->dataSize), true);
+        const ByteReader in(block, true);
+        const Block parsed = ReadBlock(in);
+        if (!parsed.iptc) return {};
+        const ByteReader data(in.bytes(parsed.iptc->dataBegin, parsed.iptc->dataSize), true);
+        std::vector<MetadataDateField> fields;
         for (const Dataset& d : ReadDatasets(data).datasets) {
-            if (d.record != kApplicationRecord || d.number != kDateCreated) continue;
-            // 8 bytes CCYYMMDD
-            if (d.end - d.dataBegin != 8) return std::nullopt;
-            int part[3] = {};
-            const std::size_t widths[3] = {4, 2, 2};
-            std::size_t at = d.dataBegin;
-            for (int i = 0; i < 3; ++i) {
-                for (std::size_t k = 0; k < widths[i]; ++k, ++at) {
-                    const std::uint8_t c = data.u8(at);
-                    if (c < '0' || c > '9') return std::nullopt;
-                    part[i] = part[i] * 10 + (c - '0');
-                }
-            }
-            if (!IsCalendarDay(part[0], part[1], part[2])) return std::nullopt;
-            return MetadataDay{part[0], part[1], part[2]};
+            const auto pair = std::find_if(std::begin(kPairs), std::end(kPairs), [&](const DatePair& p) {
+                return d.record == kApplicationRecord && d.number == p.date;
+            });
+            if (pair != std::end(kPairs)) fields.push_back({std::string(pair->name), DayOf(data, d)});
         }
-        return std::nullopt;
+        return fields;
     } catch (const JpegExifFile::Error&) {
-        return std::nullopt;
+        return {};
     }
+}
+
+std::optional<MetadataDay> IptcDateCreated(std::span<const std::uint8_t> block) {
+    for (const MetadataDateField& field : IptcDateFields(block)) {
+        if (field.name == "DateCreated") return field.day;
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrin

@@ -125,6 +125,9 @@ void JpegExifFile::ParseExif() {
     SegmentWalk walk(*data, 2);
     for (;;) {
         const SegmentWalk::Step found = walk.FindMarker();
+        const bool markerFound = found == SegmentWalk::Step::Marker || found == SegmentWalk::Step::StartOfScan;
+        // In front of the marker's own FF: stray and fill bytes stay behind the segment they followed.
+        if (markerFound && leadingApp0) newSegmentAt_ = walk.CodeAt() - 1;
         if (found == SegmentWalk::Step::StartOfScan) {
             reachedScan = true;
             break;

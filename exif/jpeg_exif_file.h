@@ -105,6 +105,14 @@ public:
     // when neither has a whole calendar day.
     std::optional<FieldDay> DateTakenFromCopies() const;
 
+    // The copies of the dates as the file holds them, for a reader of their dates: the
+    // packet of the first standard XMP segment, and the first Photoshop resource block
+    // ("Photoshop 3.0" 00 and its resources, joined where consecutive APP13 segments
+    // carry it between them), as exif/xmp_dates.h and exif/iptc_dates.h read them.
+    // Nothing where the file has none.
+    std::optional<std::string> XmpPacket() const;
+    std::optional<std::vector<std::uint8_t>> IptcBlock() const;
+
     // The modification time the file is to get when the options ask for one, in local
     // time: the date written, at the time chosen for it (an exact time, or 12:00:00
     // for an unknown one), else at the clock time the file's DateTime held, else at
@@ -155,7 +163,7 @@ private:
     struct CopySegments;
     CopySegments FindCopySegments() const;
     void UpdateCopies(const StampDate& date);
-    void ReplaceSegment(std::size_t code, std::span<const std::uint8_t> payload);
+    void ReplaceBytes(std::size_t from, std::size_t to, std::span<const std::uint8_t> bytes);
     void ShiftPositions(std::size_t from, std::ptrdiff_t by);
 
     Options options_;

@@ -11,21 +11,45 @@ namespace {
 
 constexpr std::uint8_t kStartOfScan = 0xDA;
 constexpr std::uint8_t kApp1 = 0xE1;
-constexpr int kMaxFillBytes = 6;
+// The marker's own FF and up to five fill bytes.
+constexpr int kMaxFfRun = 6;
+// A length that is wrong leaves the walk at most one segment's length (65535 bytes)
+// off the next marker; more stray bytes than that are no JPEG's segments.
+constexpr std::uint64_t kMaxStrayBytes = 0xFFFF;
+
+// Codes that follow FF in the bytes but begin no segment: a stuffed zero byte, the
+// temporary marker and the restart markers of entropy-coded data. Stray bytes may
+// hold them; the walk skips them with the rest.
+bool BeginsNoSegment(std::uint8_t code) { return code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
 
 }  // namespace
 
 SegmentWalk::Step SegmentWalk::FindMarker() {
-    // Up to six FF fill bytes, then the code; a seventh FF is no JPEG any more. The
-    // first byte that is not FF is the code, whether or not an FF stood before it.
+    // [stray bytes] FF [FF ...] code: a marker is a run of at most six FF and the first
+    // byte behind it. Bytes in front of the run, or a run whose code begins no segment,
+    // are stray and skipped, so that a segment behind a wrong length is still found.
     const ByteReader jpeg(bytes_, /*bigEndian=*/true);
     std::uint64_t pos = pos_;
-    for (int fill = 0; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
-        if (++fill > kMaxFillBytes) return Step::Broken;
+    for (;;) {
+        if (pos - pos_ > kMaxStrayBytes) return Step::Broken;
+        if (!jpeg.fits(pos, 1)) return Step::CutShort;
+        if (jpeg.u8(pos) != 0xFF) {
+            ++pos;
+            continue;
+        }
+        int run = 0;
+        for (; jpeg.fits(pos, 1) && jpeg.u8(pos) == 0xFF; ++pos) {
+            if (++run > kMaxFfRun) return Step::Broken;
+        }
+        if (!jpeg.fits(pos, 1)) return Step::CutShort;
+        const std::uint8_t code = jpeg.u8(pos);
+        if (BeginsNoSegment(code)) {
+            ++pos;
+            continue;
+        }
+        codeAt_ = static_cast<std::size_t>(pos);
+        return code == kStartOfScan ? Step::StartOfScan : Step::Marker;
     }
-    if (!jpeg.fits(pos, 1)) return Step::CutShort;
-    codeAt_ = static_cast<std::size_t>(pos);
-    return jpeg.u8(pos) == kStartOfScan ? Step::StartOfScan : Step::Marker;
 }
 
 std::uint8_t SegmentWalk::Code() const { return ByteReader(bytes_, /*bigEndian=*/true).u8(codeAt_); }

@@ -3,8 +3,12 @@
 // the selected fields carry the day, every other tag stays, no warning is new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "exif/jpeg_exif_file.h"
@@ -145,6 +149,178 @@ TEST(ACopyOfTheDates, thatCannotBeReadIsLeftAsItWasWithANoteAndThePhotoIsDatedAl
                                 {"IPTC:DateCreated", "2007:03:15"},
                                 {"IPTC:TimeCreated", "(missing)"}},
                                kDerived, kBlankTimeWarnings);
+}
+
+// A Photoshop resource block larger than one segment, spread over two APP13 segments.
+
+using Record = std::vector<std::pair<std::uint8_t, std::string>>;
+
+// "8BIM", 2 bytes id, an empty name padded to 2 bytes, 4 bytes size, the data padded
+// to an even length: 12 bytes besides the data and its pad byte.
+Bytes Resource(std::uint16_t id, const Bytes& data) {
+    Bytes out = {'8', 'B', 'I', 'M', static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id), 0, 0};
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() % 2) out.push_back(0);
+    return out;
+}
+
+// A resource of `size` bytes of data that readers pass over, in front of the IPTC
+// record and its digest.
+Bytes Resources(std::size_t size, const Record& record) {
+    const Bytes iim = testing::IptcRecord(record);
+    const auto digest = Md5(iim);
+    Bytes out = Resource(0x0FA0, Bytes(size, 'f'));
+    for (const Bytes& r : {Resource(0x0404, iim), Resource(0x0425, Bytes(digest.begin(), digest.end()))}) {
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+const std::string kPhotoshop("Photoshop 3.0\0", 14);
+
+// APP13 segments, each "Photoshop 3.0" 00 and the next part of the resources: the
+// first 65519 bytes (a full segment) in the first, the rest in a second, `stray` bytes
+// between the two.
+Bytes SpreadOverSegments(const Bytes& resources, const Bytes& stray = {}) {
+    constexpr std::size_t kFirst = 65533 - 14;
+    Bytes out;
+    for (const auto& [from, to] : {std::pair{std::size_t{0}, std::min(kFirst, resources.size())},
+                                   std::pair{std::min(kFirst, resources.size()), resources.size()}}) {
+        if (from == to) continue;
+        if (from > 0) out.insert(out.end(), stray.begin(), stray.end());
+        Bytes payload(kPhotoshop.begin(), kPhotoshop.end());
+        payload.insert(payload.end(), resources.begin() + static_cast<std::ptrdiff_t>(from),
+                       resources.begin() + static_cast<std::ptrdiff_t>(to));
+        const Bytes segment = testing::Segment(0xED, payload);
+        out.insert(out.end(), segment.begin(), segment.end());
+    }
+    return out;
+}
+
+Bytes PhotoWithSpreadIptc(const Bytes& resources, const Bytes& stray = {}) {
+    return testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), SpreadOverSegments(resources, stray)});
+}
+
+// The payload sizes of the APP13 segments, as exiftool lists them.
+std::vector<std::size_t> App13Sizes(const std::filesystem::path& file) {
+    std::vector<std::size_t> sizes;
+    std::istringstream lines(testing::ExifTool({"-v1", file.string()}));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("JPEG APP13 (")) sizes.push_back(std::stoul(line.substr(12)));
+    }
+    return sizes;
+}
+
+// The record across the two segments: 12 bytes of the filler's header and 65486 of
+// its data, then the record's resource from byte 65498 on, its datasets from 65510.
+const Record kAcross = {{55, "20040102"}, {60, "030405+0200"}, {120, "On the beach"}};
+const Bytes kAcrossTheBoundary = Resources(65486, kAcross);
+// 65530 bytes: removing TimeCreated (16 bytes) makes them fit one segment.
+const Bytes kJustTooLarge = Resources(65448, {{55, "20040102"}, {60, "030405+0200"}});
+const Bytes kStray = {'z', 'z'};
+
+struct SpreadCase {
+    const char* name;
+    Bytes photo;
+    std::map<std::string, std::string> changed;
+    std::vector<std::size_t> sizes;  // of the APP13 segments afterwards
+    Bytes kept;                      // stray bytes that must stay in front of an APP13 marker
+};
+
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.name; }
+
+const std::map<std::string, std::string> kExifDates = {{"IFD0:ModifyDate", "2007:03:15   :  :"},
+                                                       {"ExifIFD:DateTimeOriginal", "2007:03:15   :  :"}};
+const std::map<std::string, std::string> kNewDateAlone =
+    With(kExifDates, {{"IPTC:DateCreated", "2007:03:15"}, {"IPTC:TimeCreated", "(missing)"}});
+
+class AnIptcBlockOverSeveralSegments : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(AnIptcBlockOverSeveralSegments, isRewrittenWholeAndSpreadAgain) {
+    const SpreadCase& c = GetParam();
+    testing::TempDir dir;
+    const Bytes after = Stamped(c.photo, Options{});
+    testing::ExpectOnlyChanges(dir, c.photo, after, c.changed, kDerived, kBlankTimeWarnings);
+    const testing::ExifToolReading now = testing::ReadWithExifTool(dir / "after.jpg");
+    EXPECT_EQ(now.tags.at("Photoshop:IPTCDigest"), now.tags.at("File:CurrentIPTCDigest"));
+    EXPECT_EQ(App13Sizes(dir / "after.jpg"), c.sizes);
+    Bytes kept = c.kept;
+    kept.insert(kept.end(), {0xFF, 0xED});
+    if (!c.kept.empty()) {
+        EXPECT_NE(std::search(after.begin(), after.end(), kept.begin(), kept.end()), after.end());
+    }
+}
+
+const SpreadCase kSpreadCases[] = {
+    {"ARecordAcrossTheBoundary", PhotoWithSpreadIptc(kAcrossTheBoundary), kNewDateAlone, {65533, 63}, {}},
+    {"GrowingPastOneSegment",
+     testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)),
+                    SpreadOverSegments(Resources(65456, {{55, "2004"}}))}),
+     With(kExifDates, {{"IPTC:DateCreated", "2007:03:15"}}), {65533, 17}, {}},
+    {"ShrinkingIntoOneSegment", PhotoWithSpreadIptc(kJustTooLarge), kNewDateAlone, {65528}, {}},
+    {"StrayBytesBetweenTheSegmentsStayBetweenThem", PhotoWithSpreadIptc(kAcrossTheBoundary, kStray), kNewDateAlone,
+     {65533, 63}, kStray},
+    {"StrayBytesKeepTheSegmentBehindThemWhereTheBlockShrinks", PhotoWithSpreadIptc(kJustTooLarge, kStray),
+     kNewDateAlone, {65528, 14}, kStray},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnIptcBlockOverSeveralSegments, ::testing::ValuesIn(kSpreadCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(AnIptcBlockOverSeveralSegments, whoseRestDoesNotFollowIsLeftAsItWasWithANote) {
+    // The second segment lacks the identifier: it carries no part of the block (exiftool
+    // does not join it either), and the first part alone does not parse.
+    Bytes run = SpreadOverSegments(kAcrossTheBoundary);
+    const std::size_t second = 4 + 65533;  // behind FF ED, the length and the first payload
+    ASSERT_EQ(testing::Text(run, second + 4, 9), "Photoshop");
+    run[second + 4] = 'p';
+    const Bytes photo = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), run});
+    std::vector<int> notes;
+    const Bytes after = Stamped(photo, Options{}, kDropDay, &notes);
+    EXPECT_EQ(notes, std::vector<int>{kMsgIptcUnreadable});
+    testing::TempDir dir;
+    testing::ExpectOnlyChanges(dir, photo, after, kExifDates, kDerived, kBlankTimeWarnings);
+    EXPECT_NE(std::search(after.begin(), after.end(), run.begin(), run.end()), after.end())
+        << "both APP13 segments stay byte for byte";
+}
+
+TEST(AnIptcBlockOverSeveralSegments, isReadWholeForTheDayThePhotoWasTaken) {
+    const struct {
+        const char* name;
+        Bytes photo;
+        Bytes resources;
+    } cases[] = {
+        {"the record across the boundary", PhotoWithSpreadIptc(kAcrossTheBoundary), kAcrossTheBoundary},
+        {"stray bytes between the segments", PhotoWithSpreadIptc(kAcrossTheBoundary, kStray), kAcrossTheBoundary},
+        {"the digest alone in the second segment", PhotoWithSpreadIptc(kJustTooLarge), kJustTooLarge},
+    };
+    for (const auto& c : cases) {
+        Options none;
+        none.update_datetime = none.update_datetime_original = none.update_datetime_digitized = false;
+        const JpegExifFile image(c.photo, none);
+        Bytes block(kPhotoshop.begin(), kPhotoshop.end());
+        block.insert(block.end(), c.resources.begin(), c.resources.end());
+        EXPECT_EQ(image.IptcBlock(), block) << c.name;
+        EXPECT_FALSE(image.XmpPacket()) << c.name;
+        const auto day = image.DateTakenFromCopies();
+        ASSERT_TRUE(day) << c.name;
+        EXPECT_EQ((std::array{day->year, day->month, day->day}), (std::array{2004, 1, 2})) << c.name;
+    }
+}
+
+TEST(ACopyOfTheDates, isHandedOutAsTheFileHoldsIt) {
+    const std::string properties = "exif:DateTimeOriginal='2004-01-02T03:04:05+02:00'";
+    const Record record = {{55, "20040102"}};
+    const JpegExifFile image(
+        testing::Jpeg({testing::XmpSegmentWith(properties), testing::IptcSegment(record), testing::XmpSegment()}),
+        Options{});
+    const std::optional<std::string> packet = image.XmpPacket();
+    ASSERT_TRUE(packet);
+    EXPECT_TRUE(packet->starts_with("<?xpacket begin=")) << *packet;
+    EXPECT_NE(packet->find(properties), std::string::npos);
+    const Bytes segment = testing::IptcSegment(record);
+    EXPECT_EQ(image.IptcBlock(), Bytes(segment.begin() + 4, segment.end()));
 }
 
 }  // namespace

@@ -98,6 +98,18 @@ const Dataset kVersion{2, 0, std::string("\0\4", 2)};
 const Dataset kByline{2, 80, "Jane Doe"};
 const Dataset kCaption{2, 120, "On the beach"};
 
+// A request whose time is written in a zone, minutes east of UTC.
+MetadataDate InZone(MetadataDate d, int zone) {
+    d.zone = zone;
+    return d;
+}
+
+// A request whose time only stands in for an unknown one.
+MetadataDate StandingIn(MetadataDate d) {
+    d.standIn = true;
+    return d;
+}
+
 Dataset DateCreated(const std::string& v) { return {2, 55, v}; }
 Dataset TimeCreated(const std::string& v) { return {2, 60, v}; }
 Dataset DigitalDate(const std::string& v) { return {2, 62, v}; }
@@ -210,6 +222,70 @@ const IptcCase kCases[] = {
      {{"IPTC:DigitalCreationDate", "2007:03:15"},
       {"IPTC:DigitalCreationTime", "23:59:58+02:00"},
       {"Composite:DigitalCreationDateTime", "2007:03:15 23:59:58+02:00"}}},
+    {"ExactTimeGetsTheZoneGivenNotTheOldOne",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102"), DigitalTime("030405")},
+     All(InZone(At(17, 5, 9), 60)),
+     {kVersion, DateCreated("20070315"), TimeCreated("170509+0100"), DigitalDate("20070315"),
+      DigitalTime("170509+0100")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "17:05:09+01:00"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "17:05:09+01:00"},
+      {"Composite:DateTimeCreated", "2007:03:15 17:05:09+01:00"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 17:05:09+01:00"}}},
+    {"ZonesOfZeroAndOfQuarterHoursAsGiven",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102"),
+      DigitalTime("030405-0800")},
+     MetadataDates{std::nullopt, InZone(At(17, 5, 9), 0), InZone(At(17, 5, 9), 345)},
+     {kVersion, DateCreated("20070315"), TimeCreated("170509+0000"), DigitalDate("20070315"),
+      DigitalTime("170509+0545")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "17:05:09+00:00"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "17:05:09+05:45"},
+      {"Composite:DateTimeCreated", "2007:03:15 17:05:09+00:00"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 17:05:09+05:45"}}},
+    {"ExactTimeAddedGetsTheZoneGiven", {kVersion, DigitalDate("20030102"), kByline, DateCreated("20040102")},
+     All(InZone(At(17, 5, 9), -330)),
+     {kVersion, DigitalDate("20070315"), DigitalTime("170509-0530"), kByline, DateCreated("20070315"),
+      TimeCreated("170509-0530")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "17:05:09-05:30"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "17:05:09-05:30"},
+      {"Composite:DateTimeCreated", "2007:03:15 17:05:09-05:30"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 17:05:09-05:30"}}},
+    {"AStandInTimeRemovesTheTimes",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102"),
+      DigitalTime("030405+0200"), kCaption},
+     All(StandingIn(InZone(At(12, 0, 0), 60))),
+     {kVersion, DateCreated("20070315"), DigitalDate("20070315"), kCaption},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "(missing)"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "(missing)"},
+      {"Composite:DateTimeCreated", "(missing)"},
+      {"Composite:DigitalCreationDateTime", "(missing)"}}},
+    {"AStandInTimeAddsNoTime", {kVersion, DateCreated("20040102"), DigitalDate("20030102")},
+     All(StandingIn(At(12, 0, 0))), {kVersion, DateCreated("20070315"), DigitalDate("20070315")},
+     {{"IPTC:DateCreated", "2007:03:15"}, {"IPTC:DigitalCreationDate", "2007:03:15"}}},
+    {"KeepOwnTimeFallbackGetsTheZoneGiven",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102")},
+     All(InZone(KeepOwn(std::array{12, 0, 0}), -300)),
+     {kVersion, DateCreated("20070315"), TimeCreated("030405+0200"), DigitalDate("20070315"),
+      DigitalTime("120000-0500")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "12:00:00-05:00"},
+      {"Composite:DateTimeCreated", "2007:03:15 03:04:05+02:00"},
+      {"Composite:DigitalCreationDateTime", "2007:03:15 12:00:00-05:00"}}},
+    {"KeepOwnTimeStandInFallbackAddsNoTimeButOwnTimesStay",
+     {kVersion, DateCreated("20040102"), TimeCreated("030405+0200"), DigitalDate("20030102")},
+     All(StandingIn(InZone(KeepOwn(std::array{12, 0, 0}), 60))),
+     {kVersion, DateCreated("20070315"), TimeCreated("030405+0200"), DigitalDate("20070315")},
+     {{"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"Composite:DateTimeCreated", "2007:03:15 03:04:05+02:00"}}},
     {"ADateThatIsNoDateGetsTheNewOne", {kVersion, DateCreated("2004"), kByline}, All(Day()),
      {kVersion, DateCreated("20070315"), kByline}, {{"IPTC:DateCreated", "2007:03:15"}}},
 };
@@ -237,6 +313,11 @@ TEST(AnIptcBlock, staysUnchangedWhereNoDateDiffers) {
         {"the same values", TypicalBlock(Iim({DateCreated("20070315"), TimeCreated("170509+0200"),
                                               DigitalDate("20070315")}), true),
          MetadataDates{std::nullopt, At(17, 5, 9), KeepOwn()}},
+        {"the same time in the zone given",
+         TypicalBlock(Iim({DateCreated("20070315"), TimeCreated("170509-0530")}), true),
+         MetadataDates{std::nullopt, InZone(At(17, 5, 9), -330), std::nullopt}},
+        {"a stand-in time where the date already stands alone", TypicalBlock(Iim({DateCreated("20070315")}), true),
+         MetadataDates{std::nullopt, StandingIn(InZone(At(12, 0, 0), 60)), std::nullopt}},
     };
     for (const auto& c : cases) {
         const IptcRewrite r = RewriteIptcDates(c.block, c.dates);
@@ -335,10 +416,13 @@ TEST(AnIptcBlock, thatIsDamagedIsUnreadable) {
     }
 }
 
-TEST(AnIptcBlock, thatWouldOutgrowItsSegmentHasNoRoom) {
+TEST(AnIptcBlock, thatOutgrowsOneSegmentComesBackWhole) {
     // A filler resource at the end, without a pad byte, brings the block to `size`
     // bytes; two added times make it 32 bytes longer. 65533 bytes of payload is all
-    // a segment holds.
+    // a segment holds; a larger block is spread over several segments, as Photoshop
+    // stores one, so the rewrite no longer refuses it as NoRoom (as it did while the
+    // block had to fit one segment): it hands back the whole block, which the caller
+    // spreads, and it reads blocks already larger than a segment.
     const Bytes record = Iim({kVersion, DateCreated("20040102"), DigitalDate("20030102")});
     const auto filled = [&](std::size_t size) {
         const std::size_t small = Block({Resource(0x0404, record), Resource(0x0FA0, {})}).size();
@@ -346,9 +430,54 @@ TEST(AnIptcBlock, thatWouldOutgrowItsSegmentHasNoRoom) {
     };
     EXPECT_EQ(RewriteIptcDates(filled(65500), All(At(12, 0, 0))).payload.size(), 65532u);
     EXPECT_EQ(RewriteIptcDates(filled(65501), All(At(12, 0, 0))).payload.size(), 65533u);
-    EXPECT_EQ(RewriteIptcDates(filled(65502), All(At(12, 0, 0))).outcome, MetadataRewrite::NoRoom);
-    EXPECT_TRUE(RewriteIptcDates(filled(65502), All(At(12, 0, 0))).payload.empty());
-    EXPECT_EQ(RewriteIptcDates(filled(65502), All(Day())).outcome, MetadataRewrite::Rewritten);
+    for (const std::size_t size : {std::size_t{65502}, std::size_t{200000}}) {
+        const IptcRewrite r = RewriteIptcDates(filled(size), All(At(12, 0, 0)));
+        EXPECT_EQ(r.outcome, MetadataRewrite::Rewritten) << size;
+        EXPECT_EQ(r.payload.size(), size + 32);
+        const Bytes newRecord = Iim({kVersion, DateCreated("20070315"), TimeCreated("120000+0000"),
+                                     DigitalDate("20070315"), DigitalTime("120000+0000")});
+        const std::size_t small = Block({Resource(0x0404, newRecord), Resource(0x0FA0, {})}).size();
+        EXPECT_EQ(r.payload, Block({Resource(0x0404, newRecord),
+                                    Resource(0x0FA0, Bytes(size + 32 - small, 'f'), "", false)}));
+    }
+}
+
+TEST(AnIptcBlock, listsTheDatesItHoldsWithTheirDays) {
+    using Fields = std::vector<std::pair<std::string, std::optional<MetadataDay>>>;
+    const auto block = [](const std::vector<Dataset>& datasets) { return TypicalBlock(Iim(datasets), true); };
+    const struct {
+        const char* name;
+        Bytes block;
+        Fields fields;
+    } cases[] = {
+        {"both dates, in the record's order",
+         block({kVersion, DigitalDate("20030102"), DigitalTime("030405+0200"), DateCreated("20040229"),
+                TimeCreated("030405")}),
+         {{"DigitalCreationDate", MetadataDay{2003, 1, 2}}, {"DateCreated", MetadataDay{2004, 2, 29}}}},
+        {"dates that name no day",
+         block({DateCreated("20050229"), DigitalDate("2004"), DateCreated("20040100"), DigitalDate("2004-1-2")}),
+         {{"DateCreated", std::nullopt},
+          {"DigitalCreationDate", std::nullopt},
+          {"DateCreated", std::nullopt},
+          {"DigitalCreationDate", std::nullopt}}},
+        {"in the extended form", TypicalBlock(Extended(2, 62, "20040102"), false),
+         {{"DigitalCreationDate", MetadataDay{2004, 1, 2}}}},
+        {"times and other datasets are no dates", block({kCharset, kVersion, TimeCreated("030405"), kByline}), {}},
+        {"another record's 55 and 62", block({{1, 55, "20040102"}, {3, 62, "20040102"}}), {}},
+        {"no IPTC record", Block({Resource(0x03ED, Bytes(16, 0))}), {}},
+        {"a damaged record", TypicalBlock(Joined({Iim({DateCreated("20040102")}), Bytes{0x1C, 2, 80, 0, 9}}), false),
+         {}},
+        {"a damaged block", [&] {
+             Bytes b = block({DateCreated("20040102")});
+             b.resize(b.size() - 3);  // into the last resource's data
+             return b;
+         }(), {}},
+    };
+    for (const auto& c : cases) {
+        Fields fields;
+        for (const MetadataDateField& f : IptcDateFields(c.block)) fields.emplace_back(f.name, f.day);
+        EXPECT_EQ(fields, c.fields) << c.name;
+    }
 }
 
 TEST(AnIptcDateCreated, isTheDayDateCreatedNames) {

@@ -19,19 +19,25 @@ constexpr std::string_view kXmpNs = "http://ns.adobe.com/xap/1.0/";
 constexpr std::string_view kTiffNs = "http://ns.adobe.com/tiff/1.0/";
 constexpr std::string_view kExifNs = "http://ns.adobe.com/exif/1.0/";
 constexpr std::string_view kPhotoshopNs = "http://ns.adobe.com/photoshop/1.0/";
+constexpr std::string_view kDcNs = "http://purl.org/dc/elements/1.1/";
 
 struct Counterpart {
     std::string_view ns, name;
+    std::string_view listedAs;  // the name XmpDateFields gives it, with its usual prefix
     std::optional<MetadataDate> MetadataDates::*field;
+    // Its values may be the items of an array as well as one plain value.
+    bool inArrays = false;
 };
 
 constexpr Counterpart kCounterparts[] = {
-    {kXmpNs, "ModifyDate", &MetadataDates::dateTime},
-    {kTiffNs, "DateTime", &MetadataDates::dateTime},
-    {kExifNs, "DateTimeOriginal", &MetadataDates::dateTimeOriginal},
-    {kPhotoshopNs, "DateCreated", &MetadataDates::dateTimeOriginal},
-    {kXmpNs, "CreateDate", &MetadataDates::dateTimeDigitized},
-    {kExifNs, "DateTimeDigitized", &MetadataDates::dateTimeDigitized},
+    {kXmpNs, "ModifyDate", "xmp:ModifyDate", &MetadataDates::dateTime},
+    {kTiffNs, "DateTime", "tiff:DateTime", &MetadataDates::dateTime},
+    {kExifNs, "DateTimeOriginal", "exif:DateTimeOriginal", &MetadataDates::dateTimeOriginal},
+    {kPhotoshopNs, "DateCreated", "photoshop:DateCreated", &MetadataDates::dateTimeOriginal},
+    // Indexers read the day a photo was taken from here before anything else.
+    {kDcNs, "date", "dc:date", &MetadataDates::dateTimeOriginal, /*inArrays=*/true},
+    {kXmpNs, "CreateDate", "xmp:CreateDate", &MetadataDates::dateTimeDigitized},
+    {kExifNs, "DateTimeDigitized", "exif:DateTimeDigitized", &MetadataDates::dateTimeDigitized},
 };
 
 // Thrown by the reader wherever the packet stops being well-formed XML, the end
@@ -103,16 +109,18 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// A plain-text property of a top-level rdf:Description, and where its value lies.
+// A plain-text property of a top-level rdf:Description, or a plain-text item of an
+// array such a property holds, and where its value lies.
 struct Property {
     std::string ns;
     std::string_view name;
     std::size_t begin = 0, end = 0;  // the value's bytes: an attribute's, or the element's content
     std::string text;                // the value as XML gives it
+    bool item = false;               // an item of the property's array
 };
 
 struct ParsedPacket {
-    std::vector<Property> properties;
+    std::vector<Property> properties;    // in the order of their values in the text
     std::optional<std::size_t> trailer;  // "<?xpacket end=...?>" behind the root element
     std::size_t paddingBegin = 0;        // the whitespace directly in front of the trailer
 };
@@ -136,7 +144,9 @@ public:
     }
 
 private:
-    enum class Role { Other, Rdf, Description, Property };
+    // Property: of a top-level description; Array: an rdf:Seq, rdf:Bag or rdf:Alt that
+    // is a property's value; Item: an rdf:li of such an array.
+    enum class Role { Other, Rdf, Description, Property, Array, Item };
 
     struct Binding {
         std::string prefix, uri;
@@ -152,8 +162,9 @@ private:
         std::string_view qname;
         std::size_t bindings = 0;  // bindings_ in scope outside this element
         Role role = Role::Other;
-        Property property;         // Role::Property: the value as it grows
+        Property property;         // Role::Property and Role::Item: the value as it grows
         bool plain = true;         // no child element so far
+        bool resource = false;     // rdf:resource, rdf:parseType or rdf:nodeID: its value is no text
     };
 
     char At(std::uint64_t pos) const {
@@ -285,7 +296,11 @@ private:
         }
     }
 
-    Element* OpenProperty() { return open_.back().role == Role::Property ? &open_.back() : nullptr; }
+    // The open element whose text is a value, if the innermost one is.
+    Element* OpenProperty() {
+        const Role role = open_.back().role;
+        return role == Role::Property || role == Role::Item ? &open_.back() : nullptr;
+    }
 
     // Character data up to the next "<".
     void Text() {
@@ -358,14 +373,7 @@ private:
             }
         }
         const auto [ns, local] = Resolve(element.qname, true);
-        const Role parent = open_.empty() ? Role::Other : open_.back().role;
-        if (ns == kRdfNs && local == "RDF") {
-            element.role = Role::Rdf;
-        } else if (parent == Role::Rdf && ns == kRdfNs && local == "Description") {
-            element.role = Role::Description;
-        } else if (parent == Role::Description) {
-            element.role = Role::Property;
-        }
+        element.role = RoleOf(ns, local);
 
         std::vector<std::pair<std::string, std::string_view>> names;
         for (const Attribute& a : attributes) {
@@ -375,16 +383,16 @@ private:
                 if (otherNs == attributeNs && otherName == attributeName) throw NotWellFormed{};
             }
             // An attribute of a top-level description in a namespace of its own is
-            // a property; a property element with rdf:resource, rdf:parseType or
-            // rdf:nodeID holds no plain text.
+            // a property; a property or item element with rdf:resource,
+            // rdf:parseType or rdf:nodeID holds no plain text.
             if (element.role == Role::Description && !attributeNs.empty() && attributeNs != kRdfNs &&
                 attributeNs != kXmlNs) {
                 Property p{attributeNs, attributeName, a.begin, a.end, a.text};
                 packet_.properties.push_back(std::move(p));
             }
-            if (element.role == Role::Property && attributeNs == kRdfNs &&
+            if ((element.role == Role::Property || element.role == Role::Item) && attributeNs == kRdfNs &&
                 (attributeName == "resource" || attributeName == "parseType" || attributeName == "nodeID")) {
-                element.plain = false;
+                element.resource = true;
             }
             names.emplace_back(std::move(attributeNs), attributeName);
         }
@@ -392,13 +400,34 @@ private:
         if (element.role == Role::Property) {
             element.property.ns = ns;
             element.property.name = local;
-            element.property.begin = pos_;
+        } else if (element.role == Role::Item) {
+            // The array's element is the innermost open one, its property's the next.
+            const Property& owner = open_[open_.size() - 2].property;
+            element.property.ns = owner.ns;
+            element.property.name = owner.name;
+            element.property.item = true;
         }
+        element.property.begin = pos_;
         if (empty) {
             bindings_.resize(element.bindings);
         } else {
             open_.push_back(std::move(element));
         }
+    }
+
+    // An element's part in the RDF, by its name and the element it is in.
+    Role RoleOf(std::string_view ns, std::string_view local) const {
+        const Element* parent = open_.empty() ? nullptr : &open_.back();
+        const Role outer = parent ? parent->role : Role::Other;
+        const bool rdf = ns == kRdfNs;
+        if (rdf && local == "RDF") return Role::Rdf;
+        if (outer == Role::Rdf && rdf && local == "Description") return Role::Description;
+        if (outer == Role::Description) return Role::Property;
+        if (outer == Role::Property && !parent->resource && rdf && (local == "Seq" || local == "Bag" || local == "Alt")) {
+            return Role::Array;
+        }
+        if (outer == Role::Array && rdf && local == "li") return Role::Item;
+        return Role::Other;
     }
 
     // "</" name whitespace? ">", closing the innermost open element.
@@ -409,7 +438,7 @@ private:
         SkipSpace();
         Expect(">");
         Element& e = open_.back();
-        if (e.role == Role::Property && e.plain) {
+        if ((e.role == Role::Property || e.role == Role::Item) && e.plain && !e.resource) {
             e.property.end = from;
             packet_.properties.push_back(std::move(e.property));
         }
@@ -439,18 +468,28 @@ private:
     ParsedPacket packet_;
 };
 
-std::optional<ParsedPacket> Parse(std::string_view packet) {
+std::optional<ParsedPacket> Parse(std::string_view text) {
     try {
-        ParsedPacket parsed = XmlReader(packet).Read();
+        ParsedPacket parsed = XmlReader(text).Read();
+        // Elements' values are taken as their end tags close; none holds another's.
+        std::stable_sort(parsed.properties.begin(), parsed.properties.end(),
+                         [](const Property& a, const Property& b) { return a.begin < b.begin; });
         if (parsed.trailer) {
             std::size_t p = *parsed.trailer;
-            while (p > 0 && IsSpace(packet[p - 1])) --p;
+            while (p > 0 && IsSpace(text[p - 1])) --p;
             parsed.paddingBegin = p;
         }
         return parsed;
     } catch (const NotWellFormed&) {
         return std::nullopt;
     }
+}
+
+const Counterpart* CounterpartOf(const Property& p) {
+    const auto found = std::find_if(std::begin(kCounterparts), std::end(kCounterparts), [&](const Counterpart& c) {
+        return c.ns == p.ns && c.name == p.name && (c.inArrays || !p.item);
+    });
+    return found == std::end(kCounterparts) ? nullptr : &*found;
 }
 
 // A date value as read: ISO 8601 ("2007", "2007-03", "2007-03-15",
@@ -550,11 +589,6 @@ std::string NewValue(const MetadataDate& date, std::string_view old) {
     return value;
 }
 
-struct Edit {
-    std::size_t begin, end;
-    std::string text;
-};
-
 std::optional<MetadataDay> DayOf(std::string_view value) {
     const std::optional<DateValue> d = ParseDate(value);
     if (!d || !IsCalendarDay(d->year, d->month, d->day)) return std::nullopt;
@@ -567,50 +601,84 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// One change to the packet's bytes: [begin, end) becomes `bytes`.
+struct Edit {
+    std::size_t begin, end;
+    std::string bytes;
+};
+
+// The copies whose values differ from the new ones, written anew whole: whitespace
+// around a date, references, CDATA and comments in it go, since readers take all of
+// it for the value.
+std::vector<Edit> ValueEdits(const ParsedPacket& parsed, const MetadataDates& dates) {
+    std::vector<Edit> edits;
+    for (const Property& p : parsed.properties) {
+        const Counterpart* copy = CounterpartOf(p);
+        if (!copy || !(dates.*(copy->field))) continue;
+        const std::string value = NewValue(*(dates.*(copy->field)), Trim(p.text));
+        if (value == p.text) continue;
+        edits.push_back({p.begin, p.end, value});
+    }
+    return edits;
+}
+
+std::int64_t Growth(const std::vector<Edit>& edits) {
+    std::int64_t growth = 0;
+    for (const Edit& e : edits) {
+        growth += static_cast<std::int64_t>(e.bytes.size()) - static_cast<std::int64_t>(e.end - e.begin);
+    }
+    return growth;
+}
+
+// The padding gives or takes the difference at its end, in front of the trailer,
+// so that the packet keeps its size where it can.
+std::optional<Edit> PaddingEdit(const ParsedPacket& parsed, std::int64_t growth) {
+    if (!parsed.trailer || growth == 0) return std::nullopt;
+    const std::size_t trailer = *parsed.trailer;
+    if (growth < 0) return Edit{trailer, trailer, std::string(static_cast<std::size_t>(-growth), ' ')};
+    if (static_cast<std::uint64_t>(growth) > trailer - parsed.paddingBegin) return std::nullopt;
+    return Edit{trailer - static_cast<std::size_t>(growth), trailer, {}};
+}
+
+std::string Splice(std::string_view packet, std::vector<Edit> edits) {
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    std::string out;
+    std::size_t at = 0;
+    for (const Edit& e : edits) {
+        out.append(packet.substr(at, e.begin - at));
+        out += e.bytes;
+        at = e.end;
+    }
+    out.append(packet.substr(at));
+    return out;
+}
+
 }  // namespace
 
 XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates) {
     const std::optional<ParsedPacket> parsed = Parse(packet);
     if (!parsed) return {MetadataRewrite::Unreadable, {}};
 
-    std::vector<Edit> edits;
-    std::int64_t growth = 0;
-    for (const Property& p : parsed->properties) {
-        const auto counterpart = std::find_if(std::begin(kCounterparts), std::end(kCounterparts),
-                                              [&](const Counterpart& c) { return c.ns == p.ns && c.name == p.name; });
-        if (counterpart == std::end(kCounterparts) || !(dates.*(counterpart->field))) continue;
-        // The value is written anew whole: whitespace around a date, references,
-        // CDATA and comments in it go, since readers take all of it for the value.
-        Edit edit{p.begin, p.end, NewValue(*(dates.*(counterpart->field)), Trim(p.text))};
-        if (edit.text == p.text) continue;
-        growth += static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(edit.end - edit.begin);
-        edits.push_back(std::move(edit));
-    }
+    std::vector<Edit> edits = ValueEdits(*parsed, dates);
     if (edits.empty()) return {MetadataRewrite::Unchanged, {}};
-
-    // The padding gives or takes the difference at its end, in front of the trailer.
-    if (parsed->trailer && growth != 0) {
-        const std::size_t trailer = *parsed->trailer;
-        if (growth < 0) {
-            edits.push_back({trailer, trailer, std::string(static_cast<std::size_t>(-growth), ' ')});
-        } else if (static_cast<std::uint64_t>(growth) <= trailer - parsed->paddingBegin) {
-            edits.push_back({trailer - static_cast<std::size_t>(growth), trailer, {}});
-        }
+    if (std::optional<Edit> padding = PaddingEdit(*parsed, Growth(edits))) {
+        edits.push_back(std::move(*padding));
     }
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-
-    std::string out;
-    std::size_t at = 0;
-    for (const Edit& e : edits) {
-        out.append(packet.substr(at, e.begin - at));
-        out += e.text;
-        at = e.end;
-    }
-    out.append(packet.substr(at));
+    std::string out = Splice(packet, std::move(edits));
     if (static_cast<std::uint64_t>(out.size()) + kXmpIdentifier.size() > kMaxSegmentPayload) {
         return {MetadataRewrite::NoRoom, {}};
     }
     return {MetadataRewrite::Rewritten, std::move(out)};
+}
+
+std::vector<MetadataDateField> XmpDateFields(std::string_view packet) {
+    const std::optional<ParsedPacket> parsed = Parse(packet);
+    if (!parsed) return {};
+    std::vector<MetadataDateField> fields;
+    for (const Property& p : parsed->properties) {
+        if (const Counterpart* copy = CounterpartOf(p)) fields.push_back({std::string(copy->listedAs), DayOf(Trim(p.text))});
+    }
+    return fields;
 }
 
 std::optional<MetadataDay> XmpDateTaken(std::string_view packet) {
@@ -619,7 +687,7 @@ std::optional<MetadataDay> XmpDateTaken(std::string_view packet) {
     for (const std::string_view ns : {kExifNs, kPhotoshopNs}) {
         const std::string_view name = ns == kExifNs ? "DateTimeOriginal" : "DateCreated";
         for (const Property& p : parsed->properties) {
-            if (p.ns != ns || p.name != name) continue;
+            if (p.ns != ns || p.name != name || p.item) continue;
             if (const auto day = DayOf(Trim(p.text))) return day;
         }
     }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "exif/jpeg_fixture.h"
 #include "exif/metadata_oracle.h"
@@ -22,6 +24,15 @@ using testing::At;
 using testing::Day;
 using testing::KeepOwn;
 using Time = MetadataDate::Time;
+
+// XmpDateFields' answer in a form the tests compare and print.
+using Listing = std::vector<std::pair<std::string, std::optional<MetadataDay>>>;
+
+Listing Listed(const std::vector<MetadataDateField>& fields) {
+    Listing out;
+    for (const MetadataDateField& f : fields) out.emplace_back(f.name, f.day);
+    return out;
+}
 
 constexpr const char* kHeader = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
 constexpr const char* kTrailer = "<?xpacket end=\"w\"?>";
@@ -74,6 +85,14 @@ std::string AsAttributes(const Six& v) {
     attribute("xmp:CreateDate", v.createDate);
     attribute("exif:DateTimeDigitized", v.dateTimeDigitized);
     return out + "/>";
+}
+
+constexpr const char* kDcNamespace = "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+
+// A description binding the four prefixes and dc, with `attributes` and `content`.
+std::string WithDc(const std::string& attributes, const std::string& content) {
+    return "  <rdf:Description rdf:about=\"\" " + std::string(kNamespaces) + " " + kDcNamespace + attributes + ">\n" +
+           content + "\n  </rdf:Description>";
 }
 
 const Six kOldSix = {"2005-06-07T08:09:10", "2005-06-07T08:09:10", "2004-01-02T03:04:05",
@@ -282,6 +301,9 @@ TEST(AnXmpPacket, staysUnchangedWhereNoCounterpartDiffers) {
         {"the same values", Packet(AsAttributes(Six{{"2007-03-15"}, {"2007-03-15"}, {"2007-03-15T12:00:00"},
                                                      std::nullopt, {"2007:03:15"}, std::nullopt})),
          MetadataDates{Day(), At(12, 0, 0), Day()}},
+        {"dc:date when DateTimeOriginal is not written",
+         Packet(WithDc("", "   <dc:date><rdf:Seq><rdf:li>2004-01-02</rdf:li></rdf:Seq></dc:date>")),
+         MetadataDates{Day(), std::nullopt, Day()}},
         {"the same value under KeepOwn", Packet(Original("2007-03-15T03:04:05+01:00")), All(KeepOwn())},
         {"the same value written with a reference", Packet(Original("&#50;007-03-15")), All(Day())},
         {"an empty packet with its wrapper", kHeader + std::string(Xml("")) + kTrailer, All(Day())},
@@ -383,6 +405,7 @@ TEST(AnXmpPacket, thatIsNotWellFormedIsUnreadable) {
         EXPECT_EQ(r.outcome, MetadataRewrite::Unreadable) << name;
         EXPECT_TRUE(r.packet.empty()) << name;
         EXPECT_EQ(XmpDateTaken(packet), std::nullopt) << name;
+        EXPECT_TRUE(XmpDateFields(packet).empty()) << name;
     }
 }
 
@@ -515,6 +538,113 @@ TEST(AnXmpPacket, cutShortOrDamagedAnywhereIsUnreadableOrRewrittenWellFormed) {
     // Damage to the text of a value or to whitespace leaves the packet readable.
     EXPECT_GT(damagedOutcomes[MetadataRewrite::Rewritten], 100);
     EXPECT_GT(damagedOutcomes[MetadataRewrite::Unreadable], 100);
+}
+
+// The packet as far as the end of its XML, its padding and trailer left off.
+std::string UpToThePadding(const std::string& packet) {
+    return packet.substr(0, packet.rfind("</x:xmpmeta>") + 12);
+}
+
+TEST(AnXmpDcDate, followsDateTimeOriginalInEachOfItsForms) {
+    const auto seq = [](const std::string& items) { return "   <dc:date><rdf:Seq>" + items + "</rdf:Seq></dc:date>"; };
+    const auto li = [](const std::string& value) { return "<rdf:li>" + value + "</rdf:li>"; };
+    // Arrays and structures that hold dates beside it, none of them a copy.
+    const auto others = [](const std::string& dcDate) {
+        return "   <dc:subject><rdf:Bag><rdf:li>2004-01-02</rdf:li></rdf:Bag></dc:subject>\n"
+               "   <exif:Scan rdf:parseType=\"Resource\"><dc:date>2003-01-02</dc:date></exif:Scan>\n"
+               "   <dc:date><rdf:Seq><rdf:li rdf:resource=\"http://example.com/2003-01-02\"/>"
+               "<rdf:li rdf:parseType=\"Resource\"><exif:DateTimeOriginal>2003-01-02</exif:DateTimeOriginal></rdf:li>"
+               "<rdf:li>" + dcDate + "</rdf:li></rdf:Seq></dc:date>";
+    };
+    const auto rebound = [](const std::string& value) {
+        return "  <rdf:Description rdf:about=\"\" xmlns:purl=\"http://purl.org/dc/elements/1.1/\">"
+               "<purl:date><rdf:Seq><rdf:li>" + value + "</rdf:li></rdf:Seq></purl:date></rdf:Description>";
+    };
+    const MetadataDates original{std::nullopt, At(17, 5, 9), std::nullopt};
+    const struct {
+        const char* name;
+        std::string before, after;  // the content of rdf:RDF
+        MetadataDates dates;
+        std::string shown;  // XMP-dc:Date afterwards
+    } cases[] = {
+        {"an ordered array", WithDc("", seq(li("2004-01-02T03:04:05"))), WithDc("", seq(li("2007-03-15T17:05:09"))),
+         original, "2007:03:15 17:05:09"},
+        {"an ordered array whose items each keep their own time",
+         WithDc("", seq(li("2004-01-02T03:04:05") + li("2005"))),
+         WithDc("", seq(li("2007-03-15T03:04:05") + li("2007-03-15T12:00:00"))), All(KeepOwn(std::array{12, 0, 0})),
+         "2007:03:15 03:04:05, 2007:03:15 12:00:00"},
+        {"an unordered array", WithDc("", "   <dc:date><rdf:Bag><rdf:li>2004-01-02T03:04:05+01:00</rdf:li></rdf:Bag>"
+                                          "</dc:date>"),
+         WithDc("", "   <dc:date><rdf:Bag><rdf:li>2007-03-15T17:05:09</rdf:li></rdf:Bag></dc:date>"), original,
+         "2007:03:15 17:05:09"},
+        {"alternatives", WithDc("", "   <dc:date><rdf:Alt><rdf:li xml:lang=\"x-default\">2004-01-02</rdf:li>"
+                                    "<rdf:li xml:lang=\"de\">2004-01-02</rdf:li></rdf:Alt></dc:date>"),
+         WithDc("", "   <dc:date><rdf:Alt><rdf:li xml:lang=\"x-default\">2007-03-15</rdf:li>"
+                    "<rdf:li xml:lang=\"de\">2007-03-15</rdf:li></rdf:Alt></dc:date>"),
+         All(Day()), "2007:03:15, 2007:03:15"},
+        {"a plain element", WithDc("", "   <dc:date>2004-01-02</dc:date>"),
+         WithDc("", "   <dc:date>2007-03-15</dc:date>"), All(Day()), "2007:03:15"},
+        {"an attribute", WithDc(" dc:date=\"2004-01-02\"", ""), WithDc(" dc:date=\"2007-03-15\"", ""), All(Day()),
+         "2007:03:15"},
+        {"items written with whitespace, a reference or CDATA",
+         WithDc("", seq(li("\n    2004-01-02 ") + li("&#50;004-01-02") + li("<![CDATA[2004-01-02]]>"))),
+         WithDc("", seq(li("2007-03-15") + li("2007-03-15") + li("2007-03-15"))), All(Day()),
+         "2007:03:15, 2007:03:15, 2007:03:15"},
+        {"beside arrays and structures that are no copies", WithDc("", others("2004-01-02")),
+         WithDc("", others("2007-03-15")), All(Day()), "http://example.com/2003-01-02, 2007:03:15"},
+        {"under another prefix", rebound("2004-01-02"), rebound("2007-03-15"), All(Day()), "2007:03:15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Packet(c.before);
+        const XmpRewrite r = RewriteXmpDates(before, c.dates);
+        ASSERT_EQ(r.outcome, MetadataRewrite::Rewritten);
+        EXPECT_EQ(UpToThePadding(r.packet), kHeader + Xml(c.after));
+        testing::TempDir dir;
+        testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet), {{"XMP-dc:Date", c.shown}});
+    }
+}
+
+TEST(AnXmpDateListing, namesEachCopyInPacketOrderWithTheDayItNames) {
+    const std::optional<MetadataDay> none;
+    const auto day = [](int year, int month, int d) { return std::optional<MetadataDay>(MetadataDay{year, month, d}); };
+    const struct {
+        const char* name;
+        std::string packet;
+        Listing listed;
+    } cases[] = {
+        {"the six as attributes", Packet(AsAttributes(kOldSix)),
+         {{"xmp:ModifyDate", day(2005, 6, 7)},
+          {"tiff:DateTime", day(2005, 6, 7)},
+          {"exif:DateTimeOriginal", day(2004, 1, 2)},
+          {"photoshop:DateCreated", day(2004, 1, 2)},
+          {"xmp:CreateDate", day(2003, 1, 2)},
+          {"exif:DateTimeDigitized", day(2003, 1, 2)}}},
+        {"attributes and elements under other prefixes, each item of dc:date, as they come",
+         Packet("  <rdf:Description rdf:about=\"\" xmlns:e=\"http://ns.adobe.com/exif/1.0/\" "
+                "xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" xmlns:ps=\"http://ns.adobe.com/photoshop/1.0/\" "
+                "xmlns:purl=\"http://purl.org/dc/elements/1.1/\" e:DateTimeDigitized=\"2003-01-02\">\n"
+                "   <xap:ModifyDate>junk</xap:ModifyDate>\n"
+                "   <purl:date><rdf:Bag><rdf:li>2004-01-02</rdf:li><rdf:li>2005</rdf:li></rdf:Bag></purl:date>\n"
+                "   <ps:DateCreated>2004:02:29 03:04:05</ps:DateCreated>\n"
+                "   <xap:CreateDate>2003-02-29</xap:CreateDate>\n"
+                "  </rdf:Description>"),
+         {{"exif:DateTimeDigitized", day(2003, 1, 2)},
+          {"xmp:ModifyDate", none},
+          {"dc:date", day(2004, 1, 2)},
+          {"dc:date", none},
+          {"photoshop:DateCreated", day(2004, 2, 29)},
+          {"xmp:CreateDate", none}}},
+        {"dates deeper than the description", Packet(Deeper("2004-01-02")), {{"exif:DateTimeOriginal", day(2004, 1, 2)}}},
+        {"names in other namespaces", Packet(Rebound("2004-01-02", "2003-01-02", "2005-01-02")),
+         {{"exif:DateTimeOriginal", day(2004, 1, 2)},
+          {"exif:DateTimeDigitized", day(2003, 1, 2)},
+          {"photoshop:DateCreated", day(2005, 1, 2)}}},
+        {"no copies", Packet("  <rdf:Description rdf:about=\"\" " + std::string(kDcNamespace) +
+                             " dc:format=\"image/jpeg\"/>"),
+         {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Listed(XmpDateFields(c.packet)), c.listed) << c.name;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include "exif/xmp_dates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,9 @@ struct Counterpart {
     std::string_view ns, name;
     std::string_view listedAs;  // the name XmpDateFields gives it, with its usual prefix
     std::optional<MetadataDate> MetadataDates::*field;
+    // Its readers take a date alone for "time unknown", and so get one where the
+    // time written only stands in for an unknown one.
+    bool dateAloneForStandIn = false;
     // Its values may be the items of an array as well as one plain value.
     bool inArrays = false;
 };
@@ -33,9 +39,11 @@ constexpr Counterpart kCounterparts[] = {
     {kXmpNs, "ModifyDate", "xmp:ModifyDate", &MetadataDates::dateTime},
     {kTiffNs, "DateTime", "tiff:DateTime", &MetadataDates::dateTime},
     {kExifNs, "DateTimeOriginal", "exif:DateTimeOriginal", &MetadataDates::dateTimeOriginal},
-    {kPhotoshopNs, "DateCreated", "photoshop:DateCreated", &MetadataDates::dateTimeOriginal},
+    {kPhotoshopNs, "DateCreated", "photoshop:DateCreated", &MetadataDates::dateTimeOriginal,
+     /*dateAloneForStandIn=*/true},
     // Indexers read the day a photo was taken from here before anything else.
-    {kDcNs, "date", "dc:date", &MetadataDates::dateTimeOriginal, /*inArrays=*/true},
+    {kDcNs, "date", "dc:date", &MetadataDates::dateTimeOriginal, /*dateAloneForStandIn=*/false,
+     /*inArrays=*/true},
     {kXmpNs, "CreateDate", "xmp:CreateDate", &MetadataDates::dateTimeDigitized},
     {kExifNs, "DateTimeDigitized", "exif:DateTimeDigitized", &MetadataDates::dateTimeDigitized},
 };
@@ -497,9 +505,9 @@ const Counterpart* CounterpartOf(const Property& p) {
 // or the Exif style ("2007:03:15", "2007:03:15 12:00:00", with the same optional
 // parts behind the time).
 struct DateValue {
-    bool exifStyle = false;
     int year = 0, month = 0, day = 0;  // 0: not given
-    std::string_view time;             // from the separator in front of the time on, as written
+    std::string_view clock;            // "12:00:00.25" as written; empty: no time
+    std::string_view zone;             // "Z", "+01:00" as written; empty: no zone
 };
 
 // Two or four digits at pos, within [lo, hi].
@@ -515,23 +523,24 @@ std::optional<int> Number(std::string_view s, std::size_t pos, std::size_t digit
 }
 
 // "HH:MM", then optionally ":SS" and ".fraction", then optionally a zone, making
-// up the rest of s.
-bool IsTimeOfDay(std::string_view s) {
-    if (!Number(s, 0, 2, 0, 23) || s.size() < 5 || s[2] != ':' || !Number(s, 3, 2, 0, 59)) return false;
+// up the whole of s: the clock, and the zone apart.
+std::optional<std::pair<std::string_view, std::string_view>> TimeOfDay(std::string_view s) {
+    if (!Number(s, 0, 2, 0, 23) || s.size() < 5 || s[2] != ':' || !Number(s, 3, 2, 0, 59)) return std::nullopt;
     std::size_t p = 5;
     if (p < s.size() && s[p] == ':') {
-        if (!Number(s, p + 1, 2, 0, 60)) return false;
+        if (!Number(s, p + 1, 2, 0, 60)) return std::nullopt;
         p += 3;
         if (p < s.size() && s[p] == '.') {
             const std::size_t digits = ++p;
             while (p < s.size() && IsDigit(s[p])) ++p;
-            if (p == digits) return false;
+            if (p == digits) return std::nullopt;
         }
     }
     const std::string_view zone = s.substr(p);
-    if (zone.empty() || zone == "Z") return true;
-    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Number(zone, 1, 2, 0, 23) && zone[3] == ':' &&
-           Number(zone, 4, 2, 0, 59);
+    const bool offset = zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Number(zone, 1, 2, 0, 23) &&
+                        zone[3] == ':' && Number(zone, 4, 2, 0, 59);
+    if (!zone.empty() && zone != "Z" && !offset) return std::nullopt;
+    return std::pair{s.substr(0, p), zone};
 }
 
 std::optional<DateValue> ParseDate(std::string_view s) {
@@ -540,53 +549,77 @@ std::optional<DateValue> ParseDate(std::string_view s) {
     if (!year) return std::nullopt;
     d.year = *year;
     if (s.size() == 4) return d;
-    d.exifStyle = s[4] == ':';
-    const char dateSeparator = d.exifStyle ? ':' : '-';
+    const bool exifStyle = s[4] == ':';
+    const char dateSeparator = exifStyle ? ':' : '-';
     if (s[4] != dateSeparator) return std::nullopt;
     const auto month = Number(s, 5, 2, 1, 12);
     if (!month) return std::nullopt;
     d.month = *month;
-    if (s.size() == 7 && !d.exifStyle) return d;
+    if (s.size() == 7 && !exifStyle) return d;
     if (s.size() < 10 || s[7] != dateSeparator) return std::nullopt;
     const auto day = Number(s, 8, 2, 1, 31);
     if (!day) return std::nullopt;
     d.day = *day;
     if (s.size() == 10) return d;
-    if (s[10] != (d.exifStyle ? ' ' : 'T') || !IsTimeOfDay(s.substr(11))) return std::nullopt;
-    d.time = s.substr(10);
+    if (s[10] != (exifStyle ? ' ' : 'T')) return std::nullopt;
+    const auto time = TimeOfDay(s.substr(11));
+    if (!time) return std::nullopt;
+    std::tie(d.clock, d.zone) = *time;
     return d;
 }
 
+// Values that do not fit their places are held to the widest that does, so the
+// text keeps its shape whatever the caller passed.
 int Fit(int value, int lo, int hi) { return std::clamp(value, lo, hi); }
 
-// The new value of one property whose old value is `old`, in its style.
-std::string NewValue(const MetadataDate& date, std::string_view old) {
-    const std::optional<DateValue> parsed = ParseDate(old);
-    const bool exif = parsed && parsed->exifStyle;
-    // Values that do not fit their places are held to the widest that does, so the
-    // text keeps its shape whatever the caller passed.
-    char text[48];
-    std::snprintf(text, sizeof text, exif ? "%04d:%02d:%02d" : "%04d-%02d-%02d", Fit(date.year, 0, 9999),
-                  Fit(date.month, 0, 99), Fit(date.day, 0, 99));
-    std::string value = text;
-    std::optional<std::array<int, 3>> time;
+// "2007-03-15"
+std::string IsoDay(const MetadataDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Fit(date.year, 0, 9999), Fit(date.month, 0, 99),
+                  Fit(date.day, 0, 99));
+    return text;
+}
+
+// "T12:00:00"
+std::string IsoClock(const std::array<int, 3>& hms) {
+    char text[16];
+    std::snprintf(text, sizeof text, "T%02d:%02d:%02d", Fit(hms[0], 0, 99), Fit(hms[1], 0, 99), Fit(hms[2], 0, 99));
+    return text;
+}
+
+// "+01:00", "-05:30", "+00:00" for minutes east of UTC; nothing without a zone.
+// Held within the 14 hours either side that the zones in use take, which is all
+// that validating readers let pass.
+std::string IsoZone(const std::optional<int>& minutesEast) {
+    if (!minutesEast) return {};
+    constexpr int kWidest = 14 * 60;
+    const int minutes = Fit(*minutesEast, -kWidest, kWidest);
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
+                  std::abs(minutes) % 60);
+    return text;
+}
+
+// The new value of one copy whose old value is `old`, in XMP's own form whatever
+// form the old one had.
+std::string NewValue(const MetadataDate& date, std::string_view old, const Counterpart& copy) {
+    const std::string day = IsoDay(date);
+    const bool dateAlone = copy.dateAloneForStandIn && date.standIn;
     switch (date.time) {
     case MetadataDate::Time::DateOnly:
-        break;
+        return day;
     case MetadataDate::Time::Exact:
-        time = std::array<int, 3>{date.hour, date.minute, date.second};
-        break;
+        if (dateAlone) return day;
+        return day + IsoClock({date.hour, date.minute, date.second}) + IsoZone(date.zone);
     case MetadataDate::Time::KeepOwn:
-        if (parsed && !parsed->time.empty()) return value.append(parsed->time);
-        time = date.fallback;
-        break;
+        // A time of the copy's own is no stand-in: it stays, and its zone with it.
+        if (const std::optional<DateValue> own = ParseDate(old); own && !own->clock.empty()) {
+            return day + "T" + std::string(own->clock) + (own->zone.empty() ? IsoZone(date.zone) : std::string(own->zone));
+        }
+        if (!date.fallback || dateAlone) return day;
+        return day + IsoClock(*date.fallback) + IsoZone(date.zone);
     }
-    if (time) {
-        std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", exif ? ' ' : 'T', Fit((*time)[0], 0, 99),
-                      Fit((*time)[1], 0, 99), Fit((*time)[2], 0, 99));
-        value += text;
-    }
-    return value;
+    return day;
 }
 
 std::optional<MetadataDay> DayOf(std::string_view value) {
@@ -615,7 +648,7 @@ std::vector<Edit> ValueEdits(const ParsedPacket& parsed, const MetadataDates& da
     for (const Property& p : parsed.properties) {
         const Counterpart* copy = CounterpartOf(p);
         if (!copy || !(dates.*(copy->field))) continue;
-        const std::string value = NewValue(*(dates.*(copy->field)), Trim(p.text));
+        const std::string value = NewValue(*(dates.*(copy->field)), Trim(p.text), *copy);
         if (value == p.text) continue;
         edits.push_back({p.begin, p.end, value});
     }

@@ -37,9 +37,18 @@ struct XmpRewrite {
 // `packet`: an XMP APP1 segment's payload behind kXmpIdentifier: the xpacket
 // wrapper, the XML and its padding, as they stand.
 //
-// A value keeps the style it had: ISO 8601 ("2007-03-15T12:00:00") or the Exif
-// style some writers use ("2007:03:15 12:00:00"); a value that is no date takes the
-// ISO style. Every other byte stays. The padding in front of the closing <?xpacket end=...?>
+// Every value written is in XMP's own form, ISO 8601 ("2007-03-15T12:00:00+01:00"),
+// whatever form the old one had (the Exif style "2007:03:15 12:00:00" included), as
+// the request's MetadataDate::Time asks:
+//   DateOnly   the date alone;
+//   Exact      the date, the time, and the zone when there is one;
+//   KeepOwn    a copy with a time of its own keeps that time and its zone (getting the
+//              request's zone if it had none); one without gets the fallback time in
+//              the zone, or the date alone when there is no fallback.
+// Where the time written stands in for an unknown one, photoshop:DateCreated gets
+// the date alone instead.
+//
+// Every other byte stays. The padding in front of the closing <?xpacket end=...?>
 // takes up the change in length where it can, so that such a packet keeps its size;
 // otherwise the packet grows or shrinks.
 XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates);

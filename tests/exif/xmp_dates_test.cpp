@@ -25,6 +25,16 @@ using testing::Day;
 using testing::KeepOwn;
 using Time = MetadataDate::Time;
 
+MetadataDate InZone(MetadataDate date, int minutesEast) {
+    date.zone = minutesEast;
+    return date;
+}
+
+MetadataDate StandIn(MetadataDate date) {
+    date.standIn = true;
+    return date;
+}
+
 // XmpDateFields' answer in a form the tests compare and print.
 using Listing = std::vector<std::pair<std::string, std::optional<MetadataDay>>>;
 
@@ -227,10 +237,12 @@ const XmpCase kCases[] = {
      // Structures' fields and a history event are no counterparts, whatever their names.
      Deeper("2004-01-02"), Deeper("2007-03-15"),
      All(Day()), {{"XMP-exif:DateTimeOriginal", "2007:03:15"}}},
-    {"ExifStyleValuesKeepTheirStyle",
+    // These values used to keep the Exif style; readers that parse XMP's own form
+    // alone refused them, so they are written in it now.
+    {"ExifStyleValuesAreWrittenInXmpsOwnForm",
      AsElements(Six{{"2005:06:07 08:09:10"}, std::nullopt, {"2004:01:02 03:04:05"}, std::nullopt,
                     {"2003:01:02 03:04:05"}, std::nullopt}),
-     AsElements(Six{{"2007:03:15"}, std::nullopt, {"2007:03:15 03:04:05"}, std::nullopt, {"2007:03:15 17:05:09"},
+     AsElements(Six{{"2007-03-15"}, std::nullopt, {"2007-03-15T03:04:05"}, std::nullopt, {"2007-03-15T17:05:09"},
                     std::nullopt}),
      MetadataDates{Day(), KeepOwn(), At(17, 5, 9)},
      {{"XMP-xmp:ModifyDate", "2007:03:15"},
@@ -298,12 +310,16 @@ TEST(AnXmpPacket, staysUnchangedWhereNoCounterpartDiffers) {
                                                                      std::nullopt, std::nullopt, std::nullopt})),
          MetadataDates{std::nullopt, std::nullopt, Day()}},
         {"nothing written", Packet(AsAttributes(kOldSix)), MetadataDates{}},
+        // The Exif style "2007:03:15" counted as the same value once; it is rewritten
+        // in XMP's own form now, so the same value is the ISO one.
         {"the same values", Packet(AsAttributes(Six{{"2007-03-15"}, {"2007-03-15"}, {"2007-03-15T12:00:00"},
-                                                     std::nullopt, {"2007:03:15"}, std::nullopt})),
+                                                     std::nullopt, {"2007-03-15"}, std::nullopt})),
          MetadataDates{Day(), At(12, 0, 0), Day()}},
         {"dc:date when DateTimeOriginal is not written",
          Packet(WithDc("", "   <dc:date><rdf:Seq><rdf:li>2004-01-02</rdf:li></rdf:Seq></dc:date>")),
          MetadataDates{Day(), std::nullopt, Day()}},
+        {"the same value in the zone asked", Packet(Original("2007-03-15T12:00:00-05:30")),
+         All(InZone(At(12, 0, 0), -330))},
         {"the same value under KeepOwn", Packet(Original("2007-03-15T03:04:05+01:00")), All(KeepOwn())},
         {"the same value written with a reference", Packet(Original("&#50;007-03-15")), All(Day())},
         {"an empty packet with its wrapper", kHeader + std::string(Xml("")) + kTrailer, All(Day())},
@@ -540,9 +556,81 @@ TEST(AnXmpPacket, cutShortOrDamagedAnywhereIsUnreadableOrRewrittenWellFormed) {
     EXPECT_GT(damagedOutcomes[MetadataRewrite::Unreadable], 100);
 }
 
+// What exiftool shows for a value in XMP's own form: its date and time in the Exif style.
+std::string AsExifToolShows(std::string iso) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(iso.size(), 10); ++i) {
+        if (iso[i] == '-') iso[i] = ':';
+    }
+    if (iso.size() > 10 && iso[10] == 'T') iso[10] = ' ';
+    return iso;
+}
+
 // The packet as far as the end of its XML, its padding and trailer left off.
 std::string UpToThePadding(const std::string& packet) {
     return packet.substr(0, packet.rfind("</x:xmpmeta>") + 12);
+}
+
+// The three copies of DateTimeOriginal: exif:DateTimeOriginal, photoshop:DateCreated
+// and dc:date as an ordered array.
+std::string Originals(const std::string& original, const std::string& created, const std::string& dcDate) {
+    return WithDc("", "   <exif:DateTimeOriginal>" + original + "</exif:DateTimeOriginal>\n"
+                      "   <photoshop:DateCreated>" + created + "</photoshop:DateCreated>\n"
+                      "   <dc:date><rdf:Seq><rdf:li>" + dcDate + "</rdf:li></rdf:Seq></dc:date>");
+}
+
+TEST(AnXmpValue, isWrittenInXmpsOwnFormAsTheRequestAsks) {
+    const struct {
+        const char* name;
+        std::string old;
+        MetadataDate date;
+        std::string value;                       // exif:DateTimeOriginal and dc:date
+        std::optional<std::string> dateCreated = std::nullopt;  // photoshop:DateCreated; nothing: as `value`
+    } cases[] = {
+        {"an exact time east of UTC", "2004-01-02T03:04:05", InZone(At(12, 0, 0), 60), "2007-03-15T12:00:00+01:00"},
+        {"an exact time west of UTC by a half hour", "2004-01-02", InZone(At(17, 5, 9), -330),
+         "2007-03-15T17:05:09-05:30"},
+        {"an exact time at UTC", "2004-01-02", InZone(At(12, 0, 0), 0), "2007-03-15T12:00:00+00:00"},
+        {"an exact time without a zone over one with", "2004-01-02T03:04:05+02:00", At(12, 0, 0),
+         "2007-03-15T12:00:00"},
+        {"a zone east of any in use", "2004-01-02", InZone(At(12, 0, 0), 15 * 60 + 30), "2007-03-15T12:00:00+14:00"},
+        {"a zone west of any in use", "2004-01-02", InZone(At(12, 0, 0), -20 * 60), "2007-03-15T12:00:00-14:00"},
+        {"an exact time over the Exif style", "2004:01:02 03:04:05", At(17, 5, 9), "2007-03-15T17:05:09"},
+        {"the date alone, whatever the zone", "2004-01-02T03:04:05+02:00", InZone(Day(), 60), "2007-03-15"},
+        {"the date alone over the Exif style", "2004:01:02 03:04:05", Day(), "2007-03-15"},
+        {"its own time, fraction and zone kept", "2004-01-02T03:04:05.25-05:30",
+         InZone(KeepOwn(std::array{12, 0, 0}), 60), "2007-03-15T03:04:05.25-05:30"},
+        {"its own time kept, in the zone asked", "2004-01-02T03:04:05", InZone(KeepOwn(), 60),
+         "2007-03-15T03:04:05+01:00"},
+        {"its own time in the Exif style kept", "2004:01:02 03:04:05", KeepOwn(), "2007-03-15T03:04:05"},
+        {"its own minutes and Z kept", "2004-01-02T03:04Z", InZone(KeepOwn(), 60), "2007-03-15T03:04Z"},
+        {"no time of its own: the fallback in the zone", "2004-01-02", InZone(KeepOwn(std::array{12, 0, 0}), 120),
+         "2007-03-15T12:00:00+02:00"},
+        {"no time of its own in the Exif style", "2004:01:02", KeepOwn(std::array{12, 0, 0}), "2007-03-15T12:00:00"},
+        {"no time of its own and no fallback", "2004-01-02", InZone(KeepOwn(), 60), "2007-03-15"},
+        {"a stand-in exact time", "2004-01-02T03:04:05", StandIn(InZone(At(12, 0, 0), 60)),
+         "2007-03-15T12:00:00+01:00", "2007-03-15"},
+        {"a stand-in fallback", "2004-01-02", StandIn(KeepOwn(std::array{12, 0, 0})), "2007-03-15T12:00:00",
+         "2007-03-15"},
+        // The fallback stands in for a time the Exif field lacks; a copy's own time is
+        // no stand-in, and stays in photoshop:DateCreated as well.
+        {"a stand-in fallback beside a time of its own", "2004-01-02T03:04:05", StandIn(KeepOwn(std::array{12, 0, 0})),
+         "2007-03-15T03:04:05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = Packet(Originals(c.old, c.old, c.old));
+        const XmpRewrite r = RewriteXmpDates(before, All(c.date));
+        ASSERT_EQ(r.outcome, MetadataRewrite::Rewritten);
+        const std::string created = c.dateCreated.value_or(c.value);
+        EXPECT_EQ(UpToThePadding(r.packet), kHeader + Xml(Originals(c.value, created, c.value)));
+        EXPECT_EQ(r.packet.size(), before.size());
+        EXPECT_EQ(RewriteXmpDates(r.packet, All(c.date)).outcome, MetadataRewrite::Unchanged);
+        testing::TempDir dir;
+        testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet),
+                                   {{"XMP-exif:DateTimeOriginal", AsExifToolShows(c.value)},
+                                    {"XMP-photoshop:DateCreated", AsExifToolShows(created)},
+                                    {"XMP-dc:Date", AsExifToolShows(c.value)}});
+    }
 }
 
 TEST(AnXmpDcDate, followsDateTimeOriginalInEachOfItsForms) {

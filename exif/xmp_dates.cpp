@@ -56,7 +56,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Name characters, narrowed to ASCII; any byte of a multi-byte UTF-8 character is
-// taken as one, the UTF-8 itself having been checked before.
+// taken as one, the UTF-8 itself being checked once the XML has been read.
 bool IsNameStart(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
@@ -143,11 +143,12 @@ public:
     explicit XmlReader(std::string_view text) : text_(text) {}
 
     ParsedPacket Read() {
-        if (!IsXmlText(text_)) throw NotWellFormed{};
         if (Has(pos_, "\xEF\xBB\xBF")) pos_ = 3;
-        Misc(false);
+        Prolog();
         RootElement();
-        Misc(true);
+        Epilog();
+        // Only the XML itself need be characters XML allows.
+        if (!IsXmlText(text_.substr(0, pos_))) throw NotWellFormed{};
         return std::move(packet_);
     }
 
@@ -258,25 +259,59 @@ private:
 
     void Comment() { pos_ = Find(pos_ + 4, "-->") + 3; }
 
-    // Whitespace, comments and processing instructions in front of the root
-    // element (up to its "<"), or behind it (up to the end).
-    void Misc(bool epilog) {
+    // Whitespace, comments and processing instructions (the xpacket header among
+    // them) in front of the root element, up to its "<".
+    void Prolog() {
         for (;;) {
             SkipSpace();
-            if (pos_ == text_.size()) {
-                if (!epilog) throw NotWellFormed{};
-                return;
-            }
             if (Has(pos_, "<?")) {
-                const std::size_t at = pos_;
-                if (ProcessingInstruction() == "xpacket" && epilog) packet_.trailer = at;
+                ProcessingInstruction();
             } else if (Has(pos_, "<!--")) {
                 Comment();
-            } else if (!epilog && At(pos_) == '<' && !Has(pos_, "<!")) {
+            } else if (At(pos_) == '<' && !Has(pos_, "<!")) {
                 return;
             } else {
-                throw NotWellFormed{};  // text outside the root element, a DOCTYPE, ...
+                throw NotWellFormed{};  // text in front of the root element, a DOCTYPE, ...
             }
+        }
+    }
+
+    // Behind the root element, as readers take it: whitespace, comments, processing
+    // instructions and further root elements, whose properties count as the first
+    // one's do, up to the xpacket trailer. The XML ends there, or in front of the
+    // first thing that is none of these (a NUL, stray text, a trailer cut short); the
+    // bytes behind it are no concern of the reader's.
+    void Epilog() {
+        for (;;) {
+            SkipSpace();
+            if (StartsElement()) {
+                RootElement();
+            } else if (!EpilogMarkup() || packet_.trailer) {
+                return;
+            }
+        }
+    }
+
+    bool StartsElement() const {
+        return Has(pos_, "<") && pos_ + 1 < text_.size() && IsNameStart(text_[pos_ + 1]) && text_[pos_ + 1] != ':';
+    }
+
+    // A whole comment or processing instruction at pos_, read; false, with pos_ where
+    // it was, when there is none.
+    bool EpilogMarkup() {
+        const std::size_t from = pos_;
+        try {
+            if (Has(pos_, "<!--")) {
+                Comment();
+            } else if (!Has(pos_, "<?")) {
+                return false;
+            } else if (ProcessingInstruction() == "xpacket") {
+                packet_.trailer = from;
+            }
+            return true;
+        } catch (const NotWellFormed&) {
+            pos_ = from;
+            return false;
         }
     }
 

@@ -13,6 +13,10 @@
 // of it is a copy. Only properties the packet already holds change, and only their
 // value text.
 //
+// A packet is read as readers take it:
+//   - with or without its <?xpacket ...?> wrapper;
+//   - with bytes behind its end: behind the trailer, or behind the root element
+//     where there is no trailer (a NUL, junk), which stay as they are.
 // A packet whose XML is not well-formed (or holds a DOCTYPE) is Unreadable.
 #pragma once
 

@@ -403,8 +403,12 @@ TEST(AnXmpPacket, thatIsNotWellFormedIsUnreadable) {
         {"a reference without its semicolon", description("", "<exif:DateTimeOriginal>&#50</exif:DateTimeOriginal>")},
         {"a reference to no character", description("", "<exif:DateTimeOriginal>&#0;</exif:DateTimeOriginal>")},
         {"a reference to a surrogate", description("", "<exif:DateTimeOriginal>&#xD800;</exif:DateTimeOriginal>")},
-        {"text outside the root element", Packet(Original("2004-01-02")) + "more"},
-        {"two root elements", kHeader + Xml(Original("2004-01-02")) + Xml("") + kTrailer},
+        // Text behind the trailer, a second root element and a trailer cut short were
+        // unreadable here once; readers take such packets, and so does the rewrite now
+        // (ALenientPacket). Text in front of the root element is still no XMP.
+        {"text in front of the root element", "more" + Packet(Original("2004-01-02"))},
+        {"a NUL in front of the root element", std::string(1, '\0') + Packet(Original("2004-01-02"))},
+        {"a second root element left open", Packet(Original("2004-01-02"), "\n<x:xmpmeta>\n")},
         {"no root element", std::string(kHeader) + "\n   " + kTrailer},
         {"nothing at all", ""},
         {"a byte that is no UTF-8", description(" exif:Make=\"\xC3\x28\"", property)},
@@ -413,7 +417,8 @@ TEST(AnXmpPacket, thatIsNotWellFormedIsUnreadable) {
         {"a comment left open", description("", "<!-- " + property)},
         {"a CDATA section left open", description("", "<exif:Make><![CDATA[x</exif:Make>" + property)},
         {"cut short inside a tag", valid.substr(0, valid.find("DateTimeOriginal>") + 8)},
-        {"cut short inside the trailer", valid.substr(0, valid.size() - 3)},
+        {"a NUL inside the XML", description(" exif:Make=\"\0\"", property)},
+        {"NULs alone", std::string(64, '\0')},
     };
     EXPECT_EQ(RewriteXmpDates(valid, All(Day())).outcome, MetadataRewrite::Rewritten);
     for (const auto& [name, packet] : cases) {
@@ -531,10 +536,11 @@ TEST(AnXmpPacket, cutShortOrDamagedAnywhereIsUnreadableOrRewrittenWellFormed) {
     const std::string whole = RealWritersPacket("2004-01-02T03:04:05", "2003-01-02T03:04:05");
     std::map<MetadataRewrite, int> outcomes;
     for (std::size_t n = 0; n <= whole.size(); ++n) ++outcomes[check(whole.substr(0, n))];
-    // Cut anywhere from the end of the root element to the trailer, the packet still
-    // rewrites, and so does the whole; cut anywhere else, it does not.
-    const std::size_t rootEnd = whole.find("</x:xmpmeta>") + 12, trailer = whole.rfind("<?xpacket end");
-    EXPECT_EQ(outcomes[MetadataRewrite::Rewritten], static_cast<int>(trailer - rootEnd + 1 + 1));
+    // Cut anywhere from the end of the root element on, the packet still rewrites;
+    // cut anywhere else, it does not. (A cut inside the trailer made it unreadable
+    // once; readers take what comes before, and so does the rewrite now.)
+    const std::size_t rootEnd = whole.find("</x:xmpmeta>") + 12;
+    EXPECT_EQ(outcomes[MetadataRewrite::Rewritten], static_cast<int>(whole.size() - rootEnd + 1));
     EXPECT_EQ(outcomes[MetadataRewrite::Unreadable],
               static_cast<int>(whole.size()) + 1 - outcomes[MetadataRewrite::Rewritten]);
 
@@ -691,6 +697,95 @@ TEST(AnXmpDcDate, followsDateTimeOriginalInEachOfItsForms) {
         testing::TempDir dir;
         testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet), {{"XMP-dc:Date", c.shown}});
     }
+}
+
+// A packet's XML whose copies hold `value`, behind a title of characters that take
+// two to four bytes in UTF-8.
+std::string XmlOfThreeCopies(const std::string& value) {
+    return Xml(WithDc(" xmp:ModifyDate=\"" + value + "\"",
+                      "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">\xC3\x9C" "ber \xE2\x98\x80 \xF0\x9F\x98\x80"
+                      "</rdf:li></rdf:Alt></dc:title>\n"
+                      "   <exif:DateTimeOriginal>" + value + "</exif:DateTimeOriginal>\n"
+                      "   <dc:date><rdf:Seq><rdf:li>" + value + "</rdf:li></rdf:Seq></dc:date>"));
+}
+
+const std::string kPadding = "\n" + std::string(50, ' ') + "\n";
+
+std::string Wrapped(const std::string& xml) { return kHeader + xml + kPadding + kTrailer; }
+
+// How a packet holds its XML, as writers leave them.
+struct PacketForm {
+    const char* name;
+    std::string (*packet)(const std::string& xml);
+    bool readByExifTool;
+};
+
+void PrintTo(const PacketForm& f, std::ostream* os) { *os << f.name; }
+
+class ALenientPacket : public ::testing::TestWithParam<PacketForm> {
+protected:
+    testing::TempDir dir;
+};
+
+TEST_P(ALenientPacket, hasItsCopiesRewrittenAndReadAsReadersTakeThem) {
+    const PacketForm& form = GetParam();
+    const std::string before = form.packet(XmlOfThreeCopies("2004-01-02T03:04:05"));
+    // The new values are as long as the old ones, so every other byte stays where it is.
+    const XmpRewrite r = RewriteXmpDates(before, MetadataDates{At(17, 5, 9), At(17, 5, 9), std::nullopt});
+    ASSERT_EQ(r.outcome, MetadataRewrite::Rewritten);
+    EXPECT_EQ(r.packet, form.packet(XmlOfThreeCopies("2007-03-15T17:05:09")));
+    EXPECT_EQ(XmpDateTaken(before), (MetadataDay{2004, 1, 2}));
+    const MetadataDay old{2004, 1, 2};
+    EXPECT_EQ(Listed(XmpDateFields(before)),
+              (Listing{{"xmp:ModifyDate", old}, {"exif:DateTimeOriginal", old}, {"dc:date", old}}));
+    std::map<std::string, std::string> changed;
+    if (form.readByExifTool) {
+        changed = {{"XMP-xmp:ModifyDate", "2007:03:15 17:05:09"},
+                   {"XMP-exif:DateTimeOriginal", "2007:03:15 17:05:09"},
+                   {"XMP-dc:Date", "2007:03:15 17:05:09"}};
+    }
+    // Where exiftool reads nothing of the packet, nothing it reads may change either.
+    testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet), changed);
+}
+
+const PacketForm kForms[] = {
+    {"WithoutWrapper", [](const std::string& xml) { return xml; }, true},
+    {"WithoutHeader", [](const std::string& xml) { return xml + kPadding + kTrailer; }, true},
+    {"WithoutTrailer", [](const std::string& xml) { return kHeader + xml; }, true},
+    {"WithAnXmlDeclarationForAWrapper",
+     [](const std::string& xml) { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml; }, true},
+    {"WithAUtf8MarkInFront", [](const std::string& xml) { return "\xEF\xBB\xBF" + Wrapped(xml); }, true},
+    {"WithANulBehindTheTrailer", [](const std::string& xml) { return Wrapped(xml) + '\0'; }, true},
+    {"WithJunkBehindTheTrailer",
+     [](const std::string& xml) { return Wrapped(xml) + std::string("\0\0garbage<x>", 12); }, true},
+    {"WithTextBehindTheTrailer", [](const std::string& xml) { return Wrapped(xml) + "more"; }, true},
+    {"WithBytesThatAreNoUtf8BehindTheTrailer", [](const std::string& xml) { return Wrapped(xml) + "\xC3\x28\xFF"; },
+     true},
+    {"WithATrailerCutShort", [](const std::string& xml) { return kHeader + xml + kPadding + "<?xpacket end=\"w"; },
+     true},
+    {"WithANulBehindTheRootAndNoTrailer", [](const std::string& xml) { return xml + '\0'; }, true},
+    {"WithJunkBehindTheRootAndNoTrailer", [](const std::string& xml) { return kHeader + xml + "\njunk & <"; }, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, ALenientPacket, ::testing::ValuesIn(kForms),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ALenientPacket, withASecondRootElementHasTheCopiesOfBothRewritten) {
+    // Readers take the properties of both, so both must move to the new day.
+    const auto packet = [](const std::string& first, const std::string& second) {
+        return kHeader + Xml(Original(first)) + "\n" + Xml(Original(second)) + kPadding + kTrailer;
+    };
+    const std::string before = packet("2004-01-02", "2005-06-07");
+    const XmpRewrite r = RewriteXmpDates(before, All(Day()));
+    ASSERT_EQ(r.outcome, MetadataRewrite::Rewritten);
+    EXPECT_EQ(r.packet, packet("2007-03-15", "2007-03-15"));
+    const MetadataDay first{2004, 1, 2}, second{2005, 6, 7};
+    EXPECT_EQ(Listed(XmpDateFields(before)),
+              (Listing{{"exif:DateTimeOriginal", first}, {"exif:DateTimeOriginal", second}}));
+    testing::TempDir dir;
+    testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet),
+                               {{"XMP-exif:DateTimeOriginal", "2007:03:15"},
+                                {"XMP-exif:DateTimeOriginal#2", "2007:03:15"}});
 }
 
 TEST(AnXmpDateListing, namesEachCopyInPacketOrderWithTheDayItNames) {

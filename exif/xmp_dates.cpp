@@ -1,5 +1,5 @@
 // The XMP counterparts of the Exif dates: a strict XML reader that finds them and
-// leaves every other byte where it was.
+// leaves every other byte where it was, in whichever encoding the packet came.
 #include "exif/xmp_dates.h"
 
 #include <algorithm>
@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "exif/byte_reader.h"
 
 namespace veltrin {
 
@@ -115,6 +118,87 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
         out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+enum class Encoding { Utf8, Utf16BigEndian, Utf16LittleEndian };
+
+// The packet as UTF-8 text for the reader, and where each byte of that text came from.
+struct DecodedPacket {
+    Encoding encoding = Encoding::Utf8;
+    std::string text;
+    // UTF-16: the packet offset of each byte of `text`, and one more for its end;
+    // UTF-8: empty, the offsets being the same.
+    std::vector<std::size_t> origin;
+};
+
+std::span<const std::uint8_t> AsBytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A packet starts with a byte order mark, or with an ASCII character ("<", or the
+// whitespace in front of it) of which UTF-16 makes one zero byte and one other:
+//   FE FF | 00 3C   big-endian        FF FE | 3C 00   little-endian
+// Anything else is taken for UTF-8, which has no zero byte in XML.
+Encoding EncodingOf(std::string_view packet) {
+    const ByteReader in(AsBytes(packet), true);
+    // first two bytes: [b0][b1]
+    if (!in.fits(0, 2)) return Encoding::Utf8;
+    const std::uint8_t b0 = in.u8(0), b1 = in.u8(1);
+    const auto ascii = [](std::uint8_t b) { return b != 0 && b < 0x80; };
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && ascii(b1))) return Encoding::Utf16BigEndian;
+    if ((b0 == 0xFF && b1 == 0xFE) || (ascii(b0) && b1 == 0)) return Encoding::Utf16LittleEndian;
+    return Encoding::Utf8;
+}
+
+// A UTF-16 packet's characters as UTF-8, up to the first code unit that is no
+// character (a lone surrogate, an odd last byte): no XML goes on past one, and the
+// bytes from there on are left to lie behind the XML.
+DecodedPacket DecodeUtf16(std::string_view packet, Encoding encoding) {
+    const ByteReader in(AsBytes(packet), encoding == Encoding::Utf16BigEndian);
+    DecodedPacket decoded{encoding, {}, {}};
+    std::uint64_t pos = 0;
+    // a character: [unit] or, beyond U+FFFF, [D800-DBFF][DC00-DFFF]
+    while (in.fits(pos, 2)) {
+        std::uint32_t c = in.u16(pos);
+        std::uint64_t size = 2;
+        if (c >= 0xDC00 && c <= 0xDFFF) break;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (!in.fits(pos + 2, 2)) break;
+            const std::uint32_t low = in.u16(pos + 2);
+            if (low < 0xDC00 || low > 0xDFFF) break;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            size = 4;
+        }
+        const std::size_t before = decoded.text.size();
+        AppendUtf8(decoded.text, c);
+        decoded.origin.insert(decoded.origin.end(), decoded.text.size() - before, static_cast<std::size_t>(pos));
+        pos += size;
+    }
+    decoded.origin.push_back(static_cast<std::size_t>(pos));
+    return decoded;
+}
+
+DecodedPacket Decode(std::string_view packet) {
+    const Encoding encoding = EncodingOf(packet);
+    if (encoding == Encoding::Utf8) return {encoding, std::string(packet), {}};
+    return DecodeUtf16(packet, encoding);
+}
+
+// Where a place in the decoded text lies in the packet.
+std::size_t PacketOffset(const DecodedPacket& decoded, std::size_t textOffset) {
+    return decoded.origin.empty() ? textOffset : decoded.origin[textOffset];
+}
+
+// The packet's bytes for text the rewrite writes (dates, padding), all of it ASCII.
+std::string Encode(std::string_view ascii, Encoding encoding) {
+    if (encoding == Encoding::Utf8) return std::string(ascii);
+    std::string out;
+    for (const char c : ascii) {
+        if (encoding == Encoding::Utf16BigEndian) out += '\0';
+        out += c;
+        if (encoding == Encoding::Utf16LittleEndian) out += '\0';
+    }
+    return out;
 }
 
 // A plain-text property of a top-level rdf:Description, or a plain-text item of an
@@ -678,14 +762,14 @@ struct Edit {
 // The copies whose values differ from the new ones, written anew whole: whitespace
 // around a date, references, CDATA and comments in it go, since readers take all of
 // it for the value.
-std::vector<Edit> ValueEdits(const ParsedPacket& parsed, const MetadataDates& dates) {
+std::vector<Edit> ValueEdits(const DecodedPacket& decoded, const ParsedPacket& parsed, const MetadataDates& dates) {
     std::vector<Edit> edits;
     for (const Property& p : parsed.properties) {
         const Counterpart* copy = CounterpartOf(p);
         if (!copy || !(dates.*(copy->field))) continue;
         const std::string value = NewValue(*(dates.*(copy->field)), Trim(p.text), *copy);
         if (value == p.text) continue;
-        edits.push_back({p.begin, p.end, value});
+        edits.push_back({PacketOffset(decoded, p.begin), PacketOffset(decoded, p.end), Encode(value, decoded.encoding)});
     }
     return edits;
 }
@@ -700,11 +784,15 @@ std::int64_t Growth(const std::vector<Edit>& edits) {
 
 // The padding gives or takes the difference at its end, in front of the trailer,
 // so that the packet keeps its size where it can.
-std::optional<Edit> PaddingEdit(const ParsedPacket& parsed, std::int64_t growth) {
+std::optional<Edit> PaddingEdit(const DecodedPacket& decoded, const ParsedPacket& parsed, std::int64_t growth) {
     if (!parsed.trailer || growth == 0) return std::nullopt;
-    const std::size_t trailer = *parsed.trailer;
-    if (growth < 0) return Edit{trailer, trailer, std::string(static_cast<std::size_t>(-growth), ' ')};
-    if (static_cast<std::uint64_t>(growth) > trailer - parsed.paddingBegin) return std::nullopt;
+    const std::size_t trailer = PacketOffset(decoded, *parsed.trailer);
+    const std::size_t padding = PacketOffset(decoded, parsed.paddingBegin);
+    if (growth < 0) {
+        const auto spaces = static_cast<std::size_t>(-growth) / Encode(" ", decoded.encoding).size();
+        return Edit{trailer, trailer, Encode(std::string(spaces, ' '), decoded.encoding)};
+    }
+    if (static_cast<std::uint64_t>(growth) > trailer - padding) return std::nullopt;
     return Edit{trailer - static_cast<std::size_t>(growth), trailer, {}};
 }
 
@@ -724,12 +812,13 @@ std::string Splice(std::string_view packet, std::vector<Edit> edits) {
 }  // namespace
 
 XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates) {
-    const std::optional<ParsedPacket> parsed = Parse(packet);
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
     if (!parsed) return {MetadataRewrite::Unreadable, {}};
 
-    std::vector<Edit> edits = ValueEdits(*parsed, dates);
+    std::vector<Edit> edits = ValueEdits(decoded, *parsed, dates);
     if (edits.empty()) return {MetadataRewrite::Unchanged, {}};
-    if (std::optional<Edit> padding = PaddingEdit(*parsed, Growth(edits))) {
+    if (std::optional<Edit> padding = PaddingEdit(decoded, *parsed, Growth(edits))) {
         edits.push_back(std::move(*padding));
     }
     std::string out = Splice(packet, std::move(edits));
@@ -740,7 +829,8 @@ XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates) 
 }
 
 std::vector<MetadataDateField> XmpDateFields(std::string_view packet) {
-    const std::optional<ParsedPacket> parsed = Parse(packet);
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
     if (!parsed) return {};
     std::vector<MetadataDateField> fields;
     for (const Property& p : parsed->properties) {
@@ -750,7 +840,8 @@ std::vector<MetadataDateField> XmpDateFields(std::string_view packet) {
 }
 
 std::optional<MetadataDay> XmpDateTaken(std::string_view packet) {
-    const std::optional<ParsedPacket> parsed = Parse(packet);
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
     if (!parsed) return std::nullopt;
     for (const std::string_view ns : {kExifNs, kPhotoshopNs}) {
         const std::string_view name = ns == kExifNs ? "DateTimeOriginal" : "DateCreated";

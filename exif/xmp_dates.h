@@ -14,6 +14,8 @@
 // value text.
 //
 // A packet is read as readers take it:
+//   - in UTF-8, or in UTF-16 of either byte order, told by a byte order mark or by
+//     the zero byte beside its first character ("<" or whitespace);
 //   - with or without its <?xpacket ...?> wrapper;
 //   - with bytes behind its end: behind the trailer, or behind the root element
 //     where there is no trailer (a NUL, junk), which stay as they are.
@@ -52,9 +54,10 @@ struct XmpRewrite {
 // Where the time written stands in for an unknown one, photoshop:DateCreated gets
 // the date alone instead.
 //
-// Every other byte stays. The padding in front of the closing <?xpacket end=...?>
-// takes up the change in length where it can, so that such a packet keeps its size;
-// otherwise the packet grows or shrinks.
+// Every other byte stays, and a UTF-16 packet stays UTF-16 in its byte order. The
+// padding in front of the closing <?xpacket end=...?> takes up the change in length
+// where it can, so that such a packet keeps its size; otherwise the packet grows or
+// shrinks.
 XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates);
 
 // Every copy the packet holds, in packet order, named as the table above names it

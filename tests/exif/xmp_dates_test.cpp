@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,48 @@ std::string Xml(const std::string& inside) {
 // The packet a writer leaves: the wrapper, the XML, and `padding` in front of the trailer.
 std::string Packet(const std::string& inside, const std::string& padding = "\n" + std::string(100, ' ') + "\n") {
     return kHeader + Xml(inside) + padding + kTrailer;
+}
+
+// The code points of UTF-8 text, read without judging them: the tests encode lone
+// surrogates on purpose.
+std::vector<std::uint32_t> CodePoints(std::string_view utf8) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        std::uint32_t c = n == 0 ? b : b & (0x3F >> n);
+        for (std::size_t k = 1; k <= n && i + k < utf8.size(); ++k) c = c << 6 | (utf8[i + k] & 0x3F);
+        out.push_back(c);
+        i += n + 1;
+    }
+    return out;
+}
+
+// UTF-8 text in UTF-16 of either byte order, without a mark of its own.
+std::string Utf16(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    const auto unit = [&](std::uint32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (const std::uint32_t c : CodePoints(utf8)) {
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string Utf32(std::string_view utf8) {
+    std::string out;
+    for (const std::uint32_t c : CodePoints(utf8)) {
+        for (const int shift : {24, 16, 8, 0}) out += static_cast<char>(c >> shift & 0xFF);
+    }
+    return out;
 }
 
 // The six counterparts, each present when it has a value, in one description.
@@ -418,6 +462,11 @@ TEST(AnXmpPacket, thatIsNotWellFormedIsUnreadable) {
         {"a CDATA section left open", description("", "<exif:Make><![CDATA[x</exif:Make>" + property)},
         {"cut short inside a tag", valid.substr(0, valid.find("DateTimeOriginal>") + 8)},
         {"a NUL inside the XML", description(" exif:Make=\"\0\"", property)},
+        {"UTF-16 cut short inside a tag", Utf16(valid, true).substr(0, 2 * valid.find("DateTimeOriginal>") + 16)},
+        {"UTF-16 with a lone surrogate in the XML",
+         Utf16(description(" exif:Make=\"\xED\xA0\x80\"", property), false)},
+        {"UTF-16 with an odd byte inside the XML", Utf16(valid, true).insert(120, 1, 'x')},
+        {"UTF-32", Utf32(valid)},
         {"NULs alone", std::string(64, '\0')},
     };
     EXPECT_EQ(RewriteXmpDates(valid, All(Day())).outcome, MetadataRewrite::Rewritten);
@@ -700,7 +749,7 @@ TEST(AnXmpDcDate, followsDateTimeOriginalInEachOfItsForms) {
 }
 
 // A packet's XML whose copies hold `value`, behind a title of characters that take
-// two to four bytes in UTF-8.
+// two to four bytes in UTF-8 and one or two units in UTF-16.
 std::string XmlOfThreeCopies(const std::string& value) {
     return Xml(WithDc(" xmp:ModifyDate=\"" + value + "\"",
                       "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">\xC3\x9C" "ber \xE2\x98\x80 \xF0\x9F\x98\x80"
@@ -710,8 +759,10 @@ std::string XmlOfThreeCopies(const std::string& value) {
 }
 
 const std::string kPadding = "\n" + std::string(50, ' ') + "\n";
+constexpr const char* kHeaderWithoutMark = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n";
 
 std::string Wrapped(const std::string& xml) { return kHeader + xml + kPadding + kTrailer; }
+std::string WrappedWithoutMark(const std::string& xml) { return kHeaderWithoutMark + xml + kPadding + kTrailer; }
 
 // How a packet holds its XML, as writers leave them.
 struct PacketForm {
@@ -748,6 +799,8 @@ TEST_P(ALenientPacket, hasItsCopiesRewrittenAndReadAsReadersTakeThem) {
     testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet), changed);
 }
 
+// exiftool finds UTF-16 by the mark in its header or in front of it, and reads
+// nothing of a packet without one; other readers take it all the same.
 const PacketForm kForms[] = {
     {"WithoutWrapper", [](const std::string& xml) { return xml; }, true},
     {"WithoutHeader", [](const std::string& xml) { return xml + kPadding + kTrailer; }, true},
@@ -765,6 +818,29 @@ const PacketForm kForms[] = {
      true},
     {"WithANulBehindTheRootAndNoTrailer", [](const std::string& xml) { return xml + '\0'; }, true},
     {"WithJunkBehindTheRootAndNoTrailer", [](const std::string& xml) { return kHeader + xml + "\njunk & <"; }, true},
+    {"InUtf16BigEndianMarkedInItsHeader", [](const std::string& xml) { return Utf16(Wrapped(xml), true); }, true},
+    {"InUtf16LittleEndianMarkedInItsHeader", [](const std::string& xml) { return Utf16(Wrapped(xml), false); },
+     true},
+    {"InUtf16BigEndianMarkedInFrontAsWell",
+     [](const std::string& xml) { return "\xFE\xFF" + Utf16(Wrapped(xml), true); }, true},
+    // exiftool takes this one for text encoded twice over, and reads nothing of it
+    // once the text holds a character beyond Latin-1, as the title here does.
+    {"InUtf16LittleEndianMarkedInFrontAlone",
+     [](const std::string& xml) { return "\xFF\xFE" + Utf16(WrappedWithoutMark(xml), false); }, false},
+    {"InUtf16BigEndianWithoutAMark", [](const std::string& xml) { return Utf16(WrappedWithoutMark(xml), true); },
+     false},
+    {"InUtf16LittleEndianWithoutAMark",
+     [](const std::string& xml) { return Utf16(WrappedWithoutMark(xml), false); }, false},
+    {"InUtf16BigEndianWithoutWrapper", [](const std::string& xml) { return Utf16(xml, true); }, false},
+    {"InUtf16LittleEndianWithoutWrapper", [](const std::string& xml) { return Utf16(xml, false); }, false},
+    {"InUtf16WithNulsBehindTheTrailer",
+     [](const std::string& xml) { return Utf16(Wrapped(xml), false) + std::string(4, '\0'); }, true},
+    {"InUtf16WithAnOddByteBehindTheTrailer", [](const std::string& xml) { return Utf16(Wrapped(xml), true) + "A"; },
+     true},
+    {"InUtf16WithALoneSurrogateBehindTheTrailer",
+     [](const std::string& xml) { return Utf16(Wrapped(xml) + "\xED\xA0\x80junk", false); }, true},
+    {"InUtf16WithJunkBehindTheRootAndNoTrailer",
+     [](const std::string& xml) { return Utf16(kHeader + xml + "\njunk", true); }, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, ALenientPacket, ::testing::ValuesIn(kForms),
@@ -786,6 +862,31 @@ TEST(ALenientPacket, withASecondRootElementHasTheCopiesOfBothRewritten) {
     testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet),
                                {{"XMP-exif:DateTimeOriginal", "2007:03:15"},
                                 {"XMP-exif:DateTimeOriginal#2", "2007:03:15"}});
+}
+
+TEST(AUtf16Packet, keepsItsByteOrderAndLengthWhereThePaddingTakesTheChange) {
+    const std::string lines = "\n" + std::string(100, ' ') + "\n";
+    const struct {
+        const char* name;
+        std::string old;
+        MetadataDate date;
+        std::string value, paddingAfter;
+    } cases[] = {
+        {"growing by nine characters", "2004-01-02", At(12, 0, 0), "2007-03-15T12:00:00", "\n" + std::string(92, ' ')},
+        {"shrinking by nine characters", "2004-01-02T03:04:05", Day(), "2007-03-15", lines + std::string(9, ' ')},
+    };
+    for (const bool bigEndian : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            const std::string before = Utf16(Packet(Original(c.old)), bigEndian);
+            const XmpRewrite r = RewriteXmpDates(before, All(c.date));
+            ASSERT_EQ(r.outcome, MetadataRewrite::Rewritten);
+            EXPECT_EQ(r.packet, Utf16(Packet(Original(c.value), c.paddingAfter), bigEndian));
+            testing::TempDir dir;
+            testing::ExpectOnlyChanges(dir, Photo(before), Photo(r.packet),
+                                       {{"XMP-exif:DateTimeOriginal", AsExifToolShows(c.value)}});
+        }
+    }
 }
 
 TEST(AnXmpDateListing, namesEachCopyInPacketOrderWithTheDayItNames) {

@@ -889,6 +889,32 @@ TEST(AUtf16Packet, keepsItsByteOrderAndLengthWhereThePaddingTakesTheChange) {
     }
 }
 
+TEST(AUtf16Packet, cutShortAnywhereIsUnreadableOrRewrittenAsItsUtf8TwinIs) {
+    // Cut behind the root element, on a character or inside one, a UTF-16 packet
+    // gets the bytes its UTF-8 twin gets, the odd byte left behind; cut anywhere
+    // else, it is unreadable.
+    const MetadataDates dates = MetadataDates{Day(), KeepOwn(std::array{12, 0, 0}), At(17, 5, 9)};
+    const std::string whole = RealWritersPacket("2004-01-02T03:04:05", "2003-01-02T03:04:05");
+    const std::size_t rootEnd = whole.find("</x:xmpmeta>") + 12;
+    for (const bool bigEndian : {true, false}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string whole16 = Utf16(whole, bigEndian);
+        const std::size_t rootEnd16 = Utf16(whole.substr(0, rootEnd), bigEndian).size();
+        for (std::size_t n = 0; n <= whole16.size(); ++n) {
+            const XmpRewrite r = RewriteXmpDates(whole16.substr(0, n), dates);
+            if (n < rootEnd16) {
+                EXPECT_EQ(r.outcome, MetadataRewrite::Unreadable) << n;
+                continue;
+            }
+            // Behind the root element every character is ASCII, one byte in UTF-8.
+            const std::string twin = whole.substr(0, rootEnd + (n - rootEnd16) / 2);
+            const std::string oddByte = n % 2 == 1 ? whole16.substr(n - 1, 1) : "";
+            ASSERT_EQ(r.outcome, MetadataRewrite::Rewritten) << n;
+            EXPECT_EQ(r.packet, Utf16(RewriteXmpDates(twin, dates).packet, bigEndian) + oddByte) << n;
+        }
+    }
+}
+
 TEST(AnXmpDateListing, namesEachCopyInPacketOrderWithTheDayItNames) {
     const std::optional<MetadataDay> none;
     const auto day = [](int year, int month, int d) { return std::optional<MetadataDay>(MetadataDay{year, month, d}); };

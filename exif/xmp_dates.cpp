@@ -550,9 +550,8 @@ private:
         if (rdf && local == "RDF") return Role::Rdf;
         if (outer == Role::Rdf && rdf && local == "Description") return Role::Description;
         if (outer == Role::Description) return Role::Property;
-        if (outer == Role::Property && !parent->resource && rdf && (local == "Seq" || local == "Bag" || local == "Alt")) {
-            return Role::Array;
-        }
+        const bool array = local == "Seq" || local == "Bag" || local == "Alt";
+        if (outer == Role::Property && !parent->resource && rdf && array) return Role::Array;
         if (outer == Role::Array && rdf && local == "li") return Role::Item;
         return Role::Other;
     }
@@ -733,7 +732,8 @@ std::string NewValue(const MetadataDate& date, std::string_view old, const Count
     case MetadataDate::Time::KeepOwn:
         // A time of the copy's own is no stand-in: it stays, and its zone with it.
         if (const std::optional<DateValue> own = ParseDate(old); own && !own->clock.empty()) {
-            return day + "T" + std::string(own->clock) + (own->zone.empty() ? IsoZone(date.zone) : std::string(own->zone));
+            const std::string zone = own->zone.empty() ? IsoZone(date.zone) : std::string(own->zone);
+            return day + "T" + std::string(own->clock) + zone;
         }
         if (!date.fallback || dateAlone) return day;
         return day + IsoClock(*date.fallback) + IsoZone(date.zone);
@@ -769,7 +769,8 @@ std::vector<Edit> ValueEdits(const DecodedPacket& decoded, const ParsedPacket& p
         if (!copy || !(dates.*(copy->field))) continue;
         const std::string value = NewValue(*(dates.*(copy->field)), Trim(p.text), *copy);
         if (value == p.text) continue;
-        edits.push_back({PacketOffset(decoded, p.begin), PacketOffset(decoded, p.end), Encode(value, decoded.encoding)});
+        edits.push_back(
+            {PacketOffset(decoded, p.begin), PacketOffset(decoded, p.end), Encode(value, decoded.encoding)});
     }
     return edits;
 }
@@ -834,7 +835,8 @@ std::vector<MetadataDateField> XmpDateFields(std::string_view packet) {
     if (!parsed) return {};
     std::vector<MetadataDateField> fields;
     for (const Property& p : parsed->properties) {
-        if (const Counterpart* copy = CounterpartOf(p)) fields.push_back({std::string(copy->listedAs), DayOf(Trim(p.text))});
+        const Counterpart* copy = CounterpartOf(p);
+        if (copy) fields.push_back({std::string(copy->listedAs), DayOf(Trim(p.text))});
     }
     return fields;
 }

@@ -752,7 +752,8 @@ TEST(AnXmpDcDate, followsDateTimeOriginalInEachOfItsForms) {
 // two to four bytes in UTF-8 and one or two units in UTF-16.
 std::string XmlOfThreeCopies(const std::string& value) {
     return Xml(WithDc(" xmp:ModifyDate=\"" + value + "\"",
-                      "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">\xC3\x9C" "ber \xE2\x98\x80 \xF0\x9F\x98\x80"
+                      "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">"
+                      "\xC3\x9C" "ber \xE2\x98\x80 \xF0\x9F\x98\x80"
                       "</rdf:li></rdf:Alt></dc:title>\n"
                       "   <exif:DateTimeOriginal>" + value + "</exif:DateTimeOriginal>\n"
                       "   <dc:date><rdf:Seq><rdf:li>" + value + "</rdf:li></rdf:Seq></dc:date>"));
@@ -945,7 +946,8 @@ TEST(AnXmpDateListing, namesEachCopyInPacketOrderWithTheDayItNames) {
           {"dc:date", none},
           {"photoshop:DateCreated", day(2004, 2, 29)},
           {"xmp:CreateDate", none}}},
-        {"dates deeper than the description", Packet(Deeper("2004-01-02")), {{"exif:DateTimeOriginal", day(2004, 1, 2)}}},
+        {"dates deeper than the description", Packet(Deeper("2004-01-02")),
+         {{"exif:DateTimeOriginal", day(2004, 1, 2)}}},
         {"names in other namespaces", Packet(Rebound("2004-01-02", "2003-01-02", "2005-01-02")),
          {{"exif:DateTimeOriginal", day(2004, 1, 2)},
           {"exif:DateTimeDigitized", day(2003, 1, 2)},

@@ -1,13 +1,19 @@
 // The XMP counterparts of the Exif dates: a strict XML reader that finds them and
-// leaves every other byte where it was.
+// leaves every other byte where it was, in whichever encoding the packet came.
 #include "exif/xmp_dates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "exif/byte_reader.h"
 
 namespace veltrin {
 
@@ -19,19 +25,30 @@ constexpr std::string_view kXmpNs = "http://ns.adobe.com/xap/1.0/";
 constexpr std::string_view kTiffNs = "http://ns.adobe.com/tiff/1.0/";
 constexpr std::string_view kExifNs = "http://ns.adobe.com/exif/1.0/";
 constexpr std::string_view kPhotoshopNs = "http://ns.adobe.com/photoshop/1.0/";
+constexpr std::string_view kDcNs = "http://purl.org/dc/elements/1.1/";
 
 struct Counterpart {
     std::string_view ns, name;
+    std::string_view listedAs;  // the name XmpDateFields gives it, with its usual prefix
     std::optional<MetadataDate> MetadataDates::*field;
+    // Its readers take a date alone for "time unknown", and so get one where the
+    // time written only stands in for an unknown one.
+    bool dateAloneForStandIn = false;
+    // Its values may be the items of an array as well as one plain value.
+    bool inArrays = false;
 };
 
 constexpr Counterpart kCounterparts[] = {
-    {kXmpNs, "ModifyDate", &MetadataDates::dateTime},
-    {kTiffNs, "DateTime", &MetadataDates::dateTime},
-    {kExifNs, "DateTimeOriginal", &MetadataDates::dateTimeOriginal},
-    {kPhotoshopNs, "DateCreated", &MetadataDates::dateTimeOriginal},
-    {kXmpNs, "CreateDate", &MetadataDates::dateTimeDigitized},
-    {kExifNs, "DateTimeDigitized", &MetadataDates::dateTimeDigitized},
+    {kXmpNs, "ModifyDate", "xmp:ModifyDate", &MetadataDates::dateTime},
+    {kTiffNs, "DateTime", "tiff:DateTime", &MetadataDates::dateTime},
+    {kExifNs, "DateTimeOriginal", "exif:DateTimeOriginal", &MetadataDates::dateTimeOriginal},
+    {kPhotoshopNs, "DateCreated", "photoshop:DateCreated", &MetadataDates::dateTimeOriginal,
+     /*dateAloneForStandIn=*/true},
+    // Indexers read the day a photo was taken from here before anything else.
+    {kDcNs, "date", "dc:date", &MetadataDates::dateTimeOriginal, /*dateAloneForStandIn=*/false,
+     /*inArrays=*/true},
+    {kXmpNs, "CreateDate", "xmp:CreateDate", &MetadataDates::dateTimeDigitized},
+    {kExifNs, "DateTimeDigitized", "exif:DateTimeDigitized", &MetadataDates::dateTimeDigitized},
 };
 
 // Thrown by the reader wherever the packet stops being well-formed XML, the end
@@ -42,7 +59,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Name characters, narrowed to ASCII; any byte of a multi-byte UTF-8 character is
-// taken as one, the UTF-8 itself having been checked before.
+// taken as one, the UTF-8 itself being checked once the XML has been read.
 bool IsNameStart(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || u >= 0x80;
@@ -103,16 +120,99 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     }
 }
 
-// A plain-text property of a top-level rdf:Description, and where its value lies.
+enum class Encoding { Utf8, Utf16BigEndian, Utf16LittleEndian };
+
+// The packet as UTF-8 text for the reader, and where each byte of that text came from.
+struct DecodedPacket {
+    Encoding encoding = Encoding::Utf8;
+    std::string text;
+    // UTF-16: the packet offset of each byte of `text`, and one more for its end;
+    // UTF-8: empty, the offsets being the same.
+    std::vector<std::size_t> origin;
+};
+
+std::span<const std::uint8_t> AsBytes(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A packet starts with a byte order mark, or with an ASCII character ("<", or the
+// whitespace in front of it) of which UTF-16 makes one zero byte and one other:
+//   FE FF | 00 3C   big-endian        FF FE | 3C 00   little-endian
+// Anything else is taken for UTF-8, which has no zero byte in XML.
+Encoding EncodingOf(std::string_view packet) {
+    const ByteReader in(AsBytes(packet), true);
+    // first two bytes: [b0][b1]
+    if (!in.fits(0, 2)) return Encoding::Utf8;
+    const std::uint8_t b0 = in.u8(0), b1 = in.u8(1);
+    const auto ascii = [](std::uint8_t b) { return b != 0 && b < 0x80; };
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0 && ascii(b1))) return Encoding::Utf16BigEndian;
+    if ((b0 == 0xFF && b1 == 0xFE) || (ascii(b0) && b1 == 0)) return Encoding::Utf16LittleEndian;
+    return Encoding::Utf8;
+}
+
+// A UTF-16 packet's characters as UTF-8, up to the first code unit that is no
+// character (a lone surrogate, an odd last byte): no XML goes on past one, and the
+// bytes from there on are left to lie behind the XML.
+DecodedPacket DecodeUtf16(std::string_view packet, Encoding encoding) {
+    const ByteReader in(AsBytes(packet), encoding == Encoding::Utf16BigEndian);
+    DecodedPacket decoded{encoding, {}, {}};
+    std::uint64_t pos = 0;
+    // a character: [unit] or, beyond U+FFFF, [D800-DBFF][DC00-DFFF]
+    while (in.fits(pos, 2)) {
+        std::uint32_t c = in.u16(pos);
+        std::uint64_t size = 2;
+        if (c >= 0xDC00 && c <= 0xDFFF) break;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (!in.fits(pos + 2, 2)) break;
+            const std::uint32_t low = in.u16(pos + 2);
+            if (low < 0xDC00 || low > 0xDFFF) break;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            size = 4;
+        }
+        const std::size_t before = decoded.text.size();
+        AppendUtf8(decoded.text, c);
+        decoded.origin.insert(decoded.origin.end(), decoded.text.size() - before, static_cast<std::size_t>(pos));
+        pos += size;
+    }
+    decoded.origin.push_back(static_cast<std::size_t>(pos));
+    return decoded;
+}
+
+DecodedPacket Decode(std::string_view packet) {
+    const Encoding encoding = EncodingOf(packet);
+    if (encoding == Encoding::Utf8) return {encoding, std::string(packet), {}};
+    return DecodeUtf16(packet, encoding);
+}
+
+// Where a place in the decoded text lies in the packet.
+std::size_t PacketOffset(const DecodedPacket& decoded, std::size_t textOffset) {
+    return decoded.origin.empty() ? textOffset : decoded.origin[textOffset];
+}
+
+// The packet's bytes for text the rewrite writes (dates, padding), all of it ASCII.
+std::string Encode(std::string_view ascii, Encoding encoding) {
+    if (encoding == Encoding::Utf8) return std::string(ascii);
+    std::string out;
+    for (const char c : ascii) {
+        if (encoding == Encoding::Utf16BigEndian) out += '\0';
+        out += c;
+        if (encoding == Encoding::Utf16LittleEndian) out += '\0';
+    }
+    return out;
+}
+
+// A plain-text property of a top-level rdf:Description, or a plain-text item of an
+// array such a property holds, and where its value lies.
 struct Property {
     std::string ns;
     std::string_view name;
     std::size_t begin = 0, end = 0;  // the value's bytes: an attribute's, or the element's content
     std::string text;                // the value as XML gives it
+    bool item = false;               // an item of the property's array
 };
 
 struct ParsedPacket {
-    std::vector<Property> properties;
+    std::vector<Property> properties;    // in the order of their values in the text
     std::optional<std::size_t> trailer;  // "<?xpacket end=...?>" behind the root element
     std::size_t paddingBegin = 0;        // the whitespace directly in front of the trailer
 };
@@ -127,16 +227,19 @@ public:
     explicit XmlReader(std::string_view text) : text_(text) {}
 
     ParsedPacket Read() {
-        if (!IsXmlText(text_)) throw NotWellFormed{};
         if (Has(pos_, "\xEF\xBB\xBF")) pos_ = 3;
-        Misc(false);
+        Prolog();
         RootElement();
-        Misc(true);
+        Epilog();
+        // Only the XML itself need be characters XML allows.
+        if (!IsXmlText(text_.substr(0, pos_))) throw NotWellFormed{};
         return std::move(packet_);
     }
 
 private:
-    enum class Role { Other, Rdf, Description, Property };
+    // Property: of a top-level description; Array: an rdf:Seq, rdf:Bag or rdf:Alt that
+    // is a property's value; Item: an rdf:li of such an array.
+    enum class Role { Other, Rdf, Description, Property, Array, Item };
 
     struct Binding {
         std::string prefix, uri;
@@ -152,8 +255,9 @@ private:
         std::string_view qname;
         std::size_t bindings = 0;  // bindings_ in scope outside this element
         Role role = Role::Other;
-        Property property;         // Role::Property: the value as it grows
+        Property property;         // Role::Property and Role::Item: the value as it grows
         bool plain = true;         // no child element so far
+        bool resource = false;     // rdf:resource, rdf:parseType or rdf:nodeID: its value is no text
     };
 
     char At(std::uint64_t pos) const {
@@ -239,25 +343,59 @@ private:
 
     void Comment() { pos_ = Find(pos_ + 4, "-->") + 3; }
 
-    // Whitespace, comments and processing instructions in front of the root
-    // element (up to its "<"), or behind it (up to the end).
-    void Misc(bool epilog) {
+    // Whitespace, comments and processing instructions (the xpacket header among
+    // them) in front of the root element, up to its "<".
+    void Prolog() {
         for (;;) {
             SkipSpace();
-            if (pos_ == text_.size()) {
-                if (!epilog) throw NotWellFormed{};
-                return;
-            }
             if (Has(pos_, "<?")) {
-                const std::size_t at = pos_;
-                if (ProcessingInstruction() == "xpacket" && epilog) packet_.trailer = at;
+                ProcessingInstruction();
             } else if (Has(pos_, "<!--")) {
                 Comment();
-            } else if (!epilog && At(pos_) == '<' && !Has(pos_, "<!")) {
+            } else if (At(pos_) == '<' && !Has(pos_, "<!")) {
                 return;
             } else {
-                throw NotWellFormed{};  // text outside the root element, a DOCTYPE, ...
+                throw NotWellFormed{};  // text in front of the root element, a DOCTYPE, ...
             }
+        }
+    }
+
+    // Behind the root element, as readers take it: whitespace, comments, processing
+    // instructions and further root elements, whose properties count as the first
+    // one's do, up to the xpacket trailer. The XML ends there, or in front of the
+    // first thing that is none of these (a NUL, stray text, a trailer cut short); the
+    // bytes behind it are no concern of the reader's.
+    void Epilog() {
+        for (;;) {
+            SkipSpace();
+            if (StartsElement()) {
+                RootElement();
+            } else if (!EpilogMarkup() || packet_.trailer) {
+                return;
+            }
+        }
+    }
+
+    bool StartsElement() const {
+        return Has(pos_, "<") && pos_ + 1 < text_.size() && IsNameStart(text_[pos_ + 1]) && text_[pos_ + 1] != ':';
+    }
+
+    // A whole comment or processing instruction at pos_, read; false, with pos_ where
+    // it was, when there is none.
+    bool EpilogMarkup() {
+        const std::size_t from = pos_;
+        try {
+            if (Has(pos_, "<!--")) {
+                Comment();
+            } else if (!Has(pos_, "<?")) {
+                return false;
+            } else if (ProcessingInstruction() == "xpacket") {
+                packet_.trailer = from;
+            }
+            return true;
+        } catch (const NotWellFormed&) {
+            pos_ = from;
+            return false;
         }
     }
 
@@ -285,7 +423,11 @@ private:
         }
     }
 
-    Element* OpenProperty() { return open_.back().role == Role::Property ? &open_.back() : nullptr; }
+    // The open element whose text is a value, if the innermost one is.
+    Element* OpenProperty() {
+        const Role role = open_.back().role;
+        return role == Role::Property || role == Role::Item ? &open_.back() : nullptr;
+    }
 
     // Character data up to the next "<".
     void Text() {
@@ -358,14 +500,7 @@ private:
             }
         }
         const auto [ns, local] = Resolve(element.qname, true);
-        const Role parent = open_.empty() ? Role::Other : open_.back().role;
-        if (ns == kRdfNs && local == "RDF") {
-            element.role = Role::Rdf;
-        } else if (parent == Role::Rdf && ns == kRdfNs && local == "Description") {
-            element.role = Role::Description;
-        } else if (parent == Role::Description) {
-            element.role = Role::Property;
-        }
+        element.role = RoleOf(ns, local);
 
         std::vector<std::pair<std::string, std::string_view>> names;
         for (const Attribute& a : attributes) {
@@ -375,16 +510,16 @@ private:
                 if (otherNs == attributeNs && otherName == attributeName) throw NotWellFormed{};
             }
             // An attribute of a top-level description in a namespace of its own is
-            // a property; a property element with rdf:resource, rdf:parseType or
-            // rdf:nodeID holds no plain text.
+            // a property; a property or item element with rdf:resource,
+            // rdf:parseType or rdf:nodeID holds no plain text.
             if (element.role == Role::Description && !attributeNs.empty() && attributeNs != kRdfNs &&
                 attributeNs != kXmlNs) {
                 Property p{attributeNs, attributeName, a.begin, a.end, a.text};
                 packet_.properties.push_back(std::move(p));
             }
-            if (element.role == Role::Property && attributeNs == kRdfNs &&
+            if ((element.role == Role::Property || element.role == Role::Item) && attributeNs == kRdfNs &&
                 (attributeName == "resource" || attributeName == "parseType" || attributeName == "nodeID")) {
-                element.plain = false;
+                element.resource = true;
             }
             names.emplace_back(std::move(attributeNs), attributeName);
         }
@@ -392,13 +527,33 @@ private:
         if (element.role == Role::Property) {
             element.property.ns = ns;
             element.property.name = local;
-            element.property.begin = pos_;
+        } else if (element.role == Role::Item) {
+            // The array's element is the innermost open one, its property's the next.
+            const Property& owner = open_[open_.size() - 2].property;
+            element.property.ns = owner.ns;
+            element.property.name = owner.name;
+            element.property.item = true;
         }
+        element.property.begin = pos_;
         if (empty) {
             bindings_.resize(element.bindings);
         } else {
             open_.push_back(std::move(element));
         }
+    }
+
+    // An element's part in the RDF, by its name and the element it is in.
+    Role RoleOf(std::string_view ns, std::string_view local) const {
+        const Element* parent = open_.empty() ? nullptr : &open_.back();
+        const Role outer = parent ? parent->role : Role::Other;
+        const bool rdf = ns == kRdfNs;
+        if (rdf && local == "RDF") return Role::Rdf;
+        if (outer == Role::Rdf && rdf && local == "Description") return Role::Description;
+        if (outer == Role::Description) return Role::Property;
+        const bool array = local == "Seq" || local == "Bag" || local == "Alt";
+        if (outer == Role::Property && !parent->resource && rdf && array) return Role::Array;
+        if (outer == Role::Array && rdf && local == "li") return Role::Item;
+        return Role::Other;
     }
 
     // "</" name whitespace? ">", closing the innermost open element.
@@ -409,7 +564,7 @@ private:
         SkipSpace();
         Expect(">");
         Element& e = open_.back();
-        if (e.role == Role::Property && e.plain) {
+        if ((e.role == Role::Property || e.role == Role::Item) && e.plain && !e.resource) {
             e.property.end = from;
             packet_.properties.push_back(std::move(e.property));
         }
@@ -439,12 +594,15 @@ private:
     ParsedPacket packet_;
 };
 
-std::optional<ParsedPacket> Parse(std::string_view packet) {
+std::optional<ParsedPacket> Parse(std::string_view text) {
     try {
-        ParsedPacket parsed = XmlReader(packet).Read();
+        ParsedPacket parsed = XmlReader(text).Read();
+        // Elements' values are taken as their end tags close; none holds another's.
+        std::stable_sort(parsed.properties.begin(), parsed.properties.end(),
+                         [](const Property& a, const Property& b) { return a.begin < b.begin; });
         if (parsed.trailer) {
             std::size_t p = *parsed.trailer;
-            while (p > 0 && IsSpace(packet[p - 1])) --p;
+            while (p > 0 && IsSpace(text[p - 1])) --p;
             parsed.paddingBegin = p;
         }
         return parsed;
@@ -453,14 +611,21 @@ std::optional<ParsedPacket> Parse(std::string_view packet) {
     }
 }
 
+const Counterpart* CounterpartOf(const Property& p) {
+    const auto found = std::find_if(std::begin(kCounterparts), std::end(kCounterparts), [&](const Counterpart& c) {
+        return c.ns == p.ns && c.name == p.name && (c.inArrays || !p.item);
+    });
+    return found == std::end(kCounterparts) ? nullptr : &*found;
+}
+
 // A date value as read: ISO 8601 ("2007", "2007-03", "2007-03-15",
 // "2007-03-15T12:00", ...:00, ...:00.25, each time with "Z" or "+01:00" or no zone),
 // or the Exif style ("2007:03:15", "2007:03:15 12:00:00", with the same optional
 // parts behind the time).
 struct DateValue {
-    bool exifStyle = false;
     int year = 0, month = 0, day = 0;  // 0: not given
-    std::string_view time;             // from the separator in front of the time on, as written
+    std::string_view clock;            // "12:00:00.25" as written; empty: no time
+    std::string_view zone;             // "Z", "+01:00" as written; empty: no zone
 };
 
 // Two or four digits at pos, within [lo, hi].
@@ -476,23 +641,24 @@ std::optional<int> Number(std::string_view s, std::size_t pos, std::size_t digit
 }
 
 // "HH:MM", then optionally ":SS" and ".fraction", then optionally a zone, making
-// up the rest of s.
-bool IsTimeOfDay(std::string_view s) {
-    if (!Number(s, 0, 2, 0, 23) || s.size() < 5 || s[2] != ':' || !Number(s, 3, 2, 0, 59)) return false;
+// up the whole of s: the clock, and the zone apart.
+std::optional<std::pair<std::string_view, std::string_view>> TimeOfDay(std::string_view s) {
+    if (!Number(s, 0, 2, 0, 23) || s.size() < 5 || s[2] != ':' || !Number(s, 3, 2, 0, 59)) return std::nullopt;
     std::size_t p = 5;
     if (p < s.size() && s[p] == ':') {
-        if (!Number(s, p + 1, 2, 0, 60)) return false;
+        if (!Number(s, p + 1, 2, 0, 60)) return std::nullopt;
         p += 3;
         if (p < s.size() && s[p] == '.') {
             const std::size_t digits = ++p;
             while (p < s.size() && IsDigit(s[p])) ++p;
-            if (p == digits) return false;
+            if (p == digits) return std::nullopt;
         }
     }
     const std::string_view zone = s.substr(p);
-    if (zone.empty() || zone == "Z") return true;
-    return zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Number(zone, 1, 2, 0, 23) && zone[3] == ':' &&
-           Number(zone, 4, 2, 0, 59);
+    const bool offset = zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && Number(zone, 1, 2, 0, 23) &&
+                        zone[3] == ':' && Number(zone, 4, 2, 0, 59);
+    if (!zone.empty() && zone != "Z" && !offset) return std::nullopt;
+    return std::pair{s.substr(0, p), zone};
 }
 
 std::optional<DateValue> ParseDate(std::string_view s) {
@@ -501,59 +667,79 @@ std::optional<DateValue> ParseDate(std::string_view s) {
     if (!year) return std::nullopt;
     d.year = *year;
     if (s.size() == 4) return d;
-    d.exifStyle = s[4] == ':';
-    const char dateSeparator = d.exifStyle ? ':' : '-';
+    const bool exifStyle = s[4] == ':';
+    const char dateSeparator = exifStyle ? ':' : '-';
     if (s[4] != dateSeparator) return std::nullopt;
     const auto month = Number(s, 5, 2, 1, 12);
     if (!month) return std::nullopt;
     d.month = *month;
-    if (s.size() == 7 && !d.exifStyle) return d;
+    if (s.size() == 7 && !exifStyle) return d;
     if (s.size() < 10 || s[7] != dateSeparator) return std::nullopt;
     const auto day = Number(s, 8, 2, 1, 31);
     if (!day) return std::nullopt;
     d.day = *day;
     if (s.size() == 10) return d;
-    if (s[10] != (d.exifStyle ? ' ' : 'T') || !IsTimeOfDay(s.substr(11))) return std::nullopt;
-    d.time = s.substr(10);
+    if (s[10] != (exifStyle ? ' ' : 'T')) return std::nullopt;
+    const auto time = TimeOfDay(s.substr(11));
+    if (!time) return std::nullopt;
+    std::tie(d.clock, d.zone) = *time;
     return d;
 }
 
+// Values that do not fit their places are held to the widest that does, so the
+// text keeps its shape whatever the caller passed.
 int Fit(int value, int lo, int hi) { return std::clamp(value, lo, hi); }
 
-// The new value of one property whose old value is `old`, in its style.
-std::string NewValue(const MetadataDate& date, std::string_view old) {
-    const std::optional<DateValue> parsed = ParseDate(old);
-    const bool exif = parsed && parsed->exifStyle;
-    // Values that do not fit their places are held to the widest that does, so the
-    // text keeps its shape whatever the caller passed.
-    char text[48];
-    std::snprintf(text, sizeof text, exif ? "%04d:%02d:%02d" : "%04d-%02d-%02d", Fit(date.year, 0, 9999),
-                  Fit(date.month, 0, 99), Fit(date.day, 0, 99));
-    std::string value = text;
-    std::optional<std::array<int, 3>> time;
-    switch (date.time) {
-    case MetadataDate::Time::DateOnly:
-        break;
-    case MetadataDate::Time::Exact:
-        time = std::array<int, 3>{date.hour, date.minute, date.second};
-        break;
-    case MetadataDate::Time::KeepOwn:
-        if (parsed && !parsed->time.empty()) return value.append(parsed->time);
-        time = date.fallback;
-        break;
-    }
-    if (time) {
-        std::snprintf(text, sizeof text, "%c%02d:%02d:%02d", exif ? ' ' : 'T', Fit((*time)[0], 0, 99),
-                      Fit((*time)[1], 0, 99), Fit((*time)[2], 0, 99));
-        value += text;
-    }
-    return value;
+// "2007-03-15"
+std::string IsoDay(const MetadataDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", Fit(date.year, 0, 9999), Fit(date.month, 0, 99),
+                  Fit(date.day, 0, 99));
+    return text;
 }
 
-struct Edit {
-    std::size_t begin, end;
-    std::string text;
-};
+// "T12:00:00"
+std::string IsoClock(const std::array<int, 3>& hms) {
+    char text[16];
+    std::snprintf(text, sizeof text, "T%02d:%02d:%02d", Fit(hms[0], 0, 99), Fit(hms[1], 0, 99), Fit(hms[2], 0, 99));
+    return text;
+}
+
+// "+01:00", "-05:30", "+00:00" for minutes east of UTC; nothing without a zone.
+// Held within the 14 hours either side that the zones in use take, which is all
+// that validating readers let pass.
+std::string IsoZone(const std::optional<int>& minutesEast) {
+    if (!minutesEast) return {};
+    constexpr int kWidest = 14 * 60;
+    const int minutes = Fit(*minutesEast, -kWidest, kWidest);
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
+                  std::abs(minutes) % 60);
+    return text;
+}
+
+// The new value of one copy whose old value is `old`, in XMP's own form whatever
+// form the old one had.
+std::string NewValue(const MetadataDate& date, std::string_view old, const Counterpart& copy) {
+    const std::string day = IsoDay(date);
+    const bool dateAlone = copy.dateAloneForStandIn && date.standIn;
+    switch (date.time) {
+    case MetadataDate::Time::DateOnly:
+        return day;
+    case MetadataDate::Time::Exact:
+        if (dateAlone) return day;
+        return day + IsoClock({date.hour, date.minute, date.second}) + IsoZone(date.zone);
+    case MetadataDate::Time::KeepOwn:
+        // A time of the copy's own is no stand-in: it stays, and its zone with it.
+        if (const std::optional<DateValue> own = ParseDate(old); own && !own->clock.empty()) {
+            const std::string zone = own->zone.empty() ? IsoZone(date.zone) : std::string(own->zone);
+            return day + "T" + std::string(own->clock) + zone;
+        }
+        if (!date.fallback || dateAlone) return day;
+        return day + IsoClock(*date.fallback) + IsoZone(date.zone);
+    }
+    return day;
+}
 
 std::optional<MetadataDay> DayOf(std::string_view value) {
     const std::optional<DateValue> d = ParseDate(value);
@@ -567,59 +753,102 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-}  // namespace
+// One change to the packet's bytes: [begin, end) becomes `bytes`.
+struct Edit {
+    std::size_t begin, end;
+    std::string bytes;
+};
 
-XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates) {
-    const std::optional<ParsedPacket> parsed = Parse(packet);
-    if (!parsed) return {MetadataRewrite::Unreadable, {}};
-
+// The copies whose values differ from the new ones, written anew whole: whitespace
+// around a date, references, CDATA and comments in it go, since readers take all of
+// it for the value.
+std::vector<Edit> ValueEdits(const DecodedPacket& decoded, const ParsedPacket& parsed, const MetadataDates& dates) {
     std::vector<Edit> edits;
+    for (const Property& p : parsed.properties) {
+        const Counterpart* copy = CounterpartOf(p);
+        if (!copy || !(dates.*(copy->field))) continue;
+        const std::string value = NewValue(*(dates.*(copy->field)), Trim(p.text), *copy);
+        if (value == p.text) continue;
+        edits.push_back(
+            {PacketOffset(decoded, p.begin), PacketOffset(decoded, p.end), Encode(value, decoded.encoding)});
+    }
+    return edits;
+}
+
+std::int64_t Growth(const std::vector<Edit>& edits) {
     std::int64_t growth = 0;
-    for (const Property& p : parsed->properties) {
-        const auto counterpart = std::find_if(std::begin(kCounterparts), std::end(kCounterparts),
-                                              [&](const Counterpart& c) { return c.ns == p.ns && c.name == p.name; });
-        if (counterpart == std::end(kCounterparts) || !(dates.*(counterpart->field))) continue;
-        // The value is written anew whole: whitespace around a date, references,
-        // CDATA and comments in it go, since readers take all of it for the value.
-        Edit edit{p.begin, p.end, NewValue(*(dates.*(counterpart->field)), Trim(p.text))};
-        if (edit.text == p.text) continue;
-        growth += static_cast<std::int64_t>(edit.text.size()) - static_cast<std::int64_t>(edit.end - edit.begin);
-        edits.push_back(std::move(edit));
+    for (const Edit& e : edits) {
+        growth += static_cast<std::int64_t>(e.bytes.size()) - static_cast<std::int64_t>(e.end - e.begin);
     }
-    if (edits.empty()) return {MetadataRewrite::Unchanged, {}};
+    return growth;
+}
 
-    // The padding gives or takes the difference at its end, in front of the trailer.
-    if (parsed->trailer && growth != 0) {
-        const std::size_t trailer = *parsed->trailer;
-        if (growth < 0) {
-            edits.push_back({trailer, trailer, std::string(static_cast<std::size_t>(-growth), ' ')});
-        } else if (static_cast<std::uint64_t>(growth) <= trailer - parsed->paddingBegin) {
-            edits.push_back({trailer - static_cast<std::size_t>(growth), trailer, {}});
-        }
+// The padding gives or takes the difference at its end, in front of the trailer,
+// so that the packet keeps its size where it can.
+std::optional<Edit> PaddingEdit(const DecodedPacket& decoded, const ParsedPacket& parsed, std::int64_t growth) {
+    if (!parsed.trailer || growth == 0) return std::nullopt;
+    const std::size_t trailer = PacketOffset(decoded, *parsed.trailer);
+    const std::size_t padding = PacketOffset(decoded, parsed.paddingBegin);
+    if (growth < 0) {
+        const auto spaces = static_cast<std::size_t>(-growth) / Encode(" ", decoded.encoding).size();
+        return Edit{trailer, trailer, Encode(std::string(spaces, ' '), decoded.encoding)};
     }
+    if (static_cast<std::uint64_t>(growth) > trailer - padding) return std::nullopt;
+    return Edit{trailer - static_cast<std::size_t>(growth), trailer, {}};
+}
+
+std::string Splice(std::string_view packet, std::vector<Edit> edits) {
     std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-
     std::string out;
     std::size_t at = 0;
     for (const Edit& e : edits) {
         out.append(packet.substr(at, e.begin - at));
-        out += e.text;
+        out += e.bytes;
         at = e.end;
     }
     out.append(packet.substr(at));
+    return out;
+}
+
+}  // namespace
+
+XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates) {
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
+    if (!parsed) return {MetadataRewrite::Unreadable, {}};
+
+    std::vector<Edit> edits = ValueEdits(decoded, *parsed, dates);
+    if (edits.empty()) return {MetadataRewrite::Unchanged, {}};
+    if (std::optional<Edit> padding = PaddingEdit(decoded, *parsed, Growth(edits))) {
+        edits.push_back(std::move(*padding));
+    }
+    std::string out = Splice(packet, std::move(edits));
     if (static_cast<std::uint64_t>(out.size()) + kXmpIdentifier.size() > kMaxSegmentPayload) {
         return {MetadataRewrite::NoRoom, {}};
     }
     return {MetadataRewrite::Rewritten, std::move(out)};
 }
 
+std::vector<MetadataDateField> XmpDateFields(std::string_view packet) {
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
+    if (!parsed) return {};
+    std::vector<MetadataDateField> fields;
+    for (const Property& p : parsed->properties) {
+        const Counterpart* copy = CounterpartOf(p);
+        if (copy) fields.push_back({std::string(copy->listedAs), DayOf(Trim(p.text))});
+    }
+    return fields;
+}
+
 std::optional<MetadataDay> XmpDateTaken(std::string_view packet) {
-    const std::optional<ParsedPacket> parsed = Parse(packet);
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
     if (!parsed) return std::nullopt;
     for (const std::string_view ns : {kExifNs, kPhotoshopNs}) {
         const std::string_view name = ns == kExifNs ? "DateTimeOriginal" : "DateCreated";
         for (const Property& p : parsed->properties) {
-            if (p.ns != ns || p.name != name) continue;
+            if (p.ns != ns || p.name != name || p.item) continue;
             if (const auto day = DayOf(Trim(p.text))) return day;
         }
     }

@@ -1,20 +1,31 @@
 // The dates an XMP packet repeats from Exif: rewriting them to a stamp's new day,
-// and reading the day a photo was taken.
+// listing them, and reading the day a photo was taken.
 //
 // The counterparts of the Exif fields, by namespace URI whatever prefix the packet
 // binds, as properties of a top-level rdf:Description in either RDF form (an
 // attribute, or a child element holding plain text):
 //
 //   DateTime           xmp:ModifyDate, tiff:DateTime
-//   DateTimeOriginal   exif:DateTimeOriginal, photoshop:DateCreated
+//   DateTimeOriginal   exif:DateTimeOriginal, photoshop:DateCreated, dc:date
 //   DateTimeDigitized  xmp:CreateDate, exif:DateTimeDigitized
 //
-// Only properties the packet already holds change, and only their value text.
+// dc:date is usually an array (rdf:Seq, rdf:Bag or rdf:Alt): each plain-text item
+// of it is a copy. Only properties the packet already holds change, and only their
+// value text.
+//
+// A packet is read as readers take it:
+//   - in UTF-8, or in UTF-16 of either byte order, told by a byte order mark or by
+//     the zero byte beside its first character ("<" or whitespace);
+//   - with or without its <?xpacket ...?> wrapper;
+//   - with bytes behind its end: behind the trailer, or behind the root element
+//     where there is no trailer (a NUL, junk), which stay as they are.
+// A packet whose XML is not well-formed (or holds a DOCTYPE) is Unreadable.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exif/metadata_dates.h"
 
@@ -32,13 +43,27 @@ struct XmpRewrite {
 // `packet`: an XMP APP1 segment's payload behind kXmpIdentifier: the xpacket
 // wrapper, the XML and its padding, as they stand.
 //
-// A value keeps the style it had: ISO 8601 ("2007-03-15T12:00:00") or the Exif
-// style some writers use ("2007:03:15 12:00:00"); a value that is no date takes the
-// ISO style. Every other byte stays. The padding in front of the closing
-// <?xpacket end=...?> takes up the change in length where it can, so that such a
-// packet keeps its size; otherwise the packet grows or shrinks. A packet that is
-// not well-formed XML (or holds a DOCTYPE) is Unreadable.
+// Every value written is in XMP's own form, ISO 8601 ("2007-03-15T12:00:00+01:00"),
+// whatever form the old one had (the Exif style "2007:03:15 12:00:00" included), as
+// the request's MetadataDate::Time asks:
+//   DateOnly   the date alone;
+//   Exact      the date, the time, and the zone when there is one;
+//   KeepOwn    a copy with a time of its own keeps that time and its zone (getting the
+//              request's zone if it had none); one without gets the fallback time in
+//              the zone, or the date alone when there is no fallback.
+// Where the time written stands in for an unknown one, photoshop:DateCreated gets
+// the date alone instead.
+//
+// Every other byte stays, and a UTF-16 packet stays UTF-16 in its byte order. The
+// padding in front of the closing <?xpacket end=...?> takes up the change in length
+// where it can, so that such a packet keeps its size; otherwise the packet grows or
+// shrinks.
 XmpRewrite RewriteXmpDates(std::string_view packet, const MetadataDates& dates);
+
+// Every copy the packet holds, in packet order, named as the table above names it
+// whatever prefix the packet binds, with the day it names; nothing when the packet
+// does not parse.
+std::vector<MetadataDateField> XmpDateFields(std::string_view packet);
 
 // The day the photo was taken: exif:DateTimeOriginal, else photoshop:DateCreated,
 // each only when it names a whole calendar day; nothing when neither does or the

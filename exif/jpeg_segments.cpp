@@ -30,6 +30,15 @@ SegmentWalk::Step SegmentWalk::FindMarker() {
     // are stray and skipped, so that a segment behind a wrong length is still found.
     const ByteReader jpeg(bytes_, /*bigEndian=*/true);
     std::uint64_t pos = pos_;
+    // A length one byte too long ends the segment on the next marker's FF: the byte
+    // the walk stands on is that marker's code. Taken so, the segments behind it are
+    // still found, where skipping to the next FF would lose that whole segment (an
+    // Exif segment among them, which a stamp would then add a second time).
+    if (pos > 0 && jpeg.fits(pos, 1) && jpeg.u8(pos - 1) == 0xFF && jpeg.u8(pos) != 0xFF &&
+        !BeginsNoSegment(jpeg.u8(pos))) {
+        codeAt_ = static_cast<std::size_t>(pos);
+        return jpeg.u8(pos) == kStartOfScan ? Step::StartOfScan : Step::Marker;
+    }
     for (;;) {
         if (pos - pos_ > kMaxStrayBytes) return Step::Broken;
         if (!jpeg.fits(pos, 1)) return Step::CutShort;

@@ -15,7 +15,9 @@
 #include "exif/jpeg_fixture.h"
 #include "exif/md5.h"
 #include "exif/metadata_oracle.h"
+#include "support/blank_time_options.h"
 #include "support/temp_dir.h"
+#include "support/time_zone.h"
 
 namespace veltrin {
 namespace {
@@ -58,7 +60,8 @@ struct CopyCase {
 
 void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
-const std::map<std::string, std::string> kDefaults = {
+// What the switches of the blank time give: the date alone in every copy.
+const std::map<std::string, std::string> kBlankTime = {
     {"IFD0:ModifyDate", "2007:03:15   :  :"},
     {"ExifIFD:DateTimeOriginal", "2007:03:15   :  :"},
     {"XMP-xmp:ModifyDate", "2007:03:15"},
@@ -85,7 +88,9 @@ const std::set<std::string> kBlankTimeWarnings = {"[minor] Invalid date/time for
 
 TEST_P(ACopyOfTheDates, followsTheSelectedFieldsAndNothingElseChanges) {
     const CopyCase& c = GetParam();
-    Options options;
+    // Berlin's zone: +01:00 on the drop day.
+    const testing::ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    Options options = testing::BlankTimeOptions();
     c.options(options);
     const Bytes before = PhotoWithCopies();
     testing::TempDir dir;
@@ -97,23 +102,72 @@ TEST_P(ACopyOfTheDates, followsTheSelectedFieldsAndNothingElseChanges) {
 }
 
 const CopyCase kCopyCases[] = {
-    {"BlankTimeGivesTheDateAlone", [](Options&) {}, kDropDay, kDefaults},
+    {"BlankTimeGivesTheDateAlone", [](Options&) {}, kDropDay, kBlankTime},
     {"DigitizedOnlyWhenSelected", [](Options& o) { o.update_datetime_digitized = true; }, kDropDay,
-     With(kDefaults, {{"ExifIFD:CreateDate", "2007:03:15   :  :"},
+     With(kBlankTime, {{"ExifIFD:CreateDate", "2007:03:15   :  :"},
                       {"XMP-xmp:CreateDate", "2007:03:15"},
                       {"XMP-exif:DateTimeDigitized", "2007:03:15"},
                       {"IPTC:DigitalCreationDate", "2007:03:15"}})},
+    // Noon stands in for an unknown time: the copies that readers take as "time unknown"
+    // when they hold a date alone (photoshop:DateCreated, IPTC DateCreated without its
+    // time) say so; every other copy gets noon in the zone of that day, as readers of
+    // XMP want a zone, and each Exif field its zone.
     {"NoonAsWritten", [](Options& o) { o.noon_for_unknown_time = true; }, kDropDay,
-     With(kDefaults, {{"IFD0:ModifyDate", "2007:03:15 12:00:00"},
-                      {"ExifIFD:DateTimeOriginal", "2007:03:15 12:00:00"},
-                      {"XMP-xmp:ModifyDate", "2007:03:15 12:00:00"},
-                      {"XMP-tiff:DateTime", "2007:03:15 12:00:00"},
-                      {"XMP-exif:DateTimeOriginal", "2007:03:15 12:00:00"},
-                      {"XMP-photoshop:DateCreated", "2007:03:15 12:00:00"},
-                      {"IPTC:TimeCreated", "12:00:00+02:00"}})},
+     With(kBlankTime, {{"IFD0:ModifyDate", "2007:03:15 12:00:00"},
+                       {"ExifIFD:DateTimeOriginal", "2007:03:15 12:00:00"},
+                       {"ExifIFD:OffsetTime", "+01:00"},
+                       {"ExifIFD:OffsetTimeOriginal", "+01:00"},
+                       {"XMP-xmp:ModifyDate", "2007:03:15 12:00:00+01:00"},
+                       {"XMP-tiff:DateTime", "2007:03:15 12:00:00+01:00"},
+                       {"XMP-exif:DateTimeOriginal", "2007:03:15 12:00:00+01:00"},
+                       {"XMP-photoshop:DateCreated", "2007:03:15"},
+                       {"IPTC:TimeCreated", "(missing)"}})},
+    {"TheDefaultsGiveEveryFieldAndCopyTheDayAtNoonInItsZone", [](Options& o) { o = Options{}; }, kDropDay,
+     {{"IFD0:ModifyDate", "2007:03:15 12:00:00"},
+      {"ExifIFD:DateTimeOriginal", "2007:03:15 12:00:00"},
+      {"ExifIFD:CreateDate", "2007:03:15 12:00:00"},
+      {"ExifIFD:OffsetTime", "+01:00"},
+      {"ExifIFD:OffsetTimeOriginal", "+01:00"},
+      {"ExifIFD:OffsetTimeDigitized", "+01:00"},
+      {"XMP-xmp:ModifyDate", "2007:03:15 12:00:00+01:00"},
+      {"XMP-tiff:DateTime", "2007:03:15 12:00:00+01:00"},
+      {"XMP-exif:DateTimeOriginal", "2007:03:15 12:00:00+01:00"},
+      {"XMP-photoshop:DateCreated", "2007:03:15"},
+      {"XMP-xmp:CreateDate", "2007:03:15 12:00:00+01:00"},
+      {"XMP-exif:DateTimeDigitized", "2007:03:15 12:00:00+01:00"},
+      {"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "(missing)"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"}}},
+    {"AnExactTimeGoesIntoEveryCopyWithTheChosenZone", [](Options& o) { o = Options{}; },
+     [] {
+         StampDate d = kDropDay;
+         d.time = TimeChoice::Exact;
+         d.hour = 14;
+         d.minute = 30;
+         d.zone = -(5 * 60 + 30);
+         return d;
+     }(),
+     {{"IFD0:ModifyDate", "2007:03:15 14:30:00"},
+      {"ExifIFD:DateTimeOriginal", "2007:03:15 14:30:00"},
+      {"ExifIFD:CreateDate", "2007:03:15 14:30:00"},
+      {"ExifIFD:OffsetTime", "-05:30"},
+      {"ExifIFD:OffsetTimeOriginal", "-05:30"},
+      {"ExifIFD:OffsetTimeDigitized", "-05:30"},
+      {"XMP-xmp:ModifyDate", "2007:03:15 14:30:00-05:30"},
+      {"XMP-tiff:DateTime", "2007:03:15 14:30:00-05:30"},
+      {"XMP-exif:DateTimeOriginal", "2007:03:15 14:30:00-05:30"},
+      {"XMP-photoshop:DateCreated", "2007:03:15 14:30:00-05:30"},
+      {"XMP-xmp:CreateDate", "2007:03:15 14:30:00-05:30"},
+      {"XMP-exif:DateTimeDigitized", "2007:03:15 14:30:00-05:30"},
+      {"IPTC:DateCreated", "2007:03:15"},
+      {"IPTC:TimeCreated", "14:30:00-05:30"},
+      {"IPTC:DigitalCreationDate", "2007:03:15"},
+      {"IPTC:DigitalCreationTime", "14:30:00-05:30"}}},
     {"KeepingTheTimeOfDayKeepsEachCopysTimeAndZone", [](Options& o) { o.retain_time = true; }, kDropDay,
      {{"IFD0:ModifyDate", "2007:03:15 08:09:10"},
       {"ExifIFD:DateTimeOriginal", "2007:03:15 03:04:05"},
+      {"ExifIFD:OffsetTime", "+01:00"},
+      {"ExifIFD:OffsetTimeOriginal", "+01:00"},
       {"XMP-xmp:ModifyDate", "2007:03:15 03:04:05+02:00"},
       {"XMP-tiff:DateTime", "2007:03:15 03:04:05+02:00"},
       {"XMP-exif:DateTimeOriginal", "2007:03:15 03:04:05+02:00"},
@@ -128,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ACopyOfTheDates, ::testing::ValuesIn(kCopyCases)
 
 TEST(ACopyOfTheDates, switchedOffLeavesTheXmpAndIptcSegmentsByteForByte) {
     const Bytes before = PhotoWithCopies();
-    Options off;
+    Options off = testing::BlankTimeOptions();
     off.update_xmp_iptc = false;
     const Bytes after = Stamped(before, off);
     ASSERT_EQ(after.size(), before.size());
@@ -140,7 +194,7 @@ TEST(ACopyOfTheDates, switchedOffLeavesTheXmpAndIptcSegmentsByteForByte) {
 TEST(ACopyOfTheDates, thatCannotBeReadIsLeftAsItWasWithANoteAndThePhotoIsDatedAllTheSame) {
     const Bytes before = PhotoWithCopies("exif:DateTimeOriginal='2004-01-02' <broken");
     std::vector<int> notes;
-    const Bytes after = Stamped(before, Options{}, kDropDay, &notes);
+    const Bytes after = Stamped(before, testing::BlankTimeOptions(), kDropDay, &notes);
     EXPECT_EQ(notes, std::vector<int>{kMsgXmpUnreadable});
     testing::TempDir dir;
     testing::ExpectOnlyChanges(dir, before, after,
@@ -240,7 +294,7 @@ class AnIptcBlockOverSeveralSegments : public ::testing::TestWithParam<SpreadCas
 TEST_P(AnIptcBlockOverSeveralSegments, isRewrittenWholeAndSpreadAgain) {
     const SpreadCase& c = GetParam();
     testing::TempDir dir;
-    const Bytes after = Stamped(c.photo, Options{});
+    const Bytes after = Stamped(c.photo, testing::BlankTimeOptions());
     testing::ExpectOnlyChanges(dir, c.photo, after, c.changed, kDerived, kBlankTimeWarnings);
     const testing::ExifToolReading now = testing::ReadWithExifTool(dir / "after.jpg");
     EXPECT_EQ(now.tags.at("Photoshop:IPTCDigest"), now.tags.at("File:CurrentIPTCDigest"));
@@ -277,7 +331,7 @@ TEST(AnIptcBlockOverSeveralSegments, whoseRestDoesNotFollowIsLeftAsItWasWithANot
     run[second + 4] = 'p';
     const Bytes photo = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), run});
     std::vector<int> notes;
-    const Bytes after = Stamped(photo, Options{}, kDropDay, &notes);
+    const Bytes after = Stamped(photo, testing::BlankTimeOptions(), kDropDay, &notes);
     EXPECT_EQ(notes, std::vector<int>{kMsgIptcUnreadable});
     testing::TempDir dir;
     testing::ExpectOnlyChanges(dir, photo, after, kExifDates, kDerived, kBlankTimeWarnings);

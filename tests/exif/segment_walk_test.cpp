@@ -19,6 +19,7 @@
 #include "exif/metadata_oracle.h"
 #include "exif/new_exif_segment.h"
 #include "filesafety/photo_head.h"
+#include "support/blank_time_options.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -95,8 +96,11 @@ TEST(ASegmentWalk, findsEachMarkerSkipsStrayBytesAndStopsAtDamage) {
          "E1@6 SOS@12"},
         {"a length two short leaves the segment's last bytes stray",
          Joined({kSoi, WithLength(Segment(0xED, 20), 20), Segment(0xE1, 2), kSos}), "ED@3 E1@27 SOS@33"},
-        {"a length one long swallows the next marker's FF: its segment is stray",
-         Joined({kSoi, WithLength(Segment(0xED, 20), 23), Segment(0xE1, 2), Segment(0xE2, 2)}), "ED@3 E2@33 cut"},
+        {"a length one long swallows the next marker's FF: the code behind it is taken",
+         Joined({kSoi, WithLength(Segment(0xED, 20), 23), Segment(0xE1, 2), Segment(0xE2, 2)}), "ED@3 E1@27 E2@33 cut"},
+        {"a length one long whose next byte begins no segment: skipped to the next marker",
+         Joined({kSoi, WithLength(Segment(0xED, 20), 23), Bytes{0xFF, 0x00, 0x12}, Segment(0xE2, 2)}),
+         "ED@3 E2@30 cut"},
         {"a stuffed zero and restart markers among the stray bytes",
          Joined({kSoi, Segment(0xE0, 4), Bytes{0x12, 0xFF, 0x00, 0x34, 0xFF, 0xFF, 0xD3, 0x56, 0xFF, 0x01},
                  Segment(0xE1, 2), kSos}),
@@ -191,7 +195,8 @@ class AStampOverStrayBytes : public ::testing::TestWithParam<StrayCase> {};
 
 TEST_P(AStampOverStrayBytes, findsTheSegmentsBehindThemAndKeepsThem) {
     const StrayCase& c = GetParam();
-    JpegExifFile image(c.photo, Options{});
+    // The blank time writes in place: only the segments the walk finds change.
+    JpegExifFile image(c.photo, testing::BlankTimeOptions());
     image.UpdateDates(StampDate{2007, 3, 15});
     const Bytes& after = *image.data;
     EXPECT_EQ(image.notes, c.notes);

@@ -1,5 +1,7 @@
 #include "cli/stamp_command.h"
 
+#include "cli/check_command.h"
+
 #include <charconv>
 #include <clocale>
 #include <cstring>
@@ -71,6 +73,7 @@ constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
     "Stamp",
     "Usage: veltrin [FILE_OR_FOLDER...]\n"
     "       veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "       veltrin check FILE...\n"
     "       veltrin --help | --version\n"
     "Without a command the window opens, showing each photo named, and each photo directly inside a folder\n"
     "named, on the day it carries. 'veltrin stamp --help' lists the options of the command line.\n");
@@ -78,6 +81,7 @@ constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
 constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
     "Stamp",
     "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "       veltrin check FILE...\n"
     "       veltrin --help | --version\n"
     "This build of veltrin has no window; 'veltrin stamp --help' lists the options of the command line.\n");
 #endif
@@ -321,6 +325,7 @@ int RunStampCommand(int argc, char** argv) {
 
 std::optional<int> RunCommandLine(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "stamp") == 0) return RunStampCommand(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return RunCheckCommand(argc - 2, argv + 2);
     const bool help = argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
     const bool version = argc >= 2 && std::strcmp(argv[1], "--version") == 0;
     if (!help && !version) return std::nullopt;

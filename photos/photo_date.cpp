@@ -17,7 +17,9 @@
 #include "core/dates.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "exif/iptc_dates.h"
 #include "exif/jpeg_exif_file.h"
+#include "exif/xmp_dates.h"
 #include "filesafety/photo_head.h"
 #include "filesafety/posix_file.h"
 
@@ -62,33 +64,96 @@ std::optional<std::vector<std::uint8_t>> ReadHeadOf(const std::filesystem::path&
     }
 }
 
-}  // namespace
+// The day the photo is on: DateTimeOriginal, else the date taken of its copies, else
+// DateTime; none when none of them names a day of the calendar.
+std::optional<PhotoDate> DayFromMetadata(const JpegExifFile& image) {
+    // Each source is read only when the ones before it named no day.
+    const std::pair<std::function<std::optional<JpegExifFile::FieldDay>()>, PhotoDate::Source> sources[] = {
+        {[&] { return image.DayOf(JpegExifFile::kDateTimeOriginal); }, PhotoDate::Source::DateTimeOriginal},
+        {[&] { return image.DateTakenFromCopies(); }, PhotoDate::Source::XmpOrIptc},
+        {[&] { return image.DayOf(JpegExifFile::kDateTime); }, PhotoDate::Source::DateTime},
+    };
+    for (const auto& [read, source] : sources) {
+        const auto day = read();
+        if (day && IsCalendarDay(*day)) return PhotoDate{day->year, day->month, day->day, source};
+    }
+    return std::nullopt;
+}
 
-std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
+std::optional<PhotoDate> CalendarDayOf(int year, int month, int day, PhotoDate::Source source) {
+    const JpegExifFile::FieldDay d{year, month, day};
+    if (!IsCalendarDay(d)) return std::nullopt;
+    return PhotoDate{year, month, day, source};
+}
+
+// Every date field of the image, in the order a reader of the fields would list them.
+std::vector<DateFieldDay> FieldsOf(const JpegExifFile& image) {
+    std::vector<DateFieldDay> fields;
+    const std::pair<int, const char*> exif[] = {{JpegExifFile::kDateTime, "DateTime"},
+                                                {JpegExifFile::kDateTimeOriginal, "DateTimeOriginal"},
+                                                {JpegExifFile::kDateTimeDigitized, "DateTimeDigitized"}};
+    for (const auto& [key, name] : exif) {
+        if (!image.tagIndex.contains(key)) continue;
+        const auto day = image.DayOf(key);
+        fields.push_back({name, day ? CalendarDayOf(day->year, day->month, day->day, PhotoDate::Source::DateTime)
+                                    : std::nullopt});
+    }
+    const auto add = [&](const char* block, const std::vector<MetadataDateField>& found) {
+        for (const MetadataDateField& f : found) {
+            fields.push_back({std::string(block) + " " + f.name,
+                              f.day ? CalendarDayOf(f.day->year, f.day->month, f.day->day,
+                                                    PhotoDate::Source::XmpOrIptc)
+                                    : std::nullopt});
+        }
+    };
+    if (const auto packet = image.XmpPacket()) add("XMP", XmpDateFields(*packet));
+    if (const auto block = image.IptcBlock()) add("IPTC", IptcDateFields(*block));
+    return fields;
+}
+
+// The day the photo is on and, when asked for, every date it carries.
+std::optional<PhotoDates> ReadDates(const std::filesystem::path& path, bool everyField) {
     struct stat status {};
     std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
     if (!head) return std::nullopt;
 
+    PhotoDates dates;
+    std::optional<PhotoDate> on;
     // Any date option makes the image parse its Exif block; nothing is written.
     try {
         const JpegExifFile image(std::move(*head), Options{});
-        // Each source is read only when the ones before it named no day.
-        const std::pair<std::function<std::optional<JpegExifFile::FieldDay>()>, PhotoDate::Source> sources[] = {
-            {[&] { return image.DayOf(JpegExifFile::kDateTimeOriginal); }, PhotoDate::Source::DateTimeOriginal},
-            {[&] { return image.DateTakenFromCopies(); }, PhotoDate::Source::XmpOrIptc},
-            {[&] { return image.DayOf(JpegExifFile::kDateTime); }, PhotoDate::Source::DateTime},
-        };
-        for (const auto& [read, source] : sources) {
-            const auto day = read();
-            if (day && IsCalendarDay(*day)) return PhotoDate{day->year, day->month, day->day, source};
-        }
+        on = DayFromMetadata(image);
+        if (everyField) dates.fields = FieldsOf(image);
     } catch (const JpegExifFile::Error& error) {
         if (error.messageId == kMsgNotJpeg) return std::nullopt;
         // A damaged Exif block: the file's own time stands in for its dates.
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
-    return DayOfFileTime(status.st_mtim);
+    const std::optional<PhotoDate> fileTime = DayOfFileTime(status.st_mtim);
+    if (everyField) dates.fields.push_back({"file time", fileTime});
+    if (!on) on = fileTime;
+    if (!on) return std::nullopt;
+    dates.on = *on;
+    return dates;
+}
+
+}  // namespace
+
+std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path) {
+    const std::optional<PhotoDates> dates = ReadDates(path, false);
+    if (!dates) return std::nullopt;
+    return dates->on;
+}
+
+std::optional<PhotoDates> ReadPhotoDates(const std::filesystem::path& path) { return ReadDates(path, true); }
+
+std::vector<DateFieldDay> PhotoDates::Disagreeing() const {
+    std::vector<DateFieldDay> stale;
+    for (const DateFieldDay& f : fields) {
+        if (!f.day || f.day->year != on.year || f.day->month != on.month || f.day->day != on.day) stale.push_back(f);
+    }
+    return stale;
 }
 
 std::optional<ClockOfDay> ReadDateTimeClock(const std::filesystem::path& path) {

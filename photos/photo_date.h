@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace veltrin {
 
@@ -32,5 +34,27 @@ struct ClockOfDay {
     int second = 0;
 };
 std::optional<ClockOfDay> ReadDateTimeClock(const std::filesystem::path& path);
+
+// One of the dates a photo carries, as a photo program reading that field would take it.
+struct DateFieldDay {
+    std::string name;  // "DateTimeOriginal", "XMP exif:DateTimeOriginal", "IPTC DateCreated", "file time"
+    std::optional<PhotoDate> day;  // none: the field holds no calendar day
+};
+
+// Every date a photo carries and the day it is on (ReadPhotoDate's).
+struct PhotoDates {
+    PhotoDate on;
+    // The Exif fields (DateTime, DateTimeOriginal, DateTimeDigitized), the XMP copies and
+    // dc:date, the IPTC dates, each where the photo has it, then the file's modification
+    // time, in local time.
+    std::vector<DateFieldDay> fields;
+
+    // The fields that would show the photo on another day, or on none: another tool left
+    // them stale.
+    std::vector<DateFieldDay> Disagreeing() const;
+};
+
+// Read as ReadPhotoDate reads, from the head of the file; nothing where it gives nothing.
+std::optional<PhotoDates> ReadPhotoDates(const std::filesystem::path& path);
 
 }  // namespace veltrin

@@ -229,6 +229,51 @@ TEST_F(APhotoDate, takesTheDayOfTheModificationTimeInLocalTime) {
     EXPECT_EQ(ReadPhotoDate(photo), (PhotoDate{2011, 2, 4, Source::FileTime}));
 }
 
+TEST_F(APhotoDate, listsEveryDateThePhotoCarriesAndNamesThoseOnAnotherDay) {
+    // A camera file whose copies another tool left on other days, with one that names
+    // no day at all; exiftool writes them as such tools do. The fixture's own zone
+    // (UTC) gives its file time its day.
+    const fs::path photo = dir / "photo.jpg";
+    fs::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
+    testing::ExifTool({"-q", "-overwrite_original", "-XMP-exif:DateTimeOriginal=2001:06:09 10:00:00+02:00",
+                       "-XMP-xmp:CreateDate=2003:01:02 03:04:05", "-XMP-dc:Date=2004:05:06",
+                       "-IPTC:DateCreated=2001:06:09", "-IPTC:DigitalCreationDate=2002:02:02", photo.string()});
+    // Cameras write zeros for a date they do not know; -n lets exiftool write them too.
+    testing::ExifTool({"-q", "-n", "-overwrite_original", "-ExifIFD:CreateDate=0000:00:00 00:00:00", photo.string()});
+    SetModified(photo, kFileTime);
+    const std::optional<PhotoDates> dates = ReadPhotoDates(photo);
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->on, (PhotoDate{2001, 6, 9, Source::DateTimeOriginal}));
+    const auto listed = [](const std::vector<DateFieldDay>& fields) {
+        std::map<std::string, std::string> out;
+        for (const DateFieldDay& f : fields) {
+            out[f.name] = f.day ? std::to_string(f.day->year) + "-" + std::to_string(f.day->month) + "-" +
+                                      std::to_string(f.day->day)
+                                : "none";
+        }
+        return out;
+    };
+    EXPECT_EQ(listed(dates->fields), (std::map<std::string, std::string>{
+                                         {"DateTime", "2001-6-9"},
+                                         {"DateTimeOriginal", "2001-6-9"},
+                                         {"DateTimeDigitized", "none"},
+                                         {"XMP exif:DateTimeOriginal", "2001-6-9"},
+                                         {"XMP xmp:CreateDate", "2003-1-2"},
+                                         {"XMP dc:date", "2004-5-6"},
+                                         {"IPTC DateCreated", "2001-6-9"},
+                                         {"IPTC DigitalCreationDate", "2002-2-2"},
+                                         {"file time", "2011-2-3"},
+                                     }));
+    EXPECT_EQ(listed(dates->Disagreeing()), (std::map<std::string, std::string>{
+                                                {"DateTimeDigitized", "none"},
+                                                {"XMP xmp:CreateDate", "2003-1-2"},
+                                                {"XMP dc:date", "2004-5-6"},
+                                                {"IPTC DigitalCreationDate", "2002-2-2"},
+                                                {"file time", "2011-2-3"},
+                                            }));
+    EXPECT_EQ(ReadPhotoDates(dir / "missing.jpg"), std::nullopt);
+}
+
 // Bytes the process has read so far, through any call that reads (/proc/self/io).
 long long BytesRead() {
     std::ifstream io("/proc/self/io");

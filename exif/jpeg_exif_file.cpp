@@ -220,6 +220,8 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
                 inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(tiff + std::uint64_t{Read32(value)})});
             }
             if (tag == kDateTime && year == 0 && month == 0 && day == 0) ReadDateTime(value);
+            // 4 bytes "0231": which version of the standard the tags follow.
+            if (tag == kExifVersionTag && type == kTypeUndefined && elements == 4 && !exifVersion_) exifVersion_ = value;
             if (IsDateTag(tag) || IsOffsetTag(tag)) {
                 // Whatever the old value looks like, the new date replaces it, as other
                 // writers do; only a field that is no text is left alone.

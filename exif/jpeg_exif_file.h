@@ -152,6 +152,7 @@ private:
     std::optional<std::pair<std::size_t, std::size_t>> ValueWriteRange(int key, std::size_t most) const;
     struct ValueWrite;
     struct NewEntry;
+    std::optional<ValueWrite> VersionForZones() const;
     void CheckWrites(const std::vector<ValueWrite>& writes) const;
     StampDate FileDate(const StampDate& date) const;
     struct Insertion;
@@ -172,6 +173,7 @@ private:
     std::uint64_t entriesWalked_ = 0;           // directory entries met so far, to refuse overlapping directories
     std::vector<OffsetFixup> inlineOffsets_;    // 4-byte values that are offsets: sub-directory pointers, thumbnail
     std::optional<std::size_t> exifPointerField_;  // the value of the Exif IFD pointer that tagIndex records
+    std::optional<std::size_t> exifVersion_;    // the 4 digits of the first ExifVersion met
     bool brokenExifPointer_ = false;            // an Exif IFD pointer that is no single LONG: none can be added
     std::set<std::size_t> walked_;              // the directories met, to refuse a loop
     std::vector<std::pair<std::size_t, std::size_t>> structure_;  // [begin, end) of the header and each directory

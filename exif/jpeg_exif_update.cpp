@@ -149,6 +149,20 @@ bool JpegExifFile::HoldsZone(int offsetKey) const {
            digit(v + 4) && digit(v + 5);
 }
 
+std::optional<JpegExifFile::ValueWrite> JpegExifFile::VersionForZones() const {
+    // The zone fields came with version 2.31 of the standard: a file that declares an
+    // older one and gains them declares 2.31, so that its readers and validators
+    // expect them. A later version stays as it is.
+    if (!exifVersion_) return std::nullopt;
+    const auto version = ByteReader(*data, bigEndian).bytes(*exifVersion_, 4);
+    constexpr std::array<std::uint8_t, 4> kZonesVersion = {'0', '2', '3', '1'};
+    if (!std::ranges::all_of(version, [](std::uint8_t c) { return c >= '0' && c <= '9'; }) ||
+        std::ranges::lexicographical_compare(kZonesVersion, version) || std::ranges::equal(kZonesVersion, version)) {
+        return std::nullopt;
+    }
+    return ValueWrite{*exifVersion_, {kZonesVersion.begin(), kZonesVersion.end()}};
+}
+
 std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime) const {
     const std::optional<ClockTime> time = TimeFor(date, ownTime);
     // Fields that would not fit their places are held to the widest value that
@@ -247,7 +261,20 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
             if (!entries.empty()) plan = PlanInsertion(entries);
         }
     }
+    const auto isZone = [](std::uint32_t tag) {
+        return std::ranges::any_of(kDateFields, [&](const DateField& f) { return f.offsetKey == static_cast<int>(tag); });
+    };
+    const bool zonesAdded = plan && std::ranges::any_of(plan->added, [&](const NewEntry& e) { return isZone(e.tag); });
+    const bool zonesRewritten = std::ranges::any_of(kDateFields, [&](const DateField& f) {
+        const auto range = ValueWriteRange(f.offsetKey, kZoneSize);
+        return range && std::ranges::any_of(writes, [&](const ValueWrite& w) { return w.begin == range->first; });
+    });
     CheckWrites(writes);
+    // The version's 4 bytes stand in its own directory entry, where no check of values
+    // against directories could let them pass.
+    if (zonesAdded || zonesRewritten) {
+        if (auto version = VersionForZones()) writes.push_back(std::move(*version));
+    }
     ByteWriter put(*data, bigEndian);
     for (const ValueWrite& w : writes) put.bytes(w.begin, w.bytes);
     if (plan) InsertEntries(*plan);

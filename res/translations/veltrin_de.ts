@@ -2,6 +2,35 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Check</name>
+    <message>
+        <source>Usage: veltrin check FILE...
+Say whether the dates each photo carries (its Exif fields, their XMP and IPTC copies, its file time)
+agree on the day it is on, and name each one that does not. Nothing is written.
+Exit status: 0 when every photo&apos;s dates agree, 1 when any do not or a file cannot be read,
+2 for a usage error.
+</source>
+        <translation>Aufruf: veltrin check DATEI...
+Sagt, ob die Daten, die jedes Foto trägt (seine Exif-Felder, deren XMP- und IPTC-Kopien, seine Dateizeit),
+auf den Tag passen, an dem es steht, und nennt jedes, das es nicht tut. Nichts wird geschrieben.
+Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder eine Datei nicht gelesen werden kann,
+2 bei einem falschen Aufruf.
+</translation>
+    </message>
+    <message>
+        <source>%s: every date says %s</source>
+        <translation>%s: jedes Datum sagt %s</translation>
+    </message>
+    <message>
+        <source>%s: %s says %s, not %s</source>
+        <translation>%s: %s sagt %s, nicht %s</translation>
+    </message>
+    <message>
+        <source>%s: %s holds no day, not %s</source>
+        <translation>%s: %s enthält keinen Tag, nicht %s</translation>
+    </message>
+</context>
+<context>
     <name>HelpPage</name>
     <message>
         <source>on</source>
@@ -312,16 +341,6 @@ wurde, 1, wenn eine nicht aktualisiert wurde, 2 bei einem falschen Aufruf.
 </translation>
     </message>
     <message>
-        <source>Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...
-       veltrin --help | --version
-This build of veltrin has no window; &apos;veltrin stamp --help&apos; lists the options of the command line.
-</source>
-        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
-        veltrin --help | --version
-Diese Fassung von veltrin wurde ohne Fenster gebaut; „veltrin stamp --help“ nennt die Optionen der Befehlszeile.
-</translation>
-    </message>
-    <message>
         <source>%s needs a value</source>
         <translation>%s braucht einen Wert</translation>
     </message>
@@ -366,18 +385,42 @@ Diese Fassung von veltrin wurde ohne Fenster gebaut; „veltrin stamp --help“ 
         <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen.</translation>
     </message>
     <message>
+        <source>the zone of the time written, in OffsetTime* and the XMP and
+IPTC copies (default: the local zone on that day)</source>
+        <translation>die Zeitzone der geschriebenen Uhrzeit, in OffsetTime* und den
+XMP- und IPTC-Kopien (sonst: die örtliche Zeitzone an diesem Tag)</translation>
+    </message>
+    <message>
         <source>Usage: veltrin [FILE_OR_FOLDER...]
        veltrin stamp --date YYYY-MM-DD [options] FILE...
+       veltrin check FILE...
        veltrin --help | --version
 Without a command the window opens, showing each photo named, and each photo directly inside a folder
 named, on the day it carries. &apos;veltrin stamp --help&apos; lists the options of the command line.
 </source>
         <translation>Aufruf: veltrin [DATEI_ODER_ORDNER...]
         veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        veltrin check DATEI...
         veltrin --help | --version
 Ohne Befehl öffnet sich das Fenster und zeigt jedes genannte Foto und jedes Foto direkt in einem
 genannten Ordner an dem Tag, den es trägt. „veltrin stamp --help“ nennt die Optionen der Befehlszeile.
 </translation>
+    </message>
+    <message>
+        <source>Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...
+       veltrin check FILE...
+       veltrin --help | --version
+This build of veltrin has no window; &apos;veltrin stamp --help&apos; lists the options of the command line.
+</source>
+        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        veltrin check DATEI...
+        veltrin --help | --version
+Diese Fassung von veltrin wurde ohne Fenster gebaut; „veltrin stamp --help“ nennt die Optionen der Befehlszeile.
+</translation>
+    </message>
+    <message>
+        <source>&apos;%s&apos; is not a zone from -12:00 to +14:00 such as +01:00</source>
+        <translation>„%s“ ist keine Zeitzone von -12:00 bis +14:00 wie +01:00</translation>
     </message>
 </context>
 <context>
@@ -427,10 +470,6 @@ genannten Ordner an dem Tag, den es trägt. „veltrin stamp --help“ nennt die
         <translation>DateTimeOriginal anlegen, wo es fehlt</translation>
     </message>
     <message>
-        <source>Creates the DateTimeOriginal field in photos that lack it, as scans often do. It can be chosen only while “update DATETIME_ORIGINAL” is on.</source>
-        <translation>Legt das Feld DateTimeOriginal in Fotos an, denen es fehlt, wie so oft bei Scans. Wählbar nur, solange „DATETIME_ORIGINAL aktualisieren“ eingeschaltet ist.</translation>
-    </message>
-    <message>
         <source>update DATETIME_DIGITIZED</source>
         <translation>DATETIME_DIGITIZED aktualisieren</translation>
     </message>
@@ -441,10 +480,6 @@ genannten Ordner an dem Tag, den es trägt. „veltrin stamp --help“ nennt die
     <message>
         <source>write DateTimeDigitized</source>
         <translation>DateTimeDigitized schreiben</translation>
-    </message>
-    <message>
-        <source>Writes the day into the DateTimeDigitized field, the date the picture was stored or scanned.</source>
-        <translation>Schreibt den Tag in das Feld DateTimeDigitized, das Datum, an dem das Bild gespeichert oder gescannt wurde.</translation>
     </message>
     <message>
         <source>update file&apos;s TIMESTAMP</source>
@@ -505,10 +540,6 @@ behalten</translation>
 schon enthält</translation>
     </message>
     <message>
-        <source>Keeps the time of day the photo already records and changes only the date. Off: the date is written without a time of day.</source>
-        <translation>Behält die Uhrzeit, die das Foto schon enthält, und ändert nur das Datum. Aus: Das Datum wird ohne Uhrzeit geschrieben.</translation>
-    </message>
-    <message>
         <source>Write 12:00:00 for an unknown time</source>
         <translation>12:00:00 bei unbekannter Uhrzeit schreiben</translation>
     </message>
@@ -522,10 +553,6 @@ most photo programs ignore a date whose time is blank</source>
         <translation>12:00:00 schreiben, wo die Uhrzeit unbekannt ist,
 weil die meisten Fotoprogramme ein Datum mit
 leerer Uhrzeit übergehen</translation>
-    </message>
-    <message>
-        <source>Where there is no time of day to write, writes 12:00:00 instead of leaving the time blank. Turn it on if you use other photo programs: most of them reject a date with a blank time and fall back to the file&apos;s time or to no date at all.</source>
-        <translation>Schreibt 12:00:00, wo es keine Uhrzeit zu schreiben gibt, statt die Uhrzeit leer zu lassen. Schalten Sie es ein, wenn Sie andere Fotoprogramme verwenden: Die meisten verwerfen ein Datum mit leerer Uhrzeit und greifen auf die Zeit der Datei oder auf gar kein Datum zurück.</translation>
     </message>
     <message>
         <source>update XMP and IPTC dates</source>
@@ -543,6 +570,22 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>Gives the copies that XMP and IPTC keep of the chosen date fields the same day, where the photo has them (photo libraries and editors often read those first). Nothing is added where the photo has none. Off: only the Exif fields change.</source>
         <translation>Gibt den Kopien der gewählten Datumsfelder, die XMP und IPTC führen, denselben Tag, wo das Foto sie hat (Fotoverwaltungen und Bildbearbeitungen lesen oft diese zuerst). Wo das Foto keine hat, wird nichts hinzugefügt. Aus: Nur die Exif-Felder ändern sich.</translation>
+    </message>
+    <message>
+        <source>Creates the DateTimeOriginal field in photos that lack it, as scans often do: it is the date most photo programs file a photo under. On by default. It can be chosen only while “update DATETIME_ORIGINAL” is on.</source>
+        <translation>Legt das Feld DateTimeOriginal in Fotos an, denen es fehlt, wie so oft bei Scans: Nach diesem Datum ordnen die meisten Fotoprogramme ein Foto ein. Zu Beginn eingeschaltet. Wählbar nur, solange „DATETIME_ORIGINAL aktualisieren“ eingeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>Writes the day into the DateTimeDigitized field, the date the picture was stored or scanned. On by default: several photo programs file a photo under this date when it is far from DateTimeOriginal, or when a scan has no other. Turn it off to keep a scan&apos;s scanning day.</source>
+        <translation>Schreibt den Tag in das Feld DateTimeDigitized, das Datum, an dem das Bild gespeichert oder gescannt wurde. Zu Beginn eingeschaltet: Mehrere Fotoprogramme ordnen ein Foto nach diesem Datum ein, wenn es weit von DateTimeOriginal entfernt ist oder ein Scan kein anderes hat. Schalten Sie es aus, um den Scantag eines Scans zu behalten.</translation>
+    </message>
+    <message>
+        <source>Keeps the time of day the photo already records and changes only the date. Off: the date is written with 12:00:00, or without a time of day when “Write 12:00:00 for an unknown time” is off.</source>
+        <translation>Behält die Uhrzeit, die das Foto schon enthält, und ändert nur das Datum. Aus: Das Datum wird mit 12:00:00 geschrieben, oder ohne Uhrzeit, wenn „12:00:00 bei unbekannter Uhrzeit schreiben“ ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>Where there is no time of day to write, writes 12:00:00 instead of leaving the time blank. On by default, because most photo programs reject a date with a blank time and fall back to another date field (often the old day), to the file&apos;s time or to no date at all. Off: the Exif fields get a blank time, as the Exif standard allows for an unknown time.</source>
+        <translation>Schreibt 12:00:00, wo es keine Uhrzeit zu schreiben gibt, statt die Uhrzeit leer zu lassen. Zu Beginn eingeschaltet, denn die meisten Fotoprogramme verwerfen ein Datum mit leerer Uhrzeit und greifen auf ein anderes Datumsfeld (oft den alten Tag), auf die Zeit der Datei oder auf gar kein Datum zurück. Aus: Die Exif-Felder bekommen eine leere Uhrzeit, wie der Exif-Standard sie für eine unbekannte Uhrzeit erlaubt.</translation>
     </message>
 </context>
 <context>

@@ -142,7 +142,9 @@ protected:
         const std::string newDate = timeWritten ? kNewDateAtNoon : kNewDate;
         const testing::ScopedTimeZone berlin(kBerlin);
         const Bytes before = testing::ReadBytes(photo);
-        const std::vector<Tag> tagsBefore = ReadTags(photo);
+        // exiftool's checks of the standard are tags too: a new warning is a change.
+        const std::vector<std::string> validated = {"-validate", "-warning", "-all"};
+        const std::vector<Tag> tagsBefore = ReadTags(photo, validated);
         const StampResult result = Stamp(photo, options);
         ASSERT_TRUE(result.updated) << result.failure.Text();
         EXPECT_EQ(result.fileTimeOnly, expected == Outcome::FileTimeOnly);
@@ -162,7 +164,7 @@ protected:
         const bool dateTime = newSegment || options.update_datetime;
         const bool original = newSegment || options.update_datetime_original;
         const bool digitized = !newSegment && options.update_datetime_digitized;
-        const std::vector<Tag> tagsAfter = ReadTags(photo);
+        const std::vector<Tag> tagsAfter = ReadTags(photo, validated);
         const bool hadDateTime = ValueOf(tagsBefore, "IFD0", "ModifyDate").has_value();
         const bool hasOriginal = newSegment || (original && (options.insert_datetime_original ||
                                                              ValueOf(tagsBefore, "ExifIFD", "DateTimeOriginal")));
@@ -211,10 +213,22 @@ protected:
             return (dateTime && t.group == "IFD0" && t.name == "ModifyDate") ||
                    (original && t.group == "ExifIFD" && t.name == "DateTimeOriginal") ||
                    (digitized && t.group == "ExifIFD" && t.name == "CreateDate") ||
-                   (t.group == "ExifIFD" && t.name.starts_with("OffsetTime")) || isCopy(t);
+                   (t.group == "ExifIFD" && t.name.starts_with("OffsetTime")) ||
+                   // The zones came with version 2.31 of the standard, which a file that
+                   // gains them declares.
+                   (timeWritten && t.group == "ExifIFD" && t.name == "ExifVersion") || isCopy(t);
         };
-        EXPECT_EQ(Comparable(tagsAfter, [&](const Tag& t) { return written(t) || (newSegment && IsNewSegmentTag(t)); }),
-                  Comparable(tagsBefore, written));
+        // A date written with a blank time, as Exif allows it, is one exiftool warns of.
+        const auto blankTimeWarning = [&](const Tag& t) {
+            return !timeWritten && t.group == "ExifTool" &&
+                   (t.name == "Validate" ||
+                    (t.name == "Warning" && t.value.starts_with("[minor] Invalid date/time format for EXIF:")));
+        };
+        EXPECT_EQ(Comparable(tagsAfter,
+                             [&](const Tag& t) {
+                                 return written(t) || blankTimeWarning(t) || (newSegment && IsNewSegmentTag(t));
+                             }),
+                  Comparable(tagsBefore, [&](const Tag& t) { return written(t) || blankTimeWarning(t); }));
     }
 };
 

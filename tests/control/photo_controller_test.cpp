@@ -171,17 +171,28 @@ TEST_F(ADropBatch, saysOnceThatNothingIsToBeDoneWhenNoDateFieldIsChosen) {
 }
 
 TEST_F(ADropBatch, writesTheTimeChosenInTheDialogOrNoneWhenItIsUnknown) {
-    const auto exact = Copy("canon-ixus.jpg", "exact.jpg"), unknown = Copy("canon-ixus.jpg", "unknown.jpg");
+    const auto exact = Copy("canon-ixus.jpg", "exact.jpg"), unknown = Copy("canon-ixus.jpg", "unknown.jpg"),
+               noon = Copy("canon-ixus.jpg", "noon.jpg");
+    // An unknown time is written blank only with noon for it switched off, as the
+    // defaults no longer have it.
+    settings_.noon_for_unknown_time = false;
     ASSERT_TRUE(recorded_.controller.SetExactTime({2007, 3, 15}, exact, ChosenTime{true, 8, 30, 5}));
     ASSERT_TRUE(recorded_.Wait());
     ASSERT_TRUE(recorded_.controller.SetExactTime({2007, 3, 15}, unknown, ChosenTime{false, 8, 30, 5}));
     ASSERT_TRUE(recorded_.Wait());
-    const JpegExifFile dated(ReadBytes(exact), Options{}), blank(ReadBytes(unknown), Options{});
+    settings_.noon_for_unknown_time = true;
+    ASSERT_TRUE(recorded_.controller.SetExactTime({2007, 3, 15}, noon, ChosenTime{false, 8, 30, 5}));
+    ASSERT_TRUE(recorded_.Wait());
+    const JpegExifFile dated(ReadBytes(exact), Options{}), blank(ReadBytes(unknown), Options{}),
+        atNoon(ReadBytes(noon), Options{});
     EXPECT_TRUE(dated.timeKnown);
     EXPECT_EQ(std::to_string(dated.hour) + ":" + std::to_string(dated.minute) + ":" + std::to_string(dated.second),
               "8:30:5");
     EXPECT_FALSE(blank.timeKnown);
-    EXPECT_EQ(recorded_.retired, (std::vector<int>{kHintDrop, kHintExactTime, kHintDrop, kHintExactTime}));
+    EXPECT_TRUE(atNoon.timeKnown);
+    EXPECT_EQ(std::to_string(atNoon.hour) + ":" + std::to_string(atNoon.minute), "12:0");
+    EXPECT_EQ(recorded_.retired,
+              (std::vector<int>{kHintDrop, kHintExactTime, kHintDrop, kHintExactTime, kHintDrop, kHintExactTime}));
 }
 
 TEST_F(ADropBatch, givesTheFileTheTimeChosenInTheDialogOrByTheNoonSwitchAsTheExifGetsIt) {

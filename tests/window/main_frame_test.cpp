@@ -393,10 +393,11 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
         EXPECT_FALSE(action->statusTip().isEmpty()) << text.toStdString() << " has a prompt";
     }
 
+    // Noon is on by default: choosing it turns it off.
     items["update DATETIME"]->trigger();
     items["Write 12:00:00 for an unknown time"]->trigger();
     EXPECT_FALSE(settings_.update_datetime);
-    EXPECT_TRUE(settings_.noon_for_unknown_time);
+    EXPECT_FALSE(settings_.noon_for_unknown_time);
     std::unique_ptr<QMenu> again(frame.BuildOptionsMenu());
     for (QAction* a : again->actions()) {
         if (a->text() == "update DATETIME") {

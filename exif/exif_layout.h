@@ -15,6 +15,7 @@ inline constexpr std::array<std::uint8_t, 6> kExifIdentifier = {'E', 'x', 'i', '
 inline constexpr std::array<std::uint64_t, 13> kTypeSize = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
 
 inline constexpr std::uint32_t kTypeAscii = 2;
+inline constexpr std::uint32_t kTypeShort = 3;
 inline constexpr std::uint32_t kTypeLong = 4;
 inline constexpr std::uint32_t kTypeUndefined = 7;
 

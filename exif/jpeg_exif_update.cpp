@@ -37,8 +37,9 @@ struct JpegExifFile::ValueWrite {
 struct JpegExifFile::NewEntry {
     std::uint32_t tag = 0;
     std::uint32_t type = kTypeAscii;
-    std::vector<std::uint8_t> value;  // count = its size: every type used here has 1-byte elements
+    std::vector<std::uint8_t> value;  // in the file's byte order
 
+    std::uint32_t Count() const { return static_cast<std::uint32_t>(value.size() / kTypeSize[type]); }
     bool Inline() const { return value.size() <= 4; }
     // Bytes it takes behind the directory: values start on a word boundary.
     std::uint32_t OutOfLine() const { return Inline() ? 0 : static_cast<std::uint32_t>(value.size() + value.size() % 2); }
@@ -324,7 +325,28 @@ JpegExifFile::Insertion JpegExifFile::PlanInsertion(std::vector<NewEntry> entrie
     const auto exifIfd = tagIndex.find(kExifIfdPointer);
     plan.newExifIfd = exifIfd == tagIndex.end() || !exifIfd->second.value || !exifPointerField_;
     plan.directory = plan.newExifIfd ? tagIndex.at(kExifSegment).entry : *exifIfd->second.value;
-    if (plan.newExifIfd) entries.push_back({kExifVersionTag, kTypeUndefined, {kExifVersion.begin(), kExifVersion.end()}});
+    if (plan.newExifIfd) {
+        // An Exif IFD brings the tags the standard requires of one, as a new segment's
+        // does, with what the file's other segments say of the picture.
+        const PictureFacts facts = ReadPictureFacts(*data);
+        const auto number = [&](std::uint32_t value, std::size_t width) {
+            std::vector<std::uint8_t> bytes(width);
+            ByteWriter put(bytes, bigEndian);
+            if (width == 2) {
+                put.u16(0, value);
+            } else {
+                put.u32(0, value);
+            }
+            return bytes;
+        };
+        entries.push_back({kExifVersionTag, kTypeUndefined, {kExifVersion.begin(), kExifVersion.end()}});
+        entries.push_back({0x9101, kTypeUndefined, {1, 2, 3, 0}});          // ComponentsConfiguration: Y Cb Cr
+        entries.push_back({0xA000, kTypeUndefined, {'0', '1', '0', '0'}});  // FlashpixVersion
+        // ColorSpace: sRGB, or uncalibrated where an embedded profile says otherwise.
+        entries.push_back({0xA001, kTypeShort, number(facts.iccProfile ? 0xFFFF : 1, 2)});
+        entries.push_back({0xA002, kTypeLong, number(facts.width, 4)});   // PixelXDimension
+        entries.push_back({0xA003, kTypeLong, number(facts.height, 4)});  // PixelYDimension
+    }
     std::ranges::sort(entries, {}, &NewEntry::tag);
     plan.added = std::move(entries);
 
@@ -391,7 +413,7 @@ void JpegExifFile::InsertEntries(const Insertion& plan) {
     std::size_t next = 0;  // of plan.added
     std::size_t at = directory + 2;
     const auto putNew = [&](const NewEntry& e) {
-        const auto count = static_cast<std::uint32_t>(e.value.size());
+        const std::uint32_t count = e.Count();
         if (e.Inline()) {
             PutEntry(put, at, e.tag, e.type, count, 0);
             put.bytes(at + 8, e.value);

@@ -11,7 +11,6 @@ namespace veltrin {
 
 namespace {
 
-constexpr std::uint32_t kTypeShort = 3;
 constexpr std::uint32_t kTypeRational = 5;
 
 // The segment, offsets on the left counting from its first byte; TIFF offsets inside

@@ -436,14 +436,17 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
         EXPECT_EQ(testing::Text(after, 0, segmentEnd), testing::Text(expected, 0, segmentEnd));
     } else {
         // IFD0 gets the pointer in tag order, before the GPS pointer; the new Exif
-        // IFD holds its version and the date.
+        // IFD holds its version, the date, and the other tags the standard requires of
+        // an Exif IFD (so that exiftool's check of the standard finds none missing).
         const auto ifd0 = Entries(after, again.tagIndex.at(225).entry, c.bigEndian);
         ASSERT_EQ(ifd0.size(), 4u);
         EXPECT_EQ(ifd0[2].first, 0x8769u);
         EXPECT_EQ(ifd0[3].first, 0x8825u);
-        ASSERT_EQ(newExif.size(), 2u);
-        EXPECT_EQ(newExif[0].first, 0x9000u);
+        std::vector<std::uint32_t> tags;
+        for (const auto& e : newExif) tags.push_back(e.first);
+        EXPECT_EQ(tags, (std::vector<std::uint32_t>{0x9000, 0x9003, 0x9101, 0xA000, 0xA001, 0xA002, 0xA003}));
         EXPECT_EQ(newExif[0].second.substr(8), "0232");
+        EXPECT_EQ(newExif[2].second.substr(8), std::string("\x01\x02\x03\x00", 4));
     }
 
     // Every offset the walk meets leads to the same bytes as before, and the

@@ -190,6 +190,28 @@ def check_blank(raw, name, found):
     return problems
 
 
+def warnings(folder, names):
+    """exiftool's warnings for each photo, its check of the standard (-validate) among them."""
+    p = subprocess.run(["exiftool", "-a", "-s", "-validate", "-warning"] + [os.path.join(folder, n) for n in names],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    found, current = {}, None
+    for line in p.stdout.splitlines():
+        if line.startswith("======== "):
+            current = os.path.basename(line[9:])
+            found[current] = set()
+        elif current and line.startswith("Warning"):
+            found[current].add(line.split(":", 1)[1].strip())
+    if len(names) == 1:  # exiftool names no file when given one
+        found = {names[0]: {l.split(":", 1)[1].strip() for l in p.stdout.splitlines() if l.startswith("Warning")}}
+    return found
+
+
+def new_warnings(before, folder, names):
+    after = warnings(folder, names)
+    return ["%s: exiftool -validate warns anew: %s" % (n, w)
+            for n in names for w in sorted(after.get(n, set()) - before.get(n, set()))]
+
+
 def cell(answer, with_time):
     if answer.when is not None:
         text = answer.when.strftime("%Y-%m-%d %H:%M:%S" if with_time else "%Y-%m-%d")
@@ -264,6 +286,7 @@ def main(argv):
         made = os.path.join(top, "made")
         names = make_photos(camera, made)
         problems = run_round("before", made, names, readers, check_before)
+        warned = warnings(made, names)
 
         for title, extra, check, with_time in (
                 ("default", [], check_default, False),
@@ -277,6 +300,12 @@ def main(argv):
                 print("\n".join(failed))
                 continue
             problems += run_round(title, folder, names, readers, check, with_time)
+            # What the stamp wrote passes exiftool's check of the standard as the photo
+            # did before; a blank time is one exiftool warns of, as the help page says.
+            if check is not check_blank:
+                validated = new_warnings(warned, folder, names)
+                print("\n".join(validated) if validated else "-- exiftool -validate: nothing new")
+                problems += validated
     finally:
         if os.environ.get("VELTRIN_ORACLE_KEEP"):
             print("photos kept in %s" % top)

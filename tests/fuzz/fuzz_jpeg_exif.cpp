@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "exif/iptc_dates.h"
 #include "exif/jpeg_exif_file.h"
+#include "exif/xmp_dates.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 2) return 0;
@@ -27,11 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     date.hour = 23;
     date.minute = 59;
     date.second = 58;
+    // The top bit of the second byte picks a zone of its own over the local one.
+    if (bytes[1] & 0x80) date.zone = -(9 * 60 + 30);
 
     std::vector<std::uint8_t> data(bytes, bytes + size);
     std::optional<std::vector<std::uint8_t>> written;
     try {
         veltrin::JpegExifFile image(std::move(data), options);
+        // The dates a check lists are read from the same untrusted blocks.
+        if (const auto packet = image.XmpPacket()) veltrin::XmpDateFields(*packet);
+        if (const auto block = image.IptcBlock()) veltrin::IptcDateFields(*block);
         if (image.UpdateDates(date) == veltrin::JpegExifFile::DateUpdate::DatesWritten) written = image.data;
     } catch (const veltrin::JpegExifFile::Error&) {
         return 0;

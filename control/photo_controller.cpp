@@ -77,10 +77,9 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
         [this, job, undo, before = std::move(before)](BatchRunner::Control& control) {
             if (undo) undo->Begin();
             std::size_t index = 0;
-            DateStampBatch(*job, control, [&](FileOutcome outcome, QImage thumbnail) {
-                control.Post([this, day = job->day, outcome = std::move(outcome), thumbnail = std::move(thumbnail),
-                              was = before[index]]() mutable {
-                    FileStamped(day, std::move(outcome), std::move(thumbnail), was);
+            DateStampBatch(*job, control, [&](StampedPhoto stamped) {
+                control.Post([this, day = job->day, stamped = std::move(stamped), was = before[index]]() mutable {
+                    FileStamped(day, std::move(stamped), was);
                 });
                 ++index;
             });
@@ -88,15 +87,15 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
         [this, hint] { StampBatchEnded(hint); });
 }
 
-void PhotoController::FileStamped(const CalendarDay& day, FileOutcome outcome, QImage thumbnail,
-                                  std::optional<CalendarDay> before) {
-    // A photo that could not be dated stays where it was, with its file.
+void PhotoController::FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before) {
+    // A photo that could not be dated stays where it was, with its file and its dates.
+    const FileOutcome& outcome = stamped.outcome;
     if (outcome.Saved()) {
-        context_.store.PlacePhoto(day, outcome.path, std::move(thumbnail));
+        context_.store.PlacePhoto(day, outcome.path, std::move(stamped.thumbnail), std::move(stamped.dates));
         if (undo_) undo_->Updated(outcome.path, before);
         emit photosChanged();
     }
-    report_.push_back(std::move(outcome));
+    report_.push_back(std::move(stamped.outcome));
 }
 
 void PhotoController::StampBatchEnded(int hint) {
@@ -152,7 +151,10 @@ bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named
                 [&](std::size_t i, std::optional<PhotoToShow> shown) {
                     control.Post([this, opened, path = photos[i], shown = std::move(shown)]() mutable {
                         opened->Count(shown ? std::optional(shown->day) : std::nullopt);
-                        if (shown) context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail));
+                        if (shown) {
+                            context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail),
+                                                      std::move(shown->dates));
+                        }
                     });
                     control.Advance();
                 },
@@ -181,7 +183,7 @@ bool PhotoController::UndoLastDrop() {
         [this, outcome, restored] {
             for (BatchUndo::Restored& back : *restored) {
                 if (back.day) {
-                    context_.store.PlacePhoto(*back.day, back.photo, std::move(back.thumbnail));
+                    context_.store.PlacePhoto(*back.day, back.photo, std::move(back.thumbnail), std::move(back.dates));
                 } else {
                     context_.store.RemovePhoto(back.photo);
                 }

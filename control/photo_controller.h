@@ -107,8 +107,7 @@ signals:
 private:
     bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
                        std::optional<ChosenTime> time, int hint);
-    void FileStamped(const CalendarDay& day, FileOutcome outcome, QImage thumbnail,
-                     std::optional<CalendarDay> before);
+    void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before);
     void StampBatchEnded(int hint);
     void SetCanUndo(bool can);
     void SetReport(std::vector<ReportLine> lines);

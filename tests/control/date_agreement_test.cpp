@@ -1,5 +1,6 @@
 // Whether a photo's date fields agree, as the controller reads it wherever it places a
-// photo, on camera files that exiftool left with stale copies of their dates.
+// photo, and "Make its dates agree" carried out and undone, on camera files that
+// exiftool left with stale copies of their dates.
 #include "control/photo_controller.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/switches.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "photos/photo_date.h"
@@ -30,6 +32,15 @@ std::vector<std::string> Names(const std::vector<DateFieldDay>& fields) {
     std::vector<std::string> names;
     for (const DateFieldDay& f : fields) names.push_back(f.name);
     return names;
+}
+
+// Every switch, as "key=value", so that a change to any of them shows.
+std::vector<std::string> SwitchValues(const Options& o) {
+    std::vector<std::string> all;
+    for (const SwitchRow& row : Switches()) {
+        all.push_back(std::string(row.iniKey) + "=" + (o.*row.member ? "1" : "0"));
+    }
+    return all;
 }
 
 class APhotosDates : public ::testing::Test {
@@ -113,6 +124,79 @@ TEST_F(APhotosDates, areReadWheneverThePhotoIsPlacedAndHeldAgainstItsDay) {
         ASSERT_TRUE(recorded_.Wait());
         EXPECT_EQ(Disagreeing(photo), (std::vector<std::string>{"XMP xmp:CreateDate", "IPTC DateCreated", "file time"}))
             << "as the undo gave it back";
+    }
+}
+
+TEST_F(APhotosDates, madeToAgreeGetItsDayInEveryFieldWithEachTimeKeptWhateverTheSwitchesAndAreUndoneByteForByte) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> switches;
+    };
+    const Case cases[] = {
+        {"the defaults, backups kept", [](Settings&) {}},
+        {"every date switch off, no backups", [](Settings& s) {
+             s.update_datetime = s.update_datetime_original = s.update_datetime_digitized = false;
+             s.update_file_timestamp = s.update_xmp_iptc = s.retain_time = s.backup = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_ = Settings{};
+        c.switches(settings_);
+        const std::vector<std::string> switchesBefore = SwitchValues(settings_);
+        const auto photo = StalePhoto(std::string(c.name) + ".jpg");
+        Show({photo});
+        ASSERT_TRUE(store_.DatesDisagree(photo));
+        const auto bytesBefore = ReadBytes(photo);
+        const auto timeBefore = std::filesystem::last_write_time(photo);
+
+        ASSERT_TRUE(recorded_.controller.MakeDatesAgree({2001, 6, 9}, photo));
+        ASSERT_TRUE(recorded_.Wait());
+        EXPECT_EQ(recorded_.lines.back(), "1 file(s) updated.");
+        ASSERT_EQ(recorded_.controller.ReportLines().size(), 1u);
+
+        // What `veltrin check` reads, and what exiftool reads.
+        const std::optional<PhotoDates> dates = ReadPhotoDates(photo);
+        ASSERT_TRUE(dates);
+        EXPECT_EQ((std::vector{dates->on.year, dates->on.month, dates->on.day}), (std::vector{2001, 6, 9}));
+        EXPECT_EQ(Names(dates->Disagreeing()), std::vector<std::string>{});
+        const auto tags = testing::ReadTags(photo, {"-time:all"});
+        struct Expected {
+            const char* group;
+            const char* name;
+            const char* starts;  // the day, and the time of day the field had
+        };
+        const Expected expected[] = {
+            {"IFD0", "ModifyDate", "2001:06:09 15:17:32"},
+            {"ExifIFD", "DateTimeOriginal", "2001:06:09 15:17:32"},
+            {"ExifIFD", "CreateDate", "2001:06:09 15:17:32"},
+            {"XMP-exif", "DateTimeOriginal", "2001:06:09 15:17:32"},
+            {"XMP-xmp", "CreateDate", "2001:06:09 10:00:00"},
+            {"IPTC", "DateCreated", "2001:06:09"},
+            {"IPTC", "TimeCreated", "08:09:10"},
+            {"System", "FileModifyDate", "2001:06:09 15:17:32"},
+        };
+        for (const Expected& e : expected) {
+            const std::optional<std::string> read = testing::ValueOf(tags, e.group, e.name);
+            ASSERT_TRUE(read) << e.group << ":" << e.name;
+            EXPECT_TRUE(read->starts_with(e.starts)) << e.group << ":" << e.name << " = " << *read;
+        }
+        // The window's view of it: on its day, without the mark.
+        ASSERT_NE(store_.FindDayOfPhoto(photo), nullptr);
+        EXPECT_EQ(store_.FindDayOfPhoto(photo)->day, 9);
+        EXPECT_FALSE(store_.DatesDisagree(photo));
+        EXPECT_EQ(SwitchValues(settings_), switchesBefore) << "the user's switches are left as they were";
+        std::filesystem::path backup = photo;
+        backup += ".1";
+        EXPECT_EQ(std::filesystem::exists(backup), settings_.backup);
+
+        ASSERT_TRUE(recorded_.controller.CanUndo());
+        ASSERT_TRUE(recorded_.controller.UndoLastDrop());
+        ASSERT_TRUE(recorded_.Wait());
+        EXPECT_EQ(recorded_.lines.back(), "1 file(s) restored.");
+        EXPECT_EQ(ReadBytes(photo), bytesBefore);
+        EXPECT_EQ(std::filesystem::last_write_time(photo), timeBefore);
+        EXPECT_TRUE(store_.DatesDisagree(photo)) << "the mark comes back with the old dates";
     }
 }
 

@@ -13,9 +13,12 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <memory>
+
 #include "app/about_dialog.h"
 #include "app/help_page.h"
 #include "app/hint_bar.h"
+#include "app/photo_menu.h"
 #include "app/report_dialog.h"
 #include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
@@ -177,6 +180,9 @@ void CMainFrame::CreateActions() {
     goTo->setStatusTip(UiPrompt(kMsgGoToDatePrompt));
     goTo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_G));
     connect(goTo, &QAction::triggered, this, &CMainFrame::GoToDate);
+    photoMenu_ = new PhotoMenu(this);
+    connect(photoMenu_, &PhotoMenu::exactTimeChosen, this, &CMainFrame::AskExactTime);
+    connect(photoMenu_, &PhotoMenu::makeDatesAgreeChosen, this, &CMainFrame::MakeDatesAgree);
     // Esc stops a running batch after the file in hand.
     auto* cancel = new QAction(this);
     cancel->setShortcut(QKeySequence(Qt::Key_Escape));
@@ -223,6 +229,7 @@ void CMainFrame::ConnectView(CXView& view) {
     connect(&view, &CXView::thumbnailMoved, &controller, &PhotoController::MovePhoto);
     connect(&view, &CXView::cycleRequested, &controller, &PhotoController::CyclePhotos);
     connect(&view, &CXView::exactTimeRequested, this, &CMainFrame::AskExactTime);
+    connect(&view, &CXView::photoMenuRequested, this, &CMainFrame::ShowPhotoMenu);
     connect(&view, &CXView::optionsMenuRequested, this, [this](const QPoint& at) {
         ShowOptionsMenu(at);
         hintBar_->RetireHint(kHintSettings);
@@ -281,14 +288,25 @@ QMenu* CMainFrame::BuildOptionsMenu() {
             if (row.group == group) menu->addAction(Action(row.command));
         }
     }
-    // While the menu is open the line shows the highlighted item's prompt, or why it is
-    // greyed while a batch runs; these writes leave the hints' clock alone.
-    connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+    ShowPromptsOf(*menu);
+    return menu;
+}
+
+QMenu* CMainFrame::BuildPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo) {
+    QMenu* menu =
+        photoMenu_->Build(day, photo, context_.store.DatesDisagree(photo), context_.controller.Busy());
+    ShowPromptsOf(*menu);
+    return menu;
+}
+
+void CMainFrame::ShowPromptsOf(QMenu& menu) {
+    // The prompt of the highlighted item, or why it is greyed while a batch runs; these
+    // writes leave the hints' clock alone.
+    connect(&menu, &QMenu::hovered, this, [this](QAction* action) {
         const bool waiting = !action->isEnabled() && context_.controller.Busy();
         hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : action->statusTip());
     });
-    connect(menu, &QMenu::aboutToHide, this, [this] { hintBar_->ShowPrompt(QString()); });
-    return menu;
+    connect(&menu, &QMenu::aboutToHide, this, [this] { hintBar_->ShowPrompt(QString()); });
 }
 
 void CMainFrame::ShowOptionsMenu(const QPoint& globalPos) {
@@ -297,6 +315,11 @@ void CMainFrame::ShowOptionsMenu(const QPoint& globalPos) {
     const QPoint at(globalPos.x() - menu->sizeHint().width() / 2, globalPos.y());
     menu->exec(at);
     delete menu;
+}
+
+void CMainFrame::ShowPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo, const QPoint& globalPos) {
+    const std::unique_ptr<QMenu> menu(BuildPhotoMenu(day, photo));
+    menu->exec(globalPos);
 }
 
 void CMainFrame::SwitchView(int cx, int cy) {
@@ -392,6 +415,10 @@ void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::pat
     DateTimeDialog dialog(photo, day.year, day.month, day.day, ReadPhotoTime(photo), this);
     if (dialog.exec() != QDialog::Accepted) return;
     context_.controller.SetExactTime(day, photo, dialog.Chosen());
+}
+
+void CMainFrame::MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo) {
+    if (!context_.controller.MakeDatesAgree(day, photo)) hintBar_->ShowMessage(UiText(kMsgBusy));
 }
 
 void CMainFrame::ShowMonth(int year, int month) {

@@ -1,7 +1,7 @@
 // Veltrin's one window: a calendar view chosen by the window's shape, the hint bar
 // below it, and the window's commands as actions: its keys, the options menu and its
-// switches. What the user asks of the photos goes from the views to the controller;
-// the frame shows windows and menus and says what happened.
+// switches, the menu of a photo. What the user asks of the photos goes from the views
+// to the controller; the frame shows windows and menus and says what happened.
 #pragma once
 
 #include <QMainWindow>
@@ -30,6 +30,7 @@ class CXView;
 class DayPhotoStore;
 class HintBar;
 class PhotoController;
+class PhotoMenu;
 class ReportDialog;
 struct Settings;
 
@@ -69,6 +70,8 @@ public:
     CLinearView& LinearView() const { return *linearView_; }
     // The options menu as the user sees it, made afresh each time it opens.
     QMenu* BuildOptionsMenu();
+    // The menu of the photo on the day as the user sees it, made afresh each time it opens.
+    QMenu* BuildPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo);
 
     // Each named photo, and each JPEG directly inside a named folder, on the day it
     // carries, files untouched; the calendar then shows the month of the earliest.
@@ -84,6 +87,8 @@ public:
     void SwitchView(int cx, int cy);
     // Shows the options menu centred on a screen point; returns when it has closed.
     void ShowOptionsMenu(const QPoint& globalPos);
+    // Shows the photo's menu at a screen point; returns when it has closed.
+    void ShowPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo, const QPoint& globalPos);
 
     // Opens the help page, true when a program took it; replaceable so tests need no
     // browser. None puts the desktop's opener back.
@@ -105,6 +110,9 @@ private:
     void BusyChanged(bool busy);
     void UpdateActions();
     void AskExactTime(const CalendarDay& day, const std::filesystem::path& photo);
+    void MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo);
+    // While the menu is open the line shows the highlighted item's prompt.
+    void ShowPromptsOf(QMenu& menu);
     void UndoLastDrop();
     void ReportReady(bool failures);
     // A dialog that says the last drop was cut short and, where some photos got the
@@ -145,6 +153,7 @@ private:
     // Where the folder chooser opens: the folder chosen last in this run.
     QString lastFolder_;
     QAction* lastReport_ = nullptr;
+    PhotoMenu* photoMenu_ = nullptr;
     QPointer<ReportDialog> report_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include "calendar/cal_style.h"
 #include "photos/day_photo_store.h"
 
 namespace veltrin {
@@ -22,6 +23,18 @@ void DrawShadowedLabel(DrawContext& dc, int x, int y, const QString& label, Colo
 // The thumbnail fills the inside of the 51-pixel inner rectangle: its last row
 // and column stay hidden.
 constexpr int kShownThumbnail = 49;
+
+// A staircase of whole pixels, as everything of the calendar is drawn: its rows narrow
+// from the thumbnail's top edge down to its right edge, each with a black pixel in front.
+void DrawDateMark(DrawContext& dc, const Rect& inner) {
+    const int right = inner.left + 1 + kShownThumbnail;
+    const int top = inner.top + 1;
+    for (int row = 0; row < kDateMarkSize; ++row) {
+        const int left = right - (kDateMarkSize - row);
+        dc.FillRect({left - 1, top + row, left, top + row + 1}, kBlack);
+        dc.FillRect({left, top + row, right, top + row + 1}, kDateMarkColor);
+    }
+}
 
 }  // namespace
 
@@ -44,6 +57,7 @@ void CalDay::Draw(DrawContext& dc) {
     if (photos) {
         dc.Rectangle(inner);
         dc.BitBlt(inner.left + 1, inner.top + 1, kShownThumbnail, kShownThumbnail, photos->thumbnail, 0, 0);
+        if (store->DatesDisagree(photos->photos.front())) DrawDateMark(dc, inner);
         DrawShadowedLabel(dc, x, y, label, mark.value_or(kWhite));
     } else if (mark) {
         const Color oldColor = dc.SetTextColor(*mark);

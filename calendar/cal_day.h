@@ -1,5 +1,6 @@
 // One day cell: a framed square with the day number, or the thumbnail of the day's
-// current photo with the number over it.
+// current photo with the number over it, and the mark where that photo's date fields
+// disagree.
 #pragma once
 
 #include <QString>

@@ -26,6 +26,12 @@ inline constexpr int kCellPitch = 64;
 // The grey beside and around the calendar.
 inline constexpr Color kMarginGrey = Rgb(225, 225, 225);
 
+// The mark on the thumbnail of a photo whose date fields disagree: a triangle this many
+// pixels along each side in the thumbnail's top right corner, away from the day's number,
+// in a warning colour edged in black so that it shows on a bright photo as on a dark one.
+inline constexpr Color kDateMarkColor = Rgb(255, 140, 0);
+inline constexpr int kDateMarkSize = 12;
+
 // The locale's full name of a month, 1 to 12.
 QString MonthName(int month);
 

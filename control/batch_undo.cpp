@@ -22,10 +22,12 @@ UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored, double thu
     UndoJournal::Outcome outcome = journal_.RestoreLastBatch();
     for (const auto& photo : outcome.restored) {
         const auto it = daysBefore_.find(photo);
-        Restored back{photo, it == daysBefore_.end() ? std::nullopt : it->second, {}};
+        Restored back{photo, it == daysBefore_.end() ? std::nullopt : it->second, {}, std::nullopt};
         // Its thumbnail is made again from the content given back; a photo that can
         // no longer be shown leaves the calendar rather than stay on the wrong day.
         if (back.day && !MakeThumbnail(photo, back.thumbnail, thumbnailRatio)) back.day.reset();
+        // The old dates come back with the old content, stale ones too.
+        if (back.day) back.dates = ReadPhotoDates(photo);
         restored.push_back(std::move(back));
     }
     daysBefore_.clear();

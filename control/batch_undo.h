@@ -11,6 +11,7 @@
 
 #include "core/dates.h"
 #include "filesafety/undo_journal.h"
+#include "photos/photo_date.h"
 
 namespace veltrin {
 
@@ -33,12 +34,14 @@ public:
     bool Empty() const { return journal_.Empty(); }
     UndoJournal& Journal() { return journal_; }
 
-    // A restored photo with the day it goes back to (none: off the calendar) and its
-    // thumbnail made from the content given back (null when none can be made).
+    // A restored photo with the day it goes back to (none: off the calendar), its
+    // thumbnail made from the content given back (null when none can be made) and the
+    // dates that content carries (none when they cannot be read).
     struct Restored {
         std::filesystem::path photo;
         std::optional<CalendarDay> day;
         QImage thumbnail;
+        std::optional<PhotoDates> dates;
     };
     // Every file of the last batch gets its previous content and times back; files
     // changed since, or that could not be written, stay as they are. Runs beside the

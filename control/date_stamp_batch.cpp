@@ -73,7 +73,7 @@ FileOutcome NotAPhoto(const StampJob& job, const std::filesystem::path& path, co
 }  // namespace
 
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
-                    const std::function<void(FileOutcome, QImage)>& done) {
+                    const std::function<void(StampedPhoto)>& done) {
     // Each photo is whole on disk when it is told done; the folders' new names are
     // flushed once for the batch, before the summary says it is done.
     std::optional<DropRecord> record;
@@ -89,7 +89,7 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
         if (!MakeThumbnail(path, thumbnail, job.thumbnailRatio)) {
             pipeline.Tell(StampResult{}, [&, path, outcome = NotAPhoto(job, path, &control.CancelFlag())](
                                              const StampResult&) {
-                done(outcome, QImage());
+                done(StampedPhoto{outcome, QImage(), std::nullopt});
                 control.Advance();
             });
             continue;
@@ -99,7 +99,10 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
             // was never begun: it is as it was, and no outcome of the batch.
             if (result.failure.messageId == kMsgCancelled) stopped = true;
             if (stopped) return;
-            done(OutcomeOf(path, result), thumbnail);
+            StampedPhoto stamped{OutcomeOf(path, result), thumbnail, std::nullopt};
+            // The photo is whole under its name by now: what other programs will read.
+            if (stamped.outcome.Saved()) stamped.dates = ReadPhotoDates(path);
+            done(std::move(stamped));
             control.Advance();
         });
     }

@@ -1,6 +1,6 @@
 // The batch a drop on a day runs, on the worker thread: each photo's thumbnail made,
-// then the photo dated and saved. What became of each file goes to the window, which
-// alone changes the calendar.
+// then the photo dated and saved, then its dates read back. What became of each file
+// goes to the window, which alone changes the calendar.
 #pragma once
 
 #include <QImage>
@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "filesafety/failure.h"
 #include "filesafety/stamp_pipeline.h"
+#include "photos/photo_date.h"
 
 namespace veltrin {
 
@@ -48,6 +49,15 @@ struct FileOutcome {
     bool Saved() const { return kind == Kind::Updated || kind == Kind::FileTimeOnly; }
 };
 
+// One file of the batch as the window is to show it.
+struct StampedPhoto {
+    FileOutcome outcome;
+    QImage thumbnail;  // made before the photo was dated; null when it is no picture
+    // Every date it carries, read back once it was saved, so that a field the save left
+    // on another day shows; none when it was not saved or cannot be read.
+    std::optional<PhotoDates> dates;
+};
+
 // A drop's work, fixed when it starts: a switch changed meanwhile reaches the next batch.
 struct StampJob {
     CalendarDay day;
@@ -69,6 +79,6 @@ struct StampJob {
 // finished, the rest not begun. The folders are flushed once at the end, before the
 // batch counts as done. The drop is recorded while it runs.
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
-                    const std::function<void(FileOutcome, QImage)>& done);
+                    const std::function<void(StampedPhoto)>& done);
 
 }  // namespace veltrin

@@ -21,6 +21,17 @@ bool AnyDateField(const Options& o) {
     return o.update_datetime || o.update_datetime_original || o.update_datetime_digitized;
 }
 
+// Every date field the photo has gets the day, keeping its own time of day; none is
+// created, since a field the photo lacks shows it on no other day.
+Options AgreeingDates(Options o) {
+    o.update_datetime = o.update_datetime_original = o.update_datetime_digitized = true;
+    o.insert_datetime_original = false;
+    o.update_xmp_iptc = true;
+    o.update_file_timestamp = true;
+    o.retain_time = true;
+    return o;
+}
+
 }  // namespace
 
 PhotoController::PhotoController(const Context& context, QObject* parent)
@@ -32,7 +43,7 @@ PhotoController::PhotoController(const Context& context, QObject* parent)
 PhotoController::~PhotoController() = default;
 
 bool PhotoController::DropPhotos(const CalendarDay& day, const std::vector<std::filesystem::path>& paths) {
-    return RunStampBatch(day, paths, std::nullopt, kHintDrop);
+    return RunStampBatch(day, paths, std::nullopt, kHintDrop, context_.settings);
 }
 
 bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, const std::filesystem::path& photo) {
@@ -42,18 +53,22 @@ bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, 
         emit statusMessage(UiFormat(kMsgFilesUpdated, 0));
         return true;
     }
-    return RunStampBatch(to, {photo}, std::nullopt, kHintDragPhoto);
+    return RunStampBatch(to, {photo}, std::nullopt, kHintDragPhoto, context_.settings);
 }
 
 bool PhotoController::SetExactTime(const CalendarDay& day, const std::filesystem::path& photo,
                                    const ChosenTime& time) {
-    return RunStampBatch(day, {photo}, time, kHintExactTime);
+    return RunStampBatch(day, {photo}, time, kHintExactTime, context_.settings);
+}
+
+bool PhotoController::MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo) {
+    return RunStampBatch(day, {photo}, std::nullopt, kHintDrop, AgreeingDates(context_.settings));
 }
 
 bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
-                                    std::optional<ChosenTime> time, int hint) {
+                                    std::optional<ChosenTime> time, int hint, const Options& options) {
     if (Busy() || paths.empty()) return false;
-    if (!AnyDateField(context_.settings)) {
+    if (!AnyDateField(options)) {
         // Said once for the drop, not once for every file of it.
         emit statusMessage(UiText(kMsgNothingToDo));
         return false;
@@ -66,7 +81,7 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
     }
     report_.clear();
     SetCanUndo(false);
-    auto job = std::make_shared<StampJob>(StampJob{day, std::move(paths), context_.settings, time,
+    auto job = std::make_shared<StampJob>(StampJob{day, std::move(paths), options, time,
                                                    undo_ ? &undo_->Journal() : nullptr, context_.hooks,
                                                    context_.lockWait, context_.store.ThumbnailRatio(),
                                                    context_.window, context_.dropRecords});
@@ -77,10 +92,9 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
         [this, job, undo, before = std::move(before)](BatchRunner::Control& control) {
             if (undo) undo->Begin();
             std::size_t index = 0;
-            DateStampBatch(*job, control, [&](FileOutcome outcome, QImage thumbnail) {
-                control.Post([this, day = job->day, outcome = std::move(outcome), thumbnail = std::move(thumbnail),
-                              was = before[index]]() mutable {
-                    FileStamped(day, std::move(outcome), std::move(thumbnail), was);
+            DateStampBatch(*job, control, [&](StampedPhoto stamped) {
+                control.Post([this, day = job->day, stamped = std::move(stamped), was = before[index]]() mutable {
+                    FileStamped(day, std::move(stamped), was);
                 });
                 ++index;
             });
@@ -88,15 +102,15 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
         [this, hint] { StampBatchEnded(hint); });
 }
 
-void PhotoController::FileStamped(const CalendarDay& day, FileOutcome outcome, QImage thumbnail,
-                                  std::optional<CalendarDay> before) {
-    // A photo that could not be dated stays where it was, with its file.
+void PhotoController::FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before) {
+    // A photo that could not be dated stays where it was, with its file and its dates.
+    const FileOutcome& outcome = stamped.outcome;
     if (outcome.Saved()) {
-        context_.store.PlacePhoto(day, outcome.path, std::move(thumbnail));
+        context_.store.PlacePhoto(day, outcome.path, std::move(stamped.thumbnail), std::move(stamped.dates));
         if (undo_) undo_->Updated(outcome.path, before);
         emit photosChanged();
     }
-    report_.push_back(std::move(outcome));
+    report_.push_back(std::move(stamped.outcome));
 }
 
 void PhotoController::StampBatchEnded(int hint) {
@@ -152,7 +166,10 @@ bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named
                 [&](std::size_t i, std::optional<PhotoToShow> shown) {
                     control.Post([this, opened, path = photos[i], shown = std::move(shown)]() mutable {
                         opened->Count(shown ? std::optional(shown->day) : std::nullopt);
-                        if (shown) context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail));
+                        if (shown) {
+                            context_.store.PlacePhoto(shown->day, path, std::move(shown->thumbnail),
+                                                      std::move(shown->dates));
+                        }
                     });
                     control.Advance();
                 },
@@ -181,7 +198,7 @@ bool PhotoController::UndoLastDrop() {
         [this, outcome, restored] {
             for (BatchUndo::Restored& back : *restored) {
                 if (back.day) {
-                    context_.store.PlacePhoto(*back.day, back.photo, std::move(back.thumbnail));
+                    context_.store.PlacePhoto(*back.day, back.photo, std::move(back.thumbnail), std::move(back.dates));
                 } else {
                     context_.store.RemovePhoto(back.photo);
                 }

@@ -1,8 +1,9 @@
 // What the user asks of the calendar, carried out: photos dropped on a day, a
-// thumbnail moved, a day's photos cycled, an exact time set, photos opened where they
-// are, the last drop undone. The views and the frame only express these intents; the
-// controller runs the file work beside the event loop, changes the day photo store on
-// the window's thread as each file is done, and owns the undo record.
+// thumbnail moved, a day's photos cycled, an exact time set, a photo's dates made to
+// agree, photos opened where they are, the last drop undone. The views and the frame
+// only express these intents; the controller runs the file work beside the event loop,
+// changes the day photo store on the window's thread as each file is done, and owns
+// the undo record.
 #pragma once
 
 #include <QObject>
@@ -70,6 +71,11 @@ public:
     bool MovePhoto(const CalendarDay& from, const CalendarDay& to, const std::filesystem::path& photo);
     // The photo's exact time of day chosen in the dialog, on its day.
     bool SetExactTime(const CalendarDay& day, const std::filesystem::path& photo, const ChosenTime& time);
+    // Every date field of the photo (the Exif fields, their XMP and IPTC copies, the file
+    // time) gets the day it lies on, each keeping its own time of day, whatever the
+    // switches say; the switches stay as they are, backups as they choose. A batch like
+    // a drop's, undone like one.
+    bool MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo);
     // The next (or, backward, the previous) photo of a day with several becomes current.
     void CyclePhotos(const CalendarDay& day, bool backward);
     // Each named photo, and each JPEG directly inside a named folder, on the day it
@@ -106,9 +112,8 @@ signals:
 
 private:
     bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
-                       std::optional<ChosenTime> time, int hint);
-    void FileStamped(const CalendarDay& day, FileOutcome outcome, QImage thumbnail,
-                     std::optional<CalendarDay> before);
+                       std::optional<ChosenTime> time, int hint, const Options& options);
+    void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before);
     void StampBatchEnded(int hint);
     void SetCanUndo(bool can);
     void SetReport(std::vector<ReportLine> lines);

@@ -14,6 +14,20 @@ void RemoveFirst(std::deque<std::filesystem::path>& photos, const std::filesyste
     if (it != photos.end()) photos.erase(it);
 }
 
+bool SameDay(const PhotoDate& date, const CalendarDay& day) {
+    return date.year == day.year && date.month == day.month && date.day == day.day;
+}
+
+// Held against the day the photo is placed on, which is the day its fields name once
+// Veltrin has dated it; a field that Veltrin could not rewrite then stands out.
+PhotoDateCheck CheckAgainst(PhotoDates dates, const CalendarDay& day) {
+    PhotoDateCheck check{std::move(dates), {}};
+    for (const DateFieldDay& field : check.dates.fields) {
+        if (!field.day || !SameDay(*field.day, day)) check.disagreeing.push_back(field);
+    }
+    return check;
+}
+
 }  // namespace
 
 bool DayPhotoStore::AddPhoto(int year, int month, int day, const std::filesystem::path& path) {
@@ -23,7 +37,8 @@ bool DayPhotoStore::AddPhoto(int year, int month, int day, const std::filesystem
     return true;
 }
 
-void DayPhotoStore::PlacePhoto(const CalendarDay& day, const std::filesystem::path& path, QImage thumbnail) {
+void DayPhotoStore::PlacePhoto(const CalendarDay& day, const std::filesystem::path& path, QImage thumbnail,
+                               std::optional<PhotoDates> dates) {
     // A copy, because the caller may hand in a path that lives in one of our lists.
     const std::filesystem::path photo = path;
     DayPhotos* oldDay = FindDayOfPhoto(photo);
@@ -34,7 +49,9 @@ void DayPhotoStore::PlacePhoto(const CalendarDay& day, const std::filesystem::pa
     entry.day = day.day;
     entry.thumbnail = std::move(thumbnail);
     entry.photos.push_front(photo);
-    photoIndex_[photo] = &entry;
+    std::optional<PhotoDateCheck> check;
+    if (dates) check = CheckAgainst(std::move(*dates), day);
+    photoIndex_[photo] = PhotoRecord{&entry, std::move(check)};
 
     if (oldDay) {
         // On the same day this takes away the copy just pushed, so the list is as it was.
@@ -65,7 +82,17 @@ DayPhotos* DayPhotoStore::FindDay(int year, int month, int day) {
 
 DayPhotos* DayPhotoStore::FindDayOfPhoto(const std::filesystem::path& path) {
     const auto it = photoIndex_.find(path);
-    return it == photoIndex_.end() ? nullptr : it->second;
+    return it == photoIndex_.end() ? nullptr : it->second.day;
+}
+
+const PhotoDateCheck* DayPhotoStore::DatesOf(const std::filesystem::path& path) const {
+    const auto it = photoIndex_.find(path);
+    return it == photoIndex_.end() || !it->second.dates ? nullptr : &*it->second.dates;
+}
+
+bool DayPhotoStore::DatesDisagree(const std::filesystem::path& path) const {
+    const PhotoDateCheck* check = DatesOf(path);
+    return check && check->Disagrees();
 }
 
 void DayPhotoStore::EraseDay(int year, int month, int day) {
@@ -74,7 +101,7 @@ void DayPhotoStore::EraseDay(int year, int month, int day) {
     // Photos still listed would leave the index pointing at a freed entry.
     for (const auto& photo : it->second.photos) {
         const auto rec = photoIndex_.find(photo);
-        if (rec != photoIndex_.end() && rec->second == &it->second) photoIndex_.erase(rec);
+        if (rec != photoIndex_.end() && rec->second.day == &it->second) photoIndex_.erase(rec);
     }
     if (cursor_ == it) ++cursor_;
     days_.erase(it);

@@ -71,9 +71,11 @@ std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesyste
 }
 
 std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path, double thumbnailRatio) {
-    const std::optional<PhotoDate> date = ReadPhotoDate(path);
-    if (!date || !OnTheCalendar(*date)) return std::nullopt;
-    PhotoToShow photo{CalendarDay{date->year, date->month, date->day}, {}};
+    // Every field, read in the one pass that finds the day.
+    std::optional<PhotoDates> dates = ReadPhotoDates(path);
+    if (!dates || !OnTheCalendar(dates->on)) return std::nullopt;
+    const CalendarDay day{dates->on.year, dates->on.month, dates->on.day};
+    PhotoToShow photo{day, {}, std::move(*dates)};
     if (!MakeThumbnail(path, photo.thumbnail, thumbnailRatio)) return std::nullopt;
     return photo;
 }

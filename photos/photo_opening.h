@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dates.h"
+#include "photos/photo_date.h"
 
 namespace veltrin {
 
@@ -19,14 +20,17 @@ namespace veltrin {
 // as unreadable.
 std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesystem::path>& named);
 
-// A photo as the calendar shows it: the day it carries and its thumbnail.
+// A photo as the calendar shows it: the day it carries, its thumbnail, and every date
+// it carries, for the mark of dates that disagree.
 struct PhotoToShow {
     CalendarDay day;
     QImage thumbnail;
+    PhotoDates dates;
 };
 
-// The day (photos/photo_date.h) and the thumbnail of one photo; none when its day cannot
-// be read or lies off the calendar, or no thumbnail can be made. Nothing is written.
+// The day (photos/photo_date.h), the dates and the thumbnail of one photo; none when its
+// day cannot be read or lies off the calendar, or no thumbnail can be made. Nothing is
+// written.
 std::optional<PhotoToShow> ReadPhotoToShow(const std::filesystem::path& path, double thumbnailRatio = 1.0);
 
 struct OpenedPhotos {

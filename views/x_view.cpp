@@ -2,16 +2,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "platform/drag_loop.h"
 #include "res/commands.h"
 #include "views/calendar_scroll.h"
+#include "views/date_mark_tip.h"
 #include "views/drop_files.h"
 
 namespace veltrin {
@@ -83,6 +87,15 @@ CXView::CXView(const ViewContext& context, std::unique_ptr<CalendarScroll> scrol
         action->setShortcut(QKeySequence(key.modifiers | key.key));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(action, &QAction::triggered, this, [this, command = key.command] { OnCommand(command); });
+        addAction(action);
+    }
+    // The keyboard's way to the menus. The context-menu event a platform may send for the
+    // menu key as well stops at the policy above, so the key opens one menu.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::ShiftModifier | Qt::Key_F10)}) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [this] { Guarded([this] { OnMenuKey(); }); });
         addAction(action);
     }
 }
@@ -294,6 +307,14 @@ void CXView::RunThumbnailDrag() {
     SetCursorShape(Qt::ArrowCursor);
 }
 
+// --- Tooltips ---
+
+bool CXView::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    Guarded([&] { OnToolTip(static_cast<QHelpEvent&>(*event)); });
+    return true;
+}
+
 // --- Size and wheel ---
 
 void CXView::resizeEvent(QResizeEvent* event) {
@@ -383,10 +404,42 @@ void CXView::mouseDoubleClickEvent(QMouseEvent* event) {
 void CXView::OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p) {
     const CalDay* day = DayAt(ToPoint(p));
     if (const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr) {
-        if (photos->photos.size() >= 2) emit cycleRequested(DayOf(*day), modifiers.testFlag(Qt::ShiftModifier));
+        // Where a plain click cycles, Ctrl reaches the current photo's menu.
+        if (photos->photos.size() >= 2 && !modifiers.testFlag(Qt::ControlModifier)) {
+            emit cycleRequested(DayOf(*day), modifiers.testFlag(Qt::ShiftModifier));
+        } else {
+            emit photoMenuRequested(DayOf(*day), photos->photos.front(), mapToGlobal(p));
+        }
         return;
     }
     emit optionsMenuRequested(mapToGlobal(p));
+}
+
+void CXView::OnMenuKey() {
+    QPoint p = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(p)) p = rect().center();
+    const CalDay* day = DayAt(ToPoint(p));
+    if (const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr) {
+        emit photoMenuRequested(DayOf(*day), photos->photos.front(), mapToGlobal(p));
+        return;
+    }
+    emit optionsMenuRequested(mapToGlobal(p));
+}
+
+void CXView::OnToolTip(QHelpEvent& help) {
+    const Point at = ToPoint(help.pos());
+    const CalDay* day = DayAt(at);
+    const DayPhotos* photos = day ? context_.store.FindDay(day->year, day->month, day->day) : nullptr;
+    const PhotoDateCheck* check = photos ? context_.store.DatesOf(photos->photos.front()) : nullptr;
+    // The thumbnail fills the cell's inner outline, 7 pixels inside its frame.
+    const Rect thumbnail = day ? scroll_->ToWindow(day->rect.Shrunk(7)) : Rect{};
+    if (!check || !check->Disagrees() || !thumbnail.Contains(at)) {
+        QToolTip::hideText();
+        help.ignore();
+        return;
+    }
+    QToolTip::showText(help.globalPos(), DateMarkTip(*check, DayOf(*day), photos->photos.size()), this,
+                       QRect(thumbnail.left, thumbnail.top, thumbnail.Width(), thumbnail.Height()));
 }
 
 void CXView::OnLButtonDblClk(QPoint p) {

@@ -1,8 +1,9 @@
 // What both calendar views share: the off-screen image and its scrolling, files
-// dropped on a day, a day's photo dragged to another day, the right button's cycling
-// or options menu, and the double-click that sets a photo's exact time. A view runs
-// none of these itself: it says what the user asks for in a signal (an intent), and
-// the controller that the frame connects carries it out.
+// dropped on a day, a day's photo dragged to another day, the right button's cycling,
+// photo menu or options menu, the menu key, the double-click that sets a photo's exact
+// time, and the tooltip of a thumbnail whose dates disagree. A view runs none of these
+// itself: it says what the user asks for in a signal (an intent), and the controller
+// or the frame that the frame connects carries it out.
 #pragma once
 
 #include <QTimer>
@@ -22,6 +23,7 @@
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QHelpEvent;
 class QResizeEvent;
 class QWheelEvent;
 
@@ -90,7 +92,10 @@ signals:
     void cycleRequested(const CalendarDay& day, bool backward);
     // A double click on a day's photo.
     void exactTimeRequested(const CalendarDay& day, const std::filesystem::path& photo);
-    // A right click anywhere else, at a screen point.
+    // The menu of a day's current photo, at a screen point: a right click on a day with
+    // one photo, a Ctrl+right click on a day with several, the menu key over either.
+    void photoMenuRequested(const CalendarDay& day, const std::filesystem::path& photo, const QPoint& globalPos);
+    // A right click anywhere else, or the menu key there, at a screen point.
     void optionsMenuRequested(const QPoint& globalPos);
     // A new client size that the other view suits.
     void otherViewNeeded(int cx, int cy);
@@ -117,6 +122,11 @@ protected:
     bool StartThumbnailDrag(QPoint p);
     void OnRButtonUp(Qt::KeyboardModifiers modifiers, QPoint p);
     void OnLButtonDblClk(QPoint p);
+    // The menu key or Shift+F10: the menu of what the mouse pointer is over, as a right
+    // click there; the view's centre stands in for a pointer outside the view.
+    void OnMenuKey();
+    // Over a thumbnail with the mark, what its date fields say; elsewhere no tooltip.
+    void OnToolTip(QHelpEvent& help);
 
     // After a scroll step: repaint, and the scrolling hint has done its work.
     void Scrolled();
@@ -136,6 +146,7 @@ protected:
     // Runs an event handler's work; a failure is logged and leaves the view usable.
     void Guarded(const std::function<void()>& work) noexcept;
 
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -31,6 +31,45 @@ Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder e
     </message>
 </context>
 <context>
+    <name>DateMark</name>
+    <message>
+        <source>file time</source>
+        <translation>Dateizeit</translation>
+    </message>
+    <message>
+        <source>its XMP or IPTC date taken</source>
+        <translation>sein Aufnahmedatum in XMP oder IPTC</translation>
+    </message>
+    <message>
+        <source>Its dates disagree:</source>
+        <translation>Seine Daten widersprechen sich:</translation>
+    </message>
+    <message>
+        <source>%1: no day</source>
+        <translation>%1: kein Tag</translation>
+    </message>
+    <message>
+        <source>(the photo is on %1 by %2)</source>
+        <translation>(das Foto liegt nach %2 auf dem %1)</translation>
+    </message>
+    <message>
+        <source>(the calendar shows it on %1; by %2 it is on %3)</source>
+        <translation>(der Kalender zeigt es auf dem %1; nach %2 liegt es auf dem %3)</translation>
+    </message>
+    <message>
+        <source>On %1 as well: %2</source>
+        <translation>Ebenfalls auf dem %1: %2</translation>
+    </message>
+    <message>
+        <source>Ctrl+right-click it or press the menu key to make them agree.</source>
+        <translation>Strg+Rechtsklick darauf oder die Menütaste, um sie anzugleichen.</translation>
+    </message>
+    <message>
+        <source>Right-click it or press the menu key to make them agree.</source>
+        <translation>Rechtsklick darauf oder die Menütaste, um sie anzugleichen.</translation>
+    </message>
+</context>
+<context>
     <name>HelpPage</name>
     <message>
         <source>on</source>
@@ -693,6 +732,25 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>Stop after the photo in hand (Esc)</source>
         <translation>Nach dem Foto in Arbeit anhalten (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::PhotoMenu</name>
+    <message>
+        <source>Set exact time...</source>
+        <translation>Genaue Uhrzeit einstellen...</translation>
+    </message>
+    <message>
+        <source>Make its dates agree</source>
+        <translation>Seine Daten angleichen</translation>
+    </message>
+    <message>
+        <source>Give the photo a date and time of day of your choice (or a double-click on it).</source>
+        <translation>Dem Foto ein Datum und eine Uhrzeit Ihrer Wahl geben (auch per Doppelklick darauf).</translation>
+    </message>
+    <message>
+        <source>Write the day the photo is on into all its date fields, each keeping its time of day.</source>
+        <translation>Den Tag des Fotos in alle seine Datumsfelder schreiben; jedes behält seine Uhrzeit.</translation>
     </message>
 </context>
 </TS>

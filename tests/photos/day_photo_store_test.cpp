@@ -4,8 +4,10 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,99 @@ TEST(ADayPhotoStore, keepsDaysPhotosAndThumbnailsInStep) {
         EXPECT_EQ(met, expectedMet);
         EXPECT_EQ(store.Empty(), c.days.empty());
     }
+}
+
+// Dates as a reader of the file would give them: the day it is on, and its fields.
+PhotoDates DatesOn(Date on, std::vector<DateFieldDay> fields) {
+    return PhotoDates{PhotoDate{on.year, on.month, on.day, PhotoDate::Source::DateTimeOriginal}, std::move(fields)};
+}
+DateFieldDay Field(const std::string& name, std::optional<Date> day) {
+    if (!day) return {name, std::nullopt};
+    return {name, PhotoDate{day->year, day->month, day->day, PhotoDate::Source::DateTime}};
+}
+
+std::vector<std::string> Names(const std::vector<DateFieldDay>& fields) {
+    std::vector<std::string> names;
+    for (const DateFieldDay& f : fields) names.push_back(f.name);
+    return names;
+}
+
+TEST(ADayPhotoStore, holdsEachPhotosDatesAgainstTheDayItLiesOn) {
+    const PhotoDates agreeing = DatesOn(kMar3, {Field("DateTimeOriginal", kMar3), Field("file time", kMar3)});
+    const PhotoDates stale = DatesOn(kMar3, {Field("DateTime", kMar3), Field("XMP xmp:CreateDate", kJun15),
+                                             Field("DateTimeOriginal", kMar3), Field("IPTC DateCreated", std::nullopt),
+                                             Field("file time", kMar5)});
+    struct Placing {
+        std::string photo;
+        Date day;
+        std::optional<PhotoDates> dates;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Placing> placings;
+        std::vector<std::string> removed;              // taken off the calendar afterwards
+        std::optional<std::vector<std::string>> shown;  // A's disagreeing fields; none: no dates known
+    };
+    const Case cases[] = {
+        {"fields all on its day", {{"A", kMar3, agreeing}}, {}, std::vector<std::string>{}},
+        {"fields on other days and on none, in their order",
+         {{"A", kMar3, stale}},
+         {},
+         std::vector<std::string>{"XMP xmp:CreateDate", "IPTC DateCreated", "file time"}},
+        {"dates never read", {{"A", kMar3, std::nullopt}}, {}, std::nullopt},
+        {"read again after a stamp that made them agree",
+         {{"A", kMar3, stale}, {"A", kMar3, agreeing}},
+         {},
+         std::vector<std::string>{}},
+        {"placed again without dates forgets the old ones", {{"A", kMar3, stale}, {"A", kMar5, std::nullopt}}, {},
+         std::nullopt},
+        // A drop whose DateTimeOriginal could not be written: the file still puts it on
+        // 3 March, the calendar shows it where it was dropped.
+        {"against the day it was placed on, not the day its fields name",
+         {{"A", kMar5, agreeing}},
+         {},
+         std::vector<std::string>{"DateTimeOriginal", "file time"}},
+        {"forgotten when the photo leaves the calendar", {{"A", kMar3, stale}}, {"A"}, std::nullopt},
+        {"kept while another photo of its day comes and goes",
+         {{"A", kMar3, stale}, {"B", kMar3, agreeing}},
+         {"B"},
+         std::vector<std::string>{"XMP xmp:CreateDate", "IPTC DateCreated", "file time"}},
+    };
+    const PhotoFiles files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DayPhotoStore store;
+        for (const Placing& p : c.placings) {
+            store.PlacePhoto({p.day.year, p.day.month, p.day.day}, files.Path(p.photo), QImage(50, 50, QImage::Format_RGB32),
+                             p.dates);
+        }
+        for (const std::string& photo : c.removed) store.RemovePhoto(files.Path(photo));
+        const PhotoDateCheck* check = store.DatesOf(files.Path("A"));
+        ASSERT_EQ(check != nullptr, c.shown.has_value());
+        EXPECT_EQ(store.DatesDisagree(files.Path("A")), c.shown && !c.shown->empty());
+        if (!check) continue;
+        EXPECT_EQ(Names(check->disagreeing), *c.shown);
+        const auto lastOfA = std::find_if(c.placings.rbegin(), c.placings.rend(), [](const Placing& p) { return p.photo == "A"; });
+        EXPECT_EQ(Names(check->dates.fields), Names(lastOfA->dates->fields)) << "every field kept for its tooltip";
+    }
+}
+
+TEST(ADayPhotoStore, keepsTheDatesOfEveryPhotoOfADaySoThatCyclingShowsEachOnesOwn) {
+    const PhotoFiles files;
+    DayPhotoStore store;
+    store.PlacePhoto({2007, 3, 3}, files.Path("A"), QImage(50, 50, QImage::Format_RGB32),
+                     DatesOn(kMar3, {Field("DateTime", kMar3), Field("file time", kJun3)}));
+    ASSERT_TRUE(store.AddPhoto(2007, 3, 3, files.Path("B")));
+    store.PlacePhoto({2007, 3, 3}, files.Path("C"), QImage(50, 50, QImage::Format_RGB32),
+                     DatesOn(kMar3, {Field("DateTime", kMar3)}));
+    DayPhotos* day = store.FindDay(2007, 3, 3);
+    ASSERT_NE(day, nullptr);
+    std::vector<std::string> marked;
+    for (int i = 0; i < 3; ++i) {
+        marked.push_back(day->photos.front().stem().string() + (store.DatesDisagree(day->photos.front()) ? "!" : ""));
+        store.CycleForward(*day);
+    }
+    EXPECT_EQ(marked, (std::vector<std::string>{"C", "B", "A!"}));
 }
 
 // Nothing should change the store during a pass, but if the batch ever does, the

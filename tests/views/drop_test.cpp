@@ -368,10 +368,11 @@ TEST_F(AMonthlyViewWithPhotos, cyclesADaysPhotosWithTheRightButtonAndShiftTheOth
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 9).front(), photos[2]);
     EXPECT_EQ(world.host.retired, (std::vector<int>{kHintCycle, kHintCycle}));
     EXPECT_TRUE(world.host.menus.empty());
+    EXPECT_TRUE(world.host.photoMenus.empty());
     EXPECT_TRUE(WindowShowsThumbnail(*view, world.store, 2007, 3, 9)) << "the current photo's picture";
 }
 
-TEST_F(AMonthlyViewWithPhotos, showsTheOptionsMenuOffAnyPhotoAndNothingOnADayWithOne) {
+TEST_F(AMonthlyViewWithPhotos, showsTheOptionsMenuOffAnyPhotoAndThePhotosMenuOnADayWithOne) {
     const auto photos = CopyCameraFiles(dir.path(), {"canon-ixus.jpg"});
     ASSERT_TRUE(world.store.AddPhoto(2007, 3, 9, photos[0]));
     const QPoint onePhoto = testing::CentreOfDay(*view, 2007, 3, 9);
@@ -381,6 +382,8 @@ TEST_F(AMonthlyViewWithPhotos, showsTheOptionsMenuOffAnyPhotoAndNothingOnADayWit
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, onePhoto);
     EXPECT_TRUE(world.host.menus.empty());
     EXPECT_TRUE(world.host.retired.empty());
+    EXPECT_EQ(world.host.photoMenus, (std::vector<testing::RecordingHost::PhotoMenu>{
+                                         {{2007, 3, 9}, photos[0], view->mapToGlobal(onePhoto)}}));
 
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, emptyDay);
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, header);

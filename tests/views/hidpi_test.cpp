@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/cal_day.h"
+#include "calendar/cal_style.h"
 #include "support/temp_dir.h"
 #include "view_events.h"
 #include "view_world.h"
@@ -66,6 +67,47 @@ TEST(ACalendarAtTwiceTheScreensDensity, drawsItsTextAndThumbnailsAtDevicePixelsI
                         qRound(24 * ratio), qRound(20 * ratio));
     EXPECT_GT(MixedBlocks(window, picture), 20) << "the thumbnail is drawn at half the screen's resolution";
     window.save(QString::fromStdString((testing::ArtifactDir() / "hidpi-monthly.png").string()));
+}
+
+TEST(ACalendarAtTwiceTheScreensDensity, drawsTheDateMarkOverTheThumbnailsCornerAtDevicePixels) {
+    const double ratio = qApp->devicePixelRatio();
+    if (ratio < 2) GTEST_SKIP() << "runs with QT_SCALE_FACTOR=2 (the device pixel ratio is " << ratio << ")";
+    TempDir dir;
+    ViewWorld world{2007, 3};
+    world.store.SetThumbnailRatio(ratio);
+    const auto photos = CopyCameraFiles(dir.path(), {"canon-ixus.jpg", "nikon-e950.jpg"});
+    ASSERT_TRUE(world.store.AddPhoto(2007, 3, 15, photos[1]));
+    const QImage thumbnail = world.store.FindDay(2007, 3, 15)->thumbnail;
+    world.store.PlacePhoto({2007, 3, 14}, photos[0], thumbnail,
+                           PhotoDates{PhotoDate{2007, 3, 14, PhotoDate::Source::DateTime},
+                                      {{"DateTime", PhotoDate{2007, 3, 14, PhotoDate::Source::DateTime}},
+                                       {"file time", PhotoDate{2011, 2, 3, PhotoDate::Source::FileTime}}}});
+    TestFrame frame;
+    auto* view = new CCalendarView(world.context, &frame.widget);
+    frame.Show(*view, 460, 500);
+    const QImage window = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The 14th's thumbnail corner in the mark's colour, the 15th's none; at least the
+    // triangle's area at the ordinary density, four times over.
+    const auto markPixels = [&](int day) {
+        const Rect cell =
+            view->Scroll().ToWindow(view->DayAt(testing::ToPoint(testing::CentreOfDay(*view, 2007, 3, day)))->rect);
+        int count = 0;
+        for (int y = qRound(cell.top * ratio); y < qRound(cell.bottom * ratio); ++y) {
+            for (int x = qRound(cell.left * ratio); x < qRound(cell.right * ratio); ++x) {
+                count += window.pixel(x, y) == kDateMarkColor.Argb();
+            }
+        }
+        return count;
+    };
+    EXPECT_GE(markPixels(14), 4 * kDateMarkSize * (kDateMarkSize + 1) / 2);
+    EXPECT_EQ(markPixels(15), 0);
+    const Rect inner = view->Scroll().ToWindow(
+        view->DayAt(testing::ToPoint(testing::CentreOfDay(*view, 2007, 3, 14)))->rect.Shrunk(7));
+    const QRect corner(qRound((inner.right - 1 - kDateMarkSize) * ratio), qRound((inner.top + 1) * ratio),
+                       qRound(kDateMarkSize * ratio), qRound(kDateMarkSize * ratio));
+    EXPECT_EQ(window.pixel(corner.right(), corner.top()), kDateMarkColor.Argb()) << "in the top right corner";
+    window.save(QString::fromStdString((testing::ArtifactDir() / "hidpi-date-mark.png").string()));
 }
 
 }  // namespace

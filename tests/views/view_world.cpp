@@ -30,6 +30,10 @@ void ViewWorld::Wire(CXView& view) {
     QObject::connect(&view, &CXView::exactTimeRequested, [this](const CalendarDay& day, const std::filesystem::path& p) {
         host.exactTimes.emplace_back(day, p);
     });
+    QObject::connect(&view, &CXView::photoMenuRequested,
+                     [this](const CalendarDay& day, const std::filesystem::path& photo, const QPoint& at) {
+                         host.photoMenus.push_back({day, photo, at});
+                     });
     QObject::connect(&view, &CXView::optionsMenuRequested, [this](const QPoint& at) {
         host.menus.push_back(at);
         host.retired.push_back(kHintSettings);

@@ -29,6 +29,14 @@ struct RecordingHost {
     std::vector<std::pair<int, int>> progress;  // done, total
     std::vector<std::pair<int, int>> switches;
     std::vector<QPoint> menus;
+    // The photo menus asked for: the day, its photo and where on the screen.
+    struct PhotoMenu {
+        CalendarDay day;
+        std::filesystem::path photo;
+        QPoint at;
+        friend bool operator==(const PhotoMenu&, const PhotoMenu&) = default;
+    };
+    std::vector<PhotoMenu> photoMenus;
     std::vector<std::pair<CalendarDay, std::filesystem::path>> exactTimes;
     Point lastMousePoint;
 };

@@ -20,8 +20,10 @@
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
 #include "core/settings.h"
+#include "photos/day_photo_store.h"
 #include "platform/ui_text.h"
 #include "support/temp_dir.h"
+#include "views/date_mark_tip.h"
 
 namespace veltrin {
 namespace {
@@ -30,10 +32,10 @@ using testing::EnvVarGuard;
 using testing::TempDir;
 
 // What a user sees first: the options menu's items, the first hint, the hint bar's
-// button and the page F1 opens.
+// button and the page F1 opens; and a photo's menu and the tooltip of its date mark.
 struct FirstSight {
-    QStringList menu;
-    QString hint, cancel, helpPage;
+    QStringList menu, photoMenu;
+    QString hint, cancel, helpPage, dateTip;
 };
 
 FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
@@ -46,6 +48,12 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     for (const QAction* action : menu->actions()) {
         if (!action->isSeparator()) seen.menu << action->text();
     }
+    std::unique_ptr<QMenu> photoMenu(frame.BuildPhotoMenu({2001, 6, 9}, "/nowhere/photo.jpg"));
+    for (const QAction* action : photoMenu->actions()) seen.photoMenu << action->text();
+    const PhotoDate june9{2001, 6, 9, PhotoDate::Source::DateTimeOriginal};
+    const DateFieldDay stale{"file time", PhotoDate{2011, 2, 3, PhotoDate::Source::FileTime}};
+    seen.dateTip = DateMarkTip(PhotoDateCheck{PhotoDates{june9, {{"DateTimeOriginal", june9}, stale}}, {stale}},
+                               {2001, 6, 9}, 2);
     // The first idle moment shows the first hint.
     for (int i = 0; i < 5; ++i) QTest::qWait(10);
     seen.hint = frame.Hints().Text();
@@ -86,6 +94,12 @@ TEST_F(AWindowUnderAGermanLocale, showsItsMenuItsHintsAndItsHelpInGerman) {
     EXPECT_EQ(seen.hint, QStringLiteral("Ziehen Sie mit der Maus oder blättern Sie den Kalender mit Umschalt oder "
                                         "Strg und Mausrad oder Pfeiltasten."));
     EXPECT_EQ(seen.cancel, QStringLiteral("Abbrechen"));
+    EXPECT_EQ(seen.photoMenu, QStringList({"Genaue Uhrzeit einstellen...", "Seine Daten angleichen"}));
+    EXPECT_EQ(seen.dateTip, QStringLiteral("Seine Daten widersprechen sich:\n"
+                                           "Dateizeit: 2011-02-03\n"
+                                           "(das Foto liegt nach DateTimeOriginal auf dem 2001-06-09)\n"
+                                           "Ebenfalls auf dem 2001-06-09: DateTimeOriginal\n"
+                                           "Strg+Rechtsklick darauf oder die Menütaste, um sie anzugleichen."));
     EXPECT_TRUE(seen.helpPage.endsWith(QStringLiteral("/veltrin.de.html"))) << seen.helpPage.toStdString();
 }
 
@@ -103,6 +117,12 @@ TEST_F(AWindowUnderTheCLocale, showsItsMenuItsHintsAndItsHelpInEnglish) {
     EXPECT_EQ(seen.hint, QStringLiteral("Drag with mouse, or use Shift or Ctrl with wheel or direction keys to scroll "
                                         "the calendar."));
     EXPECT_EQ(seen.cancel, QStringLiteral("Cancel"));
+    EXPECT_EQ(seen.photoMenu, QStringList({"Set exact time...", "Make its dates agree"}));
+    EXPECT_EQ(seen.dateTip, QStringLiteral("Its dates disagree:\n"
+                                           "file time: 2011-02-03\n"
+                                           "(the photo is on 2001-06-09 by DateTimeOriginal)\n"
+                                           "On 2001-06-09 as well: DateTimeOriginal\n"
+                                           "Ctrl+right-click it or press the menu key to make them agree."));
     EXPECT_TRUE(seen.helpPage.endsWith(QStringLiteral("/veltrin.html"))) << seen.helpPage.toStdString();
 }
 

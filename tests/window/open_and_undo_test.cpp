@@ -37,11 +37,13 @@
 #include "app/veltrin_app.h"
 #include "control/photo_controller.h"
 #include "calendar/cal_day.h"
+#include "calendar/cal_style.h"
 #include "core/dates.h"
 #include "core/settings.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/stamp_pipeline.h"
 #include "filesafety/undo_journal.h"
+#include "photos/photo_date.h"
 #include "support/batch_wait.h"
 #include "support/exiftool.h"
 #include "support/process.h"
@@ -116,6 +118,12 @@ std::map<std::string, std::string> DaysByExiftool(const std::vector<fs::path>& p
         }
     }
     return days;
+}
+
+std::vector<std::string> Names(const std::vector<DateFieldDay>& fields) {
+    std::vector<std::string> names;
+    for (const DateFieldDay& f : fields) names.push_back(f.name);
+    return names;
 }
 
 std::string DayOf(DayPhotoStore& store, const fs::path& photo) {
@@ -485,6 +493,81 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
         }
         EXPECT_TRUE(fs::is_empty(DefaultUndoFolder()));
     }
+}
+
+// Pixels of the date mark's colour in a day's cell, as the window shows it now.
+int MarkPixels(CXView& view, int year, int month, int day) {
+    view.repaint();
+    const QPoint centre = testing::CentreOfDay(view, year, month, day);
+    const QImage shown = testing::Grab(view).copy(QRect(centre - QPoint(32, 32), QSize(64, 64)));
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) count += shown.pixel(x, y) == kDateMarkColor.Argb();
+    }
+    return count;
+}
+
+// A right click with the keys on the day, and what the menu it opens holds: each item
+// with "+" when enabled, "-" when greyed. The item chosen, if any, is taken with Return
+// as a user would; else the menu is closed with Esc.
+std::vector<std::string> PhotoMenuOf(CXView& view, int year, int month, int day, Qt::KeyboardModifiers keys,
+                                     const QString& choose = {}) {
+    std::vector<std::string> items;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            ADD_FAILURE() << "no menu";
+            return;
+        }
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            items.push_back((a->isEnabled() ? "+" : "-") + a->text().toStdString());
+            if (a->text() == choose) chosen = a;
+        }
+        if (chosen) menu->setActiveAction(chosen);
+        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QTest::mouseClick(&view, Qt::RightButton, keys, testing::CentreOfDay(view, year, month, day));
+    return items;
+}
+
+TEST_F(AProgramWithPhotos, marksAPhotoWhoseDatesDisagreeAndMakesThemAgreeFromItsMenuUntilCtrlZ) {
+    // Two copies of a photo taken on 9 June 2001: one as other programs left it, with a
+    // stale XMP date and an old file time, one whose dates all say its day.
+    const fs::path stale = Copy("canon-ixus.jpg", dir_ / "photos" / "stale.jpg");
+    testing::ExifTool({"-q", "-overwrite_original", "-XMP-xmp:CreateDate=2003:01:02 10:00:00",
+                       "-FileModifyDate=2011:02:03 12:00:00", stale.string()});
+    const fs::path agreeing = Copy("canon-ixus.jpg", dir_ / "photos" / "agreeing.jpg");
+    SetModified(agreeing, 2001, 6, 9, 0);
+    const auto staleBytes = ReadBytes(stale);
+    const FileTime staleTime = Modified(stale);
+    Start();
+    ASSERT_TRUE(Frame().ShowPhotos({stale, agreeing}));
+    Wait();
+    ASSERT_EQ(DayOf(Store(), stale), "2001-6-9");
+    ASSERT_EQ(Store().FindDay(2001, 6, 9)->photos.front(), agreeing);
+
+    EXPECT_EQ(MarkPixels(View(), 2001, 6, 9), 0);
+    EXPECT_EQ(PhotoMenuOf(View(), 2001, 6, 9, Qt::ControlModifier),
+              (std::vector<std::string>{"+Set exact time...", "-Make its dates agree"}));
+    QTest::mouseClick(&View(), Qt::RightButton, Qt::NoModifier, testing::CentreOfDay(View(), 2001, 6, 9));
+    ASSERT_EQ(Store().FindDay(2001, 6, 9)->photos.front(), stale) << "a plain right click still cycles";
+    EXPECT_GT(MarkPixels(View(), 2001, 6, 9), 40);
+
+    EXPECT_EQ(PhotoMenuOf(View(), 2001, 6, 9, Qt::ControlModifier, QStringLiteral("Make its dates agree")),
+              (std::vector<std::string>{"+Set exact time...", "+Make its dates agree"}));
+    Wait();
+    EXPECT_EQ(Line(), "1 file(s) updated.");
+    EXPECT_EQ(Names(ReadPhotoDates(stale)->Disagreeing()), std::vector<std::string>{});
+    EXPECT_EQ(testing::ExifToolTag(stale, "XMP-xmp:CreateDate").substr(0, 19), "2001:06:09 10:00:00");
+    EXPECT_EQ(DayOf(Store(), stale), "2001-6-9");
+    EXPECT_EQ(MarkPixels(View(), 2001, 6, 9), 0) << "read again after the save";
+
+    CtrlZ();
+    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(ReadBytes(stale), staleBytes);
+    EXPECT_EQ(Modified(stale), staleTime);
+    EXPECT_GT(MarkPixels(View(), 2001, 6, 9), 40) << "the stale dates came back";
 }
 
 }  // namespace

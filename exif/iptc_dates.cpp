@@ -155,7 +155,7 @@ std::string DateText(const MetadataDate& date) {
 std::string ZoneText(int minutes) {
     const int east = Fit(minutes, -(99 * 60 + 59), 99 * 60 + 59);
     const int whole = east < 0 ? -east : east;
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "%c%02d%02d", east < 0 ? '-' : '+', whole / 60, whole % 60);
     return text;
 }

@@ -136,6 +136,29 @@ bool ParseZone(std::string_view s, StampDate& date) {
     return true;
 }
 
+// The options that take a value: "--name VALUE" or "--name=VALUE".
+struct ValueOption {
+    const char* name;
+    bool (*parse)(std::string_view value, StampDate& date);
+    const char* invalid;  // the usage error for a value the parser refuses
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--date", ParseDay, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a day between 1970-01-01 and 3000-12-31")},
+    {"--time", ParseTime, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a time of day from 00:00:00 to 23:59:59")},
+    {"--zone", ParseZone, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a zone from -12:00 to +14:00 such as +01:00")},
+};
+
+const ValueOption* ValueOptionOf(std::string_view arg) {
+    for (const ValueOption& option : kValueOptions) {
+        const std::string_view name = option.name;
+        if (arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 bool ApplySwitch(std::string_view arg, Options& options) {
     for (const SwitchRow& row : Switches()) {
         if (!row.flag) continue;
@@ -207,41 +230,18 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         } else if (arg == "--version") {
             out << "veltrin " << VELTRIN_VERSION << "\n";
             return kStampAllUpdated;
-        } else if (const auto day = OptionValue(args, i, "--date", missing)) {
+        } else if (const ValueOption* option = ValueOptionOf(arg)) {
+            const auto value = OptionValue(args, i, option->name, missing);
             if (missing) {
-                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), "--date")
+                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), option->name)
                     << Usage(language);
                 return kStampUsageError;
             }
-            if (!ParseDay(*day, date)) {
-                err << UsageError(
-                    language, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a day between 1970-01-01 and 3000-12-31"), *day);
+            if (!option->parse(*value, date)) {
+                err << UsageError(language, option->invalid, *value);
                 return kStampUsageError;
             }
-            haveDay = true;
-        } else if (const auto time = OptionValue(args, i, "--time", missing)) {
-            if (missing) {
-                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), "--time")
-                    << Usage(language);
-                return kStampUsageError;
-            }
-            if (!ParseTime(*time, date)) {
-                err << UsageError(
-                    language, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a time of day from 00:00:00 to 23:59:59"), *time);
-                return kStampUsageError;
-            }
-        } else if (const auto zone = OptionValue(args, i, "--zone", missing)) {
-            if (missing) {
-                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), "--zone")
-                    << Usage(language);
-                return kStampUsageError;
-            }
-            if (!ParseZone(*zone, date)) {
-                err << UsageError(language,
-                                  QT_TRANSLATE_NOOP("Stamp", "'%s' is not a zone from -12:00 to +14:00 such as +01:00"),
-                                  *zone);
-                return kStampUsageError;
-            }
+            haveDay = haveDay || option->name == std::string_view("--date");
         } else if (!ApplySwitch(arg, options)) {
             err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "unknown option '%s'"), arg) << Usage(language);
             return kStampUsageError;

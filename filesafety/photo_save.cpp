@@ -121,7 +121,7 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     }
     struct stat old {};
     if (!failed && ::stat(written->target.c_str(), &old) != 0) failed = WriteFailure(errno);
-    if (!failed && !S_ISREG(old.st_mode)) failed = WriteFailure(EINVAL);
+    if (!failed && !S_ISREG(old.st_mode)) failed = Failure{kMsgNotRegularFile};
     if (failed) {
         lock_.Close();
         return failed;

@@ -93,12 +93,21 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
     // A few rounds are enough: each one means another process replaced the photo
     // while this one waited.
     for (int round = 0; round < 100; ++round) {
-        // O_NONBLOCK keeps a FIFO under a photo's name from blocking the open;
-        // regular files ignore it.
+        // A device is not even opened (a tape rewinds, a terminal may hang up), and a
+        // socket cannot be.
+        struct stat before {};
+        if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
+            return Failure{kMsgNotRegularFile};
+        }
+        // O_NONBLOCK keeps a FIFO put under the photo's name meanwhile from blocking the
+        // open; regular files ignore it.
         LockedFile file{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), {}};
         if (!file.fd.Valid()) return fail(errno);
         if (::fstat(file.fd.Get(), &file.status) != 0) return fail(errno);
-        if (!S_ISREG(file.status.st_mode)) return fail(S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL);
+        // A folder has a reason of its own; a pipe, a socket or a device has none that
+        // says what is wrong ("Invalid argument"), so it gets words of its own.
+        if (S_ISDIR(file.status.st_mode)) return fail(EISDIR);
+        if (!S_ISREG(file.status.st_mode)) return Failure{kMsgNotRegularFile};
         bool timedOut = false, cancelled = false;
         if (const int error = LockWithin(file.fd.Get(), wait, timedOut, cancelled)) {
             if (timedOut) return Failure{kMsgInUse};

@@ -82,9 +82,9 @@ struct LockWait {
 // process that waited while the holder replaced the file by a rename opens the new
 // file, so that processes stamping one photo take turns on its current content. File
 // systems without locks give the file unlocked. Fails with message 146 and the reason
-// (EISDIR for a folder, EINVAL for other files that are not regular), with message
-// 157 when another program held the lock all the while, and with 158 when the wait
-// was cancelled.
+// (EISDIR for a folder), with message 187 for a pipe, a socket or a device, with
+// message 157 when another program held the lock all the while, and with 158 when the
+// wait was cancelled.
 Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait = {});
 
 // The `size` bytes of an open file from its current position. Fails with message 146:

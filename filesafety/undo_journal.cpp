@@ -51,6 +51,7 @@
 
 #include <random>
 
+#include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/posix_file.h"
 #include "filesafety/safe_replace.h"
@@ -461,8 +462,11 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
     // Under the photo's lock, so that a process stamping it takes turns with the undo.
     const Result<LockedFile> current = OpenLockedForReading(entry.photo);
     if (!current) {
-        const int error = current.Error().systemError;
-        return error == ENOENT || error == EISDIR || error == EINVAL ? Restored::Changed : Restored::Failed;
+        // Gone, or something else under its name: no longer the photo the batch left.
+        const Failure& why = current.Error();
+        const bool replaced = why.messageId == kMsgNotRegularFile || why.systemError == ENOENT ||
+                              why.systemError == EISDIR;
+        return replaced ? Restored::Changed : Restored::Failed;
     }
     if (!entry.now || FileIdentity::Of(current->status) != *entry.now) return Restored::Changed;
     if (entry.kept.empty()) return Restored::NotKept;

@@ -15,7 +15,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,14 +132,37 @@ TEST(APhotoFile, saysWhyAFileCannotBeRead) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "folder.jpg");
     ASSERT_EQ(::mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
-    for (const auto& [path, reason] : {std::pair{dir / "missing.jpg", ENOENT}, std::pair{dir / "folder.jpg", EISDIR},
-                                       std::pair{dir / "fifo.jpg", EINVAL}}) {
-        SCOPED_TRACE(path);
-        const Result<PhotoFile> file = PhotoFile::Open(path);
+    fs::create_symlink("/dev/null", dir / "device.jpg");
+    // A socket bound to a name in the folder, as a program that serves one leaves it.
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket.jpg").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* name;
+        int message;
+        int reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing.jpg", kMsgUnableToRead, ENOENT, "Unable to read file. (No such file or directory)"},
+        {"folder.jpg", kMsgUnableToRead, EISDIR, "Unable to read file. (Is a directory)"},
+        {"fifo.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"device.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"socket.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<PhotoFile> file = PhotoFile::Open(dir / c.name);
         ASSERT_FALSE(file);
-        EXPECT_EQ(file.Error().messageId, kMsgUnableToRead);
-        EXPECT_EQ(file.Error().systemError, reason);
+        EXPECT_EQ(file.Error().messageId, c.message);
+        EXPECT_EQ(file.Error().systemError, c.reason);
+        EXPECT_EQ(file.Error().Text(), c.text);
     }
+    ::close(server);
 }
 
 TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {

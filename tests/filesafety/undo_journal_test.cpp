@@ -209,6 +209,11 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
                          now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_mtim.tv_sec == was.st_mtim.tv_sec);
          }},
         {"removed", [](const fs::path& p) { fs::remove(p); }},
+        {"a pipe in its place",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +223,11 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
         UndoJournal journal(cache);
         StampBatch(journal, photos, Options{});
         c.change(photos[1]);
-        const Bytes changed = fs::exists(photos[1]) ? testing::ReadBytes(photos[1]) : Bytes{};
+        // Read only where a read cannot block.
+        const auto contentOf = [](const fs::path& p) {
+            return fs::is_regular_file(p) ? testing::ReadBytes(p) : Bytes{};
+        };
+        const Bytes changed = contentOf(photos[1]);
 
         const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
         EXPECT_EQ(outcome.restored, (std::vector{photos[0], photos[2]}));
@@ -226,7 +235,8 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
         EXPECT_TRUE(outcome.failed.empty());
         EXPECT_EQ(Snapshot::Of(photos[0]), before[0]);
         EXPECT_EQ(Snapshot::Of(photos[2]), before[2]);
-        EXPECT_EQ(fs::exists(photos[1]) ? testing::ReadBytes(photos[1]) : Bytes{}, changed);
+        EXPECT_EQ(contentOf(photos[1]), changed);
+        EXPECT_EQ(fs::exists(photos[1]), std::string(c.name) != "removed");
     }
 }
 

@@ -70,19 +70,30 @@ std::filesystem::path MakeBackupName(const std::filesystem::path& photo) {
 Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path, const LockWait& wait) {
     Result<LockedFile> file = OpenLockedForReading(path, wait);
     if (!file) return file.Error();
+    return ReadLocked(path, std::move(*file));
+}
+
+Result<PhotoFile> PhotoFile::OpenForSave(const std::filesystem::path& path, const LockWait& wait) {
+    Result<LockedFile> file = OpenLockedForReading(path, wait);
+    if (!file) return file.Error();
+    if (DeniesChange(path, file->status)) return Failure{kMsgReadOnly};
+    return ReadLocked(path, std::move(*file));
+}
+
+Result<PhotoFile> PhotoFile::ReadLocked(const std::filesystem::path& path, LockedFile file) {
     PhotoFile photo;
     try {
-        Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file->fd.Get());
+        Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file.fd.Get());
         if (!head) return head.Error();
         photo.bytes_ = std::move(*head);
     } catch (const std::bad_alloc&) {
         return Failure{kMsgUnableToRead, ENOMEM};
     }
     photo.headLength_ = static_cast<off_t>(photo.bytes_.size());
-    photo.size_ = file->status.st_size;
+    photo.size_ = file.status.st_size;
     photo.path_ = path;
-    photo.status_ = file->status;
-    photo.lock_ = std::move(file->fd);
+    photo.status_ = file.status;
+    photo.lock_ = std::move(file.fd);
     return photo;
 }
 
@@ -122,6 +133,9 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     struct stat old {};
     if (!failed && ::stat(written->target.c_str(), &old) != 0) failed = WriteFailure(errno);
     if (!failed && !S_ISREG(old.st_mode)) failed = Failure{kMsgNotRegularFile};
+    // A photo opened for reading alone reaches here too; its owner's "do not change"
+    // holds all the same.
+    if (!failed && DeniesChange(written->target, old)) failed = Failure{kMsgReadOnly};
     if (failed) {
         lock_.Close();
         return failed;

@@ -54,6 +54,10 @@ public:
     // lock that lasts until the save or until this goes, so that two processes stamping
     // one photo take turns. Fails with message 146 and the reason.
     static Result<PhotoFile> Open(const std::filesystem::path& path, const LockWait& wait = {});
+    // Open, for a save: a photo whose permissions forbid changing it (DeniesChange) is
+    // refused with message 186 before a byte of it is read, so that it stays as it
+    // was, its access time included.
+    static Result<PhotoFile> OpenForSave(const std::filesystem::path& path, const LockWait& wait = {});
 
     PhotoFile(PhotoFile&&) noexcept;
     PhotoFile& operator=(PhotoFile&&) noexcept;
@@ -67,7 +71,8 @@ public:
     // file, never held in memory), under the photo's own name, never leaving the photo
     // damaged: it replaces the photo by a rename, and only while the photo is still the
     // file that was read. The lock goes with the save. Fails with message 136 and the
-    // reason; the photo, its folder and the journal are then as they were.
+    // reason, or with 186 for a photo whose permissions forbid changing it; the photo,
+    // its folder and the journal are then as they were.
     std::optional<Failure> Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                 const SaveContext& context = {});
 
@@ -86,6 +91,8 @@ public:
 
 private:
     PhotoFile();
+    // Reads the head of the photo opened and locked.
+    static Result<PhotoFile> ReadLocked(const std::filesystem::path& path, LockedFile file);
 
     std::filesystem::path path_;
     std::vector<std::uint8_t> bytes_;

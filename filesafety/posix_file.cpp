@@ -122,6 +122,14 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
     return fail(EAGAIN);
 }
 
+bool DeniesChange(const std::filesystem::path& path, const struct stat& status) {
+    if ((status.st_mode & S_IWUSR) == 0) return true;
+    // The effective IDs, which an open for writing would be checked with.
+    // EACCES alone is the permissions' answer; an immutable file (EPERM) and a
+    // read-only mount (EROFS) fail the save with their own reasons.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
 Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
     std::size_t done = 0;

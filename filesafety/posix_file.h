@@ -87,6 +87,13 @@ struct LockWait {
 // wait was cancelled.
 Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait = {});
 
+// Whether the file's permissions forbid changing it. Its owner's write bit off is the
+// owner's "do not change", which holds for root too; a process that is not the owner
+// must be let write it by the kernel's own rules (group and other bits, ACLs), which
+// root passes. An immutable file and a read-only mount are no refusal of the
+// permissions': the save's own reason tells them.
+bool DeniesChange(const std::filesystem::path& path, const struct stat& status);
+
 // The `size` bytes of an open file from its current position. Fails with message 146:
 // with the reason when a read fails, without one when the file is shorter or longer
 // than that (another program changed it while it was read).

@@ -469,6 +469,9 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
         return replaced ? Restored::Changed : Restored::Failed;
     }
     if (!entry.now || FileIdentity::Of(current->status) != *entry.now) return Restored::Changed;
+    // Made read-only since (or this process may no longer write it): the undo is no
+    // change of the user's, but the permissions say the photo is to stay as it is now.
+    if (DeniesChange(entry.photo, current->status)) return Restored::Changed;
     if (entry.kept.empty()) return Restored::NotKept;
     try {
         FileDescriptor kept(::open(entry.kept.c_str(), O_RDONLY | O_CLOEXEC));

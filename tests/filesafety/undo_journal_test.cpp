@@ -17,6 +17,7 @@
 #include "filesafety/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/photo_stamp.h"
+#include "as_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"
@@ -105,7 +106,7 @@ protected:
     std::vector<fs::path> ThreePhotos(const fs::path& folder) {
         fs::create_directories(folder);
         std::vector<fs::path> photos;
-        const mode_t modes[] = {0640, 0604, 0444};
+        const mode_t modes[] = {0640, 0604, 0660};
         for (int i = 0; i < 3; ++i) {
             photos.push_back(folder / kCameras[i]);
             fs::copy_file(testing::CorpusDir() / kCameras[i], photos.back());
@@ -237,6 +238,49 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
         EXPECT_EQ(Snapshot::Of(photos[2]), before[2]);
         EXPECT_EQ(contentOf(photos[1]), changed);
         EXPECT_EQ(fs::exists(photos[1]), std::string(c.name) != "removed");
+    }
+}
+
+TEST_F(AnUndoJournal, leavesAPhotoThatMayNoLongerBeChangedAndListsItAsChanged) {
+    // The undo is no change of the user's, but the permissions the photo has now say it
+    // is to stay as it is: made read-only by its owner since the batch, or undone by a
+    // process that may not write it (root did the batch; the undo runs as another user,
+    // in a folder where anyone may replace a file).
+    for (const bool asOther : {false, true}) {
+        SCOPED_TRACE(asOther ? "undone by a user who may not write it" : "made read-only since");
+        if (asOther && !testing::CanActAsAnotherUser()) {
+            std::cout << "[ SKIPPED  ] needs root to act as another user\n";
+            continue;
+        }
+        testing::TempDir folder;
+        const fs::path photos = folder / "photos";
+        const std::vector<fs::path> three = ThreePhotos(photos);
+        testing::OpenToEveryone(photos);
+        ASSERT_EQ(::chmod(three[0].c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(three[1].c_str(), 0644), 0);
+        const Snapshot before = Snapshot::Of(three[0]);
+        UndoJournal journal(folder / "cache");
+        StampBatch(journal, {three[0], three[1]}, NoBackup());
+        if (!asOther) {
+            ASSERT_EQ(::chmod(three[1].c_str(), 0444), 0);
+        }
+        const Bytes stamped = testing::ReadBytes(three[1]);
+
+        const fs::path told = photos / "told";
+        const int status = testing::RunAs(asOther, [&] {
+            const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+            std::string text;
+            for (const auto& p : outcome.restored) text += "restored " + p.filename().string() + "\n";
+            for (const auto& p : outcome.changed) text += "changed " + p.filename().string() + "\n";
+            for (const auto& p : outcome.failed) text += "failed " + p.filename().string() + "\n";
+            testing::WriteText(told, text);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(testing::ReadText(told), "restored " + three[0].filename().string() + "\nchanged " +
+                                               three[1].filename().string() + "\n");
+        EXPECT_EQ(testing::ReadBytes(three[1]), stamped);
+        EXPECT_EQ(ReadUntouched(three[0]), before.bytes);
     }
 }
 

@@ -23,9 +23,11 @@
 //                           replaces the earlier one; E once the batch has ended
 //       0, 1, 2, ...        kept contents
 //
-// Hidden names are only made where they can be recorded there, so that a killed
-// process's are found: a folder whose lock nobody holds was left by a process that
-// ended without letting go (it was killed, or crashed). A window that starts takes over
+// Hidden names are recorded there before they are made, so that a killed process's
+// are found: a folder whose lock nobody holds was left by a process that ended without
+// letting go (it was killed, or crashed). Where the cache cannot be written there is
+// no record and no keep in the cache; the hidden name beside the photo is made all the
+// same, and a kill leaves it there, holding the photo's previous content. A window that starts takes over
 // one whose batch has no E, so that what was done can be undone; otherwise the next
 // journal that makes its own removes the names it lists, then the folder. None of it is
 // flushed: a kill leaves the page cache to the next process, and after a system crash
@@ -266,24 +268,30 @@ bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::fi
     return kept;
 }
 
+bool UndoJournal::LinksRecord() {
+    // Opened once a batch: each save appends to it without an open of its own.
+    if (!linksRecord_.Valid() && OpenBatchFolder() == 0) linksRecord_ = OpenList(batchFolder_ / kLinksRecord);
+    return linksRecord_.Valid();
+}
+
 std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesystem::path& target,
                                                              const struct stat& before) {
-    if (OpenBatchFolder() != 0) return std::nullopt;
     // Recorded whole, for the process that removes or takes it over, wherever it runs.
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(target, ec).parent_path();
     if (ec) return std::nullopt;
     const std::string prefix = "." + target.filename().string() + kHiddenMark;
-    // Opened once a batch: each save appends to it without an open of its own.
-    if (!linksRecord_.Valid()) linksRecord_ = OpenList(batchFolder_ / kLinksRecord);
-    if (!linksRecord_.Valid()) return std::nullopt;
+    // Where the cache takes no record, the name is made all the same: this process's
+    // undo needs nothing more, and a kill leaves it beside its photo, holding the
+    // photo's previous content, which nothing removes: no photo is ever lost by it.
+    bool recorded = LinksRecord();
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::filesystem::path name = folder / (prefix + RandomSuffix());
         // Recorded first: a process killed right after the link leaves a name the next
         // journal finds. Not flushed: a kill leaves the page cache to the next process.
         std::string line = name.string();
         line.push_back('\0');
-        if (WriteAll(linksRecord_.Get(), line) != 0) return std::nullopt;
+        if (recorded && WriteAll(linksRecord_.Get(), line) != 0) recorded = false;
         if (::link(target.c_str(), name.c_str()) != 0) {
             if (errno == EEXIST) continue;
             return std::nullopt;  // no links here, a name too long, a full folder
@@ -500,6 +508,13 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
 
 int UndoJournal::OpenBatchFolder() {
     if (!batchFolder_.empty()) return 0;
+    // Tried once a batch: a cache that cannot be written is not asked again per photo.
+    if (batchFolderError_ != 0) return batchFolderError_;
+    batchFolderError_ = MakeBatchFolder();
+    return batchFolderError_;
+}
+
+int UndoJournal::MakeBatchFolder() {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) return ec.value();
@@ -546,6 +561,7 @@ void UndoJournal::LetGo() {
     }
     entries_.clear();
     saving_.reset();
+    batchFolderError_ = 0;
     bySavedFile_.clear();
     copied_ = 0;
     linksRecord_ = FileDescriptor();

@@ -83,9 +83,13 @@ private:
 
     // 0, or the errno why the folder cannot be made.
     int OpenBatchFolder();
+    int MakeBatchFolder();
+    // Whether the list of hidden names in the batch folder is open for appending.
+    bool LinksRecord();
     void RemoveAbandonedBatchFolders() const;
     // A hidden second name for the old file beside it, recorded in the batch folder
-    // first so that a killed process's names are found again; none where it cannot.
+    // first where it can be, so that a killed process's names are found again; none
+    // where the name cannot be made.
     std::optional<std::filesystem::path> LinkBeside(const std::filesystem::path& target, const struct stat& before);
     // A second name, or a copy within the cap, in the batch folder; none where it cannot.
     std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& target, const struct stat& before);
@@ -102,6 +106,7 @@ private:
     // is found at once.
     std::map<std::pair<dev_t, ino_t>, std::size_t> bySavedFile_;
     std::filesystem::path batchFolder_;  // this journal's own, made when first needed
+    int batchFolderError_ = 0;           // why it could not be made this batch; 0: not tried
     int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
     FileDescriptor linksRecord_;         // its list of the hidden names beside photos
     FileDescriptor entriesRecord_;       // its list of what the batch rewrote

@@ -237,6 +237,21 @@ int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path
     return error;
 }
 
+int CopyOpenToNewFile(int from, off_t length, const std::filesystem::path& to, mode_t mode,
+                      const std::array<struct timespec, 2>& times) {
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.Valid()) return errno;
+    int error = 0;
+    if (const auto failed = CopyRange(from, 0, length, out.Get())) error = failed->systemError ? failed->systemError : EIO;
+    if (error == 0 && ::fchmod(out.Get(), mode) != 0) error = errno;
+    if (error == 0 && ::futimens(out.Get(), times.data()) != 0) error = errno;
+    if (error == 0 && ::fsync(out.Get()) != 0) error = errno;
+    const int closed = out.Close();
+    if (error == 0) error = closed;
+    if (error != 0) ::unlink(to.c_str());
+    return error;
+}
+
 int LinkOrCopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flushCopy) {
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
     // Immutable files, file systems without hard links, another file system: a copy does.

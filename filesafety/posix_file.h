@@ -4,6 +4,7 @@
 // must not exist yet. Each returns its reason; errno is never read by a caller.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include "filesafety/failure.h"
 
@@ -116,6 +118,13 @@ std::optional<Failure> CopyRange(int from, off_t offset, off_t length, int to);
 // told otherwise, with the source's permission bits: 0, or the errno (EEXIST when the
 // destination exists).
 int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush = true);
+
+// Copies the first `length` bytes of an open file (sharing the blocks where the file
+// system can) to a new file created exclusively, with this mode and these times
+// (access, modification), flushed to disk: 0, or the errno (EEXIST when the
+// destination exists; EIO when the file ends first).
+int CopyOpenToNewFile(int from, off_t length, const std::filesystem::path& to, mode_t mode,
+                      const std::array<struct timespec, 2>& times);
 
 // Gives the file (links followed) a second name: a hard link where the file system
 // allows one, else a copy as CopyToNewFile makes it. 0, or the errno (EEXIST when the

@@ -41,7 +41,11 @@ inline int RunAs(bool other, const std::function<int()>& body) {
 // replace another user's file).
 inline void OpenToEveryone(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
-    fs::permissions(folder.parent_path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    const fs::perms search = fs::perms::others_exec | fs::perms::group_exec;
+    // A parent such as /tmp is searchable already, and may not be another user's to change.
+    if ((fs::status(folder.parent_path()).permissions() & search) != search) {
+        fs::permissions(folder.parent_path(), search, fs::perm_options::add);
+    }
     fs::permissions(folder, fs::perms::all);
 }
 

@@ -242,7 +242,9 @@ int CopyOpenToNewFile(int from, off_t length, const std::filesystem::path& to, m
     FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.Valid()) return errno;
     int error = 0;
-    if (const auto failed = CopyRange(from, 0, length, out.Get())) error = failed->systemError ? failed->systemError : EIO;
+    if (const auto failed = CopyRange(from, 0, length, out.Get())) {
+        error = failed->systemError ? failed->systemError : EIO;  // a source that ended first
+    }
     if (error == 0 && ::fchmod(out.Get(), mode) != 0) error = errno;
     if (error == 0 && ::futimens(out.Get(), times.data()) != 0) error = errno;
     if (error == 0 && ::fsync(out.Get()) != 0) error = errno;

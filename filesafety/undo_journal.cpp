@@ -241,7 +241,8 @@ std::vector<InPlaceWrite> InPlaceWritesOf(const std::vector<std::vector<std::str
             lastOfIndex[record[1]] = writes.size();
             writes.push_back({record[2], record[3], *before, false});
         } else if (record[0] == "P") {
-            if (const auto last = lastOfIndex.find(record[1]); last != lastOfIndex.end()) writes[last->second].ended = true;
+            const auto last = lastOfIndex.find(record[1]);
+            if (last != lastOfIndex.end()) writes[last->second].ended = true;
         }
     }
     return writes;
@@ -256,8 +257,8 @@ std::vector<UndoJournal::CutShort> SettleWritesInPlace(const std::vector<InPlace
     for (const InPlaceWrite& write : writes) {
         struct stat guard {};
         // Only a file of the guard's own shape is ever written into a photo or removed.
-        if (!IsGuardOf(write.guard.filename().string(), write.before.inode) || ::lstat(write.guard.c_str(), &guard) != 0 ||
-            !S_ISREG(guard.st_mode)) {
+        if (!IsGuardOf(write.guard.filename().string(), write.before.inode) ||
+            ::lstat(write.guard.c_str(), &guard) != 0 || !S_ISREG(guard.st_mode)) {
             continue;
         }
         const Result<LockedFile> locked =
@@ -274,7 +275,8 @@ std::vector<UndoJournal::CutShort> SettleWritesInPlace(const std::vector<InPlace
         }
         const bool same = locked && locked->status.st_dev == write.before.device &&
                           locked->status.st_ino == write.before.inode;
-        cutShort.push_back({write.photo, write.guard, same && PutBackGuard(write.photo, locked->status, write.guard) == 0});
+        cutShort.push_back(
+            {write.photo, write.guard, same && PutBackGuard(write.photo, locked->status, write.guard) == 0});
     }
     return cutShort;
 }
@@ -496,7 +498,8 @@ int UndoJournal::AdoptInterrupted() {
         FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its journal lives.
         if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        const std::vector<std::vector<std::string>> records = RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)));
+        const std::vector<std::vector<std::string>> records =
+            RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)));
         // First of all, a photo left part-written gets its content back, in every batch
         // a killed process left.
         for (UndoJournal::CutShort& found : SettleWritesInPlace(InPlaceWritesOf(records))) {

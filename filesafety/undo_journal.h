@@ -119,7 +119,8 @@ private:
     std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& source, const struct stat& held);
     Restored Restore(std::size_t index, FolderSyncList& folders);
     // Writes the kept content into the photo's own file, which has other names.
-    bool RestoreInPlace(std::size_t index, const std::filesystem::path& target, int kept, const struct stat& keptStatus);
+    bool RestoreInPlace(std::size_t index, const std::filesystem::path& target, int kept,
+                        const struct stat& keptStatus);
     // Appends the entry's record to the batch folder's list, where it can.
     void Record(std::size_t index);
     void Record(const std::string& fields);

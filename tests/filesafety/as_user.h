@@ -61,7 +61,9 @@ struct Untouched {
         // Read without moving the access time (the file's owner and root may).
         const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
         std::uint8_t chunk[65536];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) u.bytes.insert(u.bytes.end(), chunk, chunk + n);
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            u.bytes.insert(u.bytes.end(), chunk, chunk + n);
+        }
         if (fd >= 0) ::close(fd);
         return u;
     }

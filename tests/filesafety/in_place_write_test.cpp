@@ -110,7 +110,8 @@ struct Linked {
 };
 
 std::string Describe(bool backup, bool grows) {
-    return std::string(backup ? "backup on" : "backup off") + (grows ? ", the head grows" : ", the head keeps its length");
+    return std::string(backup ? "backup on" : "backup off") +
+           (grows ? ", the head grows" : ", the head keeps its length");
 }
 
 TEST(APhotoWithOtherNames, staysOneFileThatEveryNameReadsWithTheNewContent) {
@@ -395,7 +396,8 @@ TEST(APhotoWithOtherNames, isLeftAsItWasWhenAStepOfItsWriteFails) {
             const struct stat before = StatOf(photo.a);
             SaveHooks hooks;
             hooks.reached = [failing](SaveStep step) { return step == failing ? EIO : 0; };
-            const StampResult result = StampExifDate(photo.a, kDay, WithBackup(backup), SaveContext{nullptr, nullptr, &hooks});
+            const StampResult result =
+                StampExifDate(photo.a, kDay, WithBackup(backup), SaveContext{nullptr, nullptr, &hooks});
             EXPECT_FALSE(result.updated);
             EXPECT_EQ(result.failure.Text(), "Unable to write file. (Input/output error)");
             photo.ExpectOnePhotoWith(photo.old);
@@ -441,7 +443,9 @@ TEST(APhotoWithOtherNames, isRefusedRatherThanSplitWhereNoCopyOfItCanBeKept) {
                 const StampResult r = StampExifDate(a, kDay, WithBackup(backup));
                 if (r.updated) return 11;
                 if (r.failure.messageId != kMsgLinkedNoCopy || r.failure.systemError != c.reason) return 12;
-                return r.failure.Text().starts_with("Has other names (hard links); no copy of it could be kept. (") ? 0 : 13;
+                const bool worded =
+                    r.failure.Text().starts_with("Has other names (hard links); no copy of it could be kept. (");
+                return worded ? 0 : 13;
             });
             EXPECT_EQ(status, 0);
             EXPECT_EQ(StatOf(a).st_ino, StatOf(b).st_ino);

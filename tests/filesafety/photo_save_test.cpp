@@ -153,8 +153,10 @@ TEST(APhotoFile, saysWhyAFileCannotBeRead) {
         {"missing.jpg", kMsgUnableToRead, ENOENT, "Unable to read file. (No such file or directory)"},
         {"folder.jpg", kMsgUnableToRead, EISDIR, "Unable to read file. (Is a directory)"},
         {"fifo.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
-        {"device.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
-        {"socket.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"device.jpg", kMsgNotRegularFile, 0,
+         "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"socket.jpg", kMsgNotRegularFile, 0,
+         "Unable to read file: not a regular file (a pipe, a socket or a device)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,6 +58,10 @@ enum MessageId : int {
     kMsgNoBrowser = 165,           // "... The help page is:\n%s"
     kMsgNoHelpPage = 166,
     kMsgSettingsNotSaved = 167,    // "The settings could not be saved to %s: %s."
+    // Why a photo is refused before it is changed.
+    kMsgReadOnly = 186,            // its permissions do not let the user change it
+    kMsgNotRegularFile = 187,      // a pipe, a socket or a device under a photo's name
+    kMsgLinkedNoCopy = 188,        // hard links: no copy of it could be kept before writing into it
 };
 
 // The hints (message numbers), with what retires each.

@@ -1,19 +1,24 @@
 // The save of a stamped photo (docs/saving.md): the journal and the backup keep the
 // old content before the rename, and what they kept goes again when the photo could
 // not be replaced, so that a failed save leaves the photo and its folder as they were.
+// A photo with other names is written in its own file instead, and only once its old
+// content is kept on the disk beside it (filesafety/in_place_write.h).
 #include "filesafety/photo_save.h"
 
+#include <array>
 #include <cerrno>
 #include <limits>
 #include <new>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
+#include "filesafety/in_place_write.h"
 #include "filesafety/leftover_temps.h"
 #include "filesafety/photo_head.h"
 #include "filesafety/undo_journal.h"
@@ -52,6 +57,20 @@ Result<std::filesystem::path> KeepBackup(const std::filesystem::path& photo) {
     return WriteFailure(EEXIST);
 }
 
+// A copy of the photo as it was read, under the backup name, for a photo written in its
+// own file: a second name would change with it. The photo's mode and times go with it.
+// Fails with message 188 and the reason.
+Result<std::filesystem::path> CopyBackup(const std::filesystem::path& photo, int fd, const struct stat& status) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path backup = MakeBackupName(photo);
+        const int error = CopyOpenToNewFile(fd, status.st_size, backup, status.st_mode & 07777,
+                                            std::array{status.st_atim, status.st_mtim});
+        if (error == 0) return backup;
+        if (error != EEXIST) return Failure{kMsgLinkedNoCopy, error};
+    }
+    return Failure{kMsgLinkedNoCopy, EEXIST};
+}
+
 }  // namespace
 
 std::filesystem::path MakeBackupName(const std::filesystem::path& photo) {
@@ -70,28 +89,60 @@ std::filesystem::path MakeBackupName(const std::filesystem::path& photo) {
 Result<PhotoFile> PhotoFile::Open(const std::filesystem::path& path, const LockWait& wait) {
     Result<LockedFile> file = OpenLockedForReading(path, wait);
     if (!file) return file.Error();
+    return ReadLocked(path, std::move(*file));
+}
+
+Result<PhotoFile> PhotoFile::OpenForSave(const std::filesystem::path& path, const LockWait& wait,
+                                         LeftoverTemps* leftovers) {
+    Result<LockedFile> file = OpenLockedForReading(path, wait);
+    if (!file) return file.Error();
+    if (DeniesChange(path, file->status)) return Failure{kMsgReadOnly};
+    // A write in place cut short by a kill left the photo part old, part new, and its
+    // old content in the guard beside it: written back before the photo is read. A
+    // photo that could not be given it back is not read at all.
+    const Result<std::filesystem::path> target = RewriteTarget(path);
+    if (const std::optional<int> putBack = leftovers && target ? leftovers->PutBackBeside(*target, file->status)
+                                                               : std::nullopt) {
+        if (*putBack != 0) return Failure{kMsgUnableToRead, *putBack};
+        if (::fstat(file->fd.Get(), &file->status) != 0) return Failure{kMsgUnableToRead, errno};
+    }
+    return ReadLocked(path, std::move(*file));
+}
+
+Result<PhotoFile> PhotoFile::ReadLocked(const std::filesystem::path& path, LockedFile file) {
     PhotoFile photo;
     try {
-        Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file->fd.Get());
+        Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file.fd.Get());
         if (!head) return head.Error();
         photo.bytes_ = std::move(*head);
     } catch (const std::bad_alloc&) {
         return Failure{kMsgUnableToRead, ENOMEM};
     }
     photo.headLength_ = static_cast<off_t>(photo.bytes_.size());
-    photo.size_ = file->status.st_size;
+    photo.size_ = file.status.st_size;
     photo.path_ = path;
-    photo.status_ = file->status;
-    photo.lock_ = std::move(file->fd);
+    photo.status_ = file.status;
+    photo.lock_ = std::move(file.fd);
     return photo;
 }
 
 struct PhotoFile::Written {
-    std::filesystem::path target;          // where the rename goes: the file links lead to
-    std::optional<PendingReplace> pending;
+    std::filesystem::path target;          // where the new content goes: the file links lead to
+    std::optional<PendingReplace> pending; // by a rename: the temporary file that holds it
+    bool inPlace = false;                  // into the photo's own file: it has other names
+    std::vector<std::uint8_t> head;        // in place: the new head, written at Complete
+    std::optional<std::array<struct timespec, 2>> times;
     bool backup = false;
     const SaveContext* context = nullptr;
     const SaveHooks* hooks = nullptr;
+};
+
+// What a save kept of the old content before it changed the photo; it goes again when
+// the photo is not saved after all.
+struct PhotoFile::Kept {
+    std::optional<std::filesystem::path> backup;
+    std::optional<std::filesystem::path> guard;  // in place
+    bool journaled = false;
 };
 
 PhotoFile::PhotoFile() = default;
@@ -108,6 +159,7 @@ std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> head, const
 std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, const SaveRequest& request,
                                            const SaveContext& context) {
     static const SaveHooks systemCalls;
+    IgnoreFileSizeSignal();  // before any of the copies the save makes
     auto written = std::make_unique<Written>();
     written->backup = request.backup;
     written->context = &context;
@@ -121,7 +173,10 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     }
     struct stat old {};
     if (!failed && ::stat(written->target.c_str(), &old) != 0) failed = WriteFailure(errno);
-    if (!failed && !S_ISREG(old.st_mode)) failed = WriteFailure(EINVAL);
+    if (!failed && !S_ISREG(old.st_mode)) failed = Failure{kMsgNotRegularFile};
+    // A photo opened for reading alone reaches here too; its owner's "do not change"
+    // holds all the same.
+    if (!failed && DeniesChange(written->target, old)) failed = Failure{kMsgReadOnly};
     if (failed) {
         lock_.Close();
         return failed;
@@ -129,11 +184,19 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     // The lock is held: no live save of this photo owns a temporary file beside it.
     if (context.leftovers) context.leftovers->RemoveBeside(written->target);
 
-    Replacement replacement{head, TailCopy{lock_.Get(), headLength_, size_ - headLength_}, old.st_uid, old.st_gid,
-                            old.st_mode & 07777, std::nullopt};
     std::optional<struct timespec> when = old.st_mtim;
     if (request.fileTime) when = LocalTime(*request.fileTime);
-    if (when) replacement.times = {*when, *when};
+    if (when) written->times = std::array{*when, *when};
+    // A photo with other names stays one file: its new content goes into the file
+    // itself at Complete, once the old one is kept. The head waits in memory till then.
+    if (status_.st_nlink > 1) {
+        written->inPlace = true;
+        written->head.assign(head.begin(), head.end());
+        written_ = std::move(written);
+        return std::nullopt;
+    }
+    const Replacement replacement{head, TailCopy{lock_.Get(), headLength_, size_ - headLength_}, old.st_uid,
+                                  old.st_gid, old.st_mode & 07777, written->times};
     Result<PendingReplace> pending = PendingReplace::Write(written->target, replacement, *written->hooks);
     if (!pending) {
         lock_.Close();
@@ -147,47 +210,121 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
 std::optional<Failure> PhotoFile::Complete() {
     if (!written_) return WriteFailure(EINVAL);
     const std::unique_ptr<Written> written = std::move(written_);
-    const SaveContext& context = *written->context;
-    const SaveHooks& hooks = *written->hooks;
-    std::optional<std::filesystem::path> backup;
-    bool journaled = false;
+    std::optional<Failure> failed = written->inPlace ? CompleteInPlace(*written) : CompleteByRename(*written);
+    lock_.Close();
+    if (failed) return failed;
+    if (written->context->folders) {
+        written->context->folders->Add(written->target.parent_path());
+    } else {
+        SyncFolder(written->target.parent_path());
+    }
+    written->hooks->Reach(SaveStep::Replaced);  // done: nothing can fail any more
+    return std::nullopt;
+}
 
-    std::optional<Failure> failed = written->pending->Flush();
+std::optional<Failure> PhotoFile::CompleteByRename(Written& written) {
+    const SaveContext& context = *written.context;
+    Kept kept;
+    std::optional<Failure> failed = written.pending->Flush();
     if (!failed) {
-        failed = written->pending->Commit(FileIdentity::Of(status_), [&]() -> std::optional<Failure> {
+        failed = written.pending->Commit(FileIdentity::Of(status_), [&]() -> std::optional<Failure> {
             // The backup first: the journal refers to it rather than keep a copy of
             // its own. Whatever the journal cannot keep, the save goes on.
-            if (written->backup) {
-                Result<std::filesystem::path> made = KeepBackup(written->target);
+            if (written.backup) {
+                Result<std::filesystem::path> made = KeepBackup(written.target);
                 if (!made) return made.Error();
-                backup = *made;
-                if (const int stop = hooks.Reach(SaveStep::BackupMade)) return WriteFailure(stop);
+                kept.backup = *made;
+                if (const int stop = written.hooks->Reach(SaveStep::BackupMade)) return WriteFailure(stop);
             }
             if (context.journal) {
-                context.journal->KeepPrevious(path_, written->target, status_, backup);
-                journaled = true;
+                context.journal->KeepPrevious(path_, written.target, status_, kept.backup);
+                kept.journaled = true;
             }
             return std::nullopt;
         });
     }
     // Before the lock goes: no other stamping process has touched the new file yet.
-    if (!failed && context.journal) context.journal->Saved(path_, written->pending->Replaced());
-    written->pending.reset();
-    lock_.Close();
+    if (!failed && context.journal) context.journal->Saved(path_, written.pending->Replaced());
+    written.pending.reset();
+    // The temporary file is gone by now; so goes what this save kept of the old
+    // content: the photo is as it was, and so is its folder.
+    if (failed) LetKeptGo(written, kept);
+    return failed;
+}
+
+std::optional<Failure> PhotoFile::CompleteInPlace(Written& written) {
+    const FileIdentity read = FileIdentity::Of(status_);
+    // Another program may have replaced or changed the photo since it was read.
+    if (!StillNames(written.target, read)) return WriteFailure(0);
+    Kept kept;
+    std::optional<Failure> failed = KeepBeforeInPlace(written, kept);
+    // The keeps are files of their own: the photo must not have changed meanwhile.
+    if (!failed && !StillNames(written.target, read)) failed = WriteFailure(0);
+    const off_t rest = size_ - headLength_;
+    InPlaceContent content{written.head, std::nullopt, static_cast<off_t>(written.head.size()) + rest, written.times};
+    // A head of the old length leaves the rest of the file where it is. Else the rest
+    // moves, and comes from the guard, which holds it as it was read; the photo's own
+    // bytes behind the head may be overwritten before they are copied.
+    FileDescriptor old;
+    if (!failed && static_cast<off_t>(written.head.size()) != headLength_) {
+        old = FileDescriptor(::open(kept.guard->c_str(), O_RDONLY | O_CLOEXEC));
+        if (!old.Valid()) failed = WriteFailure(errno);
+        content.tail = TailCopy{old.Get(), headLength_, rest};
+    }
     if (failed) {
-        // The temporary file is gone by now; so goes what this save kept of the old
-        // content: the photo is as it was, and so is its folder.
-        if (backup) ::unlink(backup->c_str());
-        if (journaled) context.journal->NotSaved(path_);
+        LetKeptGo(written, kept);
         return failed;
     }
-    if (context.folders) {
-        context.folders->Add(written->target.parent_path());
-    } else {
-        SyncFolder(written->target.parent_path());
+    const SaveContext& context = *written.context;
+    bool partWritten = false;
+    failed = WriteInPlace(
+        written.target, read, content, *kept.guard, *written.hooks,
+        [&](const FileIdentity& now) {
+            // Before the guard goes: a write recorded as done has no guard to put back.
+            if (context.journal) context.journal->Saved(path_, now);
+        },
+        partWritten);
+    if (failed) {
+        // Whole again, the guard gone: what was kept goes, as after any failed save.
+        // Part-written: the guard stays, and so does the backup, both the old content.
+        kept.guard.reset();
+        if (partWritten) kept.backup.reset();
+        LetKeptGo(written, kept);
     }
-    hooks.Reach(SaveStep::Replaced);  // done: nothing can fail any more
+    return failed;
+}
+
+std::optional<Failure> PhotoFile::KeepBeforeInPlace(const Written& written, Kept& kept) {
+    const SaveContext& context = *written.context;
+    if (written.backup) {
+        Result<std::filesystem::path> made = CopyBackup(written.target, lock_.Get(), status_);
+        if (!made) return made.Error();
+        kept.backup = *made;
+        if (const int stop = written.hooks->Reach(SaveStep::BackupMade)) return WriteFailure(stop);
+    }
+    // The guard is a second name of the backup, which holds the old content already;
+    // without one, a copy of its own.
+    const std::filesystem::path guard = GuardNameOf(written.target, status_.st_ino);
+    const int error = kept.backup ? LinkOrCopyToNewFile(*kept.backup, guard)
+                                  : CopyOpenToNewFile(lock_.Get(), size_, guard, 0600,
+                                                      std::array{status_.st_atim, status_.st_mtim});
+    if (error != 0) return Failure{kMsgLinkedNoCopy, error};
+    kept.guard = guard;
+    if (context.journal) {
+        context.journal->KeepPrevious(path_, written.target, status_, kept.backup, guard);
+        kept.journaled = true;
+    }
+    // The names of the guard and the backup on the disk before the photo changes.
+    SyncFolder(written.target.parent_path());
+    if (context.journal) context.journal->WritingInPlace(written.target, guard, FileIdentity::Of(status_));
+    if (const int stop = written.hooks->Reach(SaveStep::OldContentKept)) return WriteFailure(stop);
     return std::nullopt;
+}
+
+void PhotoFile::LetKeptGo(const Written& written, const Kept& kept) {
+    if (kept.guard) ::unlink(kept.guard->c_str());
+    if (kept.backup) ::unlink(kept.backup->c_str());
+    if (kept.journaled) written.context->journal->NotSaved(path_);
 }
 
 }  // namespace veltrin

@@ -54,6 +54,13 @@ public:
     // lock that lasts until the save or until this goes, so that two processes stamping
     // one photo take turns. Fails with message 146 and the reason.
     static Result<PhotoFile> Open(const std::filesystem::path& path, const LockWait& wait = {});
+    // Open, for a save: a photo whose permissions forbid changing it (DeniesChange) is
+    // refused with message 186 before a byte of it is read, so that it stays as it
+    // was, its access time included. With `leftovers`, the guard a write in place cut
+    // short left beside the photo is first written back into it (in_place_write.h); a
+    // photo that cannot be given it back fails with message 146 and the reason.
+    static Result<PhotoFile> OpenForSave(const std::filesystem::path& path, const LockWait& wait = {},
+                                         LeftoverTemps* leftovers = nullptr);
 
     PhotoFile(PhotoFile&&) noexcept;
     PhotoFile& operator=(PhotoFile&&) noexcept;
@@ -66,8 +73,14 @@ public:
     // Writes `head`, and behind it the rest of the photo as it stands (copied file to
     // file, never held in memory), under the photo's own name, never leaving the photo
     // damaged: it replaces the photo by a rename, and only while the photo is still the
-    // file that was read. The lock goes with the save. Fails with message 136 and the
-    // reason; the photo, its folder and the journal are then as they were.
+    // file that was read. A photo with other names (hard links) is written in its own
+    // file instead, so that it stays one photo, once its old content is kept on the
+    // disk: the backup, else a copy beside it (filesafety/in_place_write.h). The lock
+    // goes with the save. Fails with message 136 and the reason, with 186 for a photo
+    // whose permissions forbid changing it, with 188 where a photo with other names
+    // could not be copied; the photo, its folder and the journal are then as they were
+    // (but for a write into the photo's own file that failed midway and could not be
+    // undone either: its guard then stays beside it, for the next save to put back).
     std::optional<Failure> Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                 const SaveContext& context = {});
 
@@ -78,7 +91,8 @@ public:
     std::optional<Failure> WriteNew(std::span<const std::uint8_t> head, const SaveRequest& request,
                                     const SaveContext& context);
     // The second half: waits until the new content is on the disk, keeps the old one
-    // (journal, backup) and renames the new one over the photo.
+    // (journal, backup) and renames the new one over the photo; or, for a photo with
+    // other names, keeps the old one and writes the new one into the photo's file.
     std::optional<Failure> Complete();
 
     // The photo's size when it was read.
@@ -86,6 +100,8 @@ public:
 
 private:
     PhotoFile();
+    // Reads the head of the photo opened and locked.
+    static Result<PhotoFile> ReadLocked(const std::filesystem::path& path, LockedFile file);
 
     std::filesystem::path path_;
     std::vector<std::uint8_t> bytes_;
@@ -99,6 +115,13 @@ private:
     // Between WriteNew and Complete.
     struct Written;
     std::unique_ptr<Written> written_;
+
+    // The two ways Complete puts the new content in place, and what they keep first.
+    struct Kept;
+    std::optional<Failure> CompleteByRename(Written& written);
+    std::optional<Failure> CompleteInPlace(Written& written);
+    std::optional<Failure> KeepBeforeInPlace(const Written& written, Kept& kept);
+    void LetKeptGo(const Written& written, const Kept& kept);
 };
 
 }  // namespace veltrin

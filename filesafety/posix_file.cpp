@@ -93,12 +93,21 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
     // A few rounds are enough: each one means another process replaced the photo
     // while this one waited.
     for (int round = 0; round < 100; ++round) {
-        // O_NONBLOCK keeps a FIFO under a photo's name from blocking the open;
-        // regular files ignore it.
+        // A device is not even opened (a tape rewinds, a terminal may hang up), and a
+        // socket cannot be.
+        struct stat before {};
+        if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
+            return Failure{kMsgNotRegularFile};
+        }
+        // O_NONBLOCK keeps a FIFO put under the photo's name meanwhile from blocking the
+        // open; regular files ignore it.
         LockedFile file{FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)), {}};
         if (!file.fd.Valid()) return fail(errno);
         if (::fstat(file.fd.Get(), &file.status) != 0) return fail(errno);
-        if (!S_ISREG(file.status.st_mode)) return fail(S_ISDIR(file.status.st_mode) ? EISDIR : EINVAL);
+        // A folder has a reason of its own; a pipe, a socket or a device has none that
+        // says what is wrong ("Invalid argument"), so it gets words of its own.
+        if (S_ISDIR(file.status.st_mode)) return fail(EISDIR);
+        if (!S_ISREG(file.status.st_mode)) return Failure{kMsgNotRegularFile};
         bool timedOut = false, cancelled = false;
         if (const int error = LockWithin(file.fd.Get(), wait, timedOut, cancelled)) {
             if (timedOut) return Failure{kMsgInUse};
@@ -111,6 +120,14 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
         if (named.st_dev == file.status.st_dev && named.st_ino == file.status.st_ino) return file;
     }
     return fail(EAGAIN);
+}
+
+bool DeniesChange(const std::filesystem::path& path, const struct stat& status) {
+    if ((status.st_mode & S_IWUSR) == 0) return true;
+    // The effective IDs, which an open for writing would be checked with.
+    // EACCES alone is the permissions' answer; an immutable file (EPERM) and a
+    // read-only mount (EROFS) fail the save with their own reasons.
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
@@ -214,6 +231,23 @@ int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path
     }
     if (error == 0 && ::fchmod(out.Get(), st.st_mode & 07777) != 0) error = errno;
     if (error == 0 && flush && ::fsync(out.Get()) != 0) error = errno;
+    const int closed = out.Close();
+    if (error == 0) error = closed;
+    if (error != 0) ::unlink(to.c_str());
+    return error;
+}
+
+int CopyOpenToNewFile(int from, off_t length, const std::filesystem::path& to, mode_t mode,
+                      const std::array<struct timespec, 2>& times) {
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.Valid()) return errno;
+    int error = 0;
+    if (const auto failed = CopyRange(from, 0, length, out.Get())) {
+        error = failed->systemError ? failed->systemError : EIO;  // a source that ended first
+    }
+    if (error == 0 && ::fchmod(out.Get(), mode) != 0) error = errno;
+    if (error == 0 && ::futimens(out.Get(), times.data()) != 0) error = errno;
+    if (error == 0 && ::fsync(out.Get()) != 0) error = errno;
     const int closed = out.Close();
     if (error == 0) error = closed;
     if (error != 0) ::unlink(to.c_str());

@@ -4,6 +4,7 @@
 // must not exist yet. Each returns its reason; errno is never read by a caller.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include "filesafety/failure.h"
 
@@ -82,10 +84,17 @@ struct LockWait {
 // process that waited while the holder replaced the file by a rename opens the new
 // file, so that processes stamping one photo take turns on its current content. File
 // systems without locks give the file unlocked. Fails with message 146 and the reason
-// (EISDIR for a folder, EINVAL for other files that are not regular), with message
-// 157 when another program held the lock all the while, and with 158 when the wait
-// was cancelled.
+// (EISDIR for a folder), with message 187 for a pipe, a socket or a device, with
+// message 157 when another program held the lock all the while, and with 158 when the
+// wait was cancelled.
 Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait = {});
+
+// Whether the file's permissions forbid changing it. Its owner's write bit off is the
+// owner's "do not change", which holds for root too; a process that is not the owner
+// must be let write it by the kernel's own rules (group and other bits, ACLs), which
+// root passes. An immutable file and a read-only mount are no refusal of the
+// permissions': the save's own reason tells them.
+bool DeniesChange(const std::filesystem::path& path, const struct stat& status);
 
 // The `size` bytes of an open file from its current position. Fails with message 146:
 // with the reason when a read fails, without one when the file is shorter or longer
@@ -109,6 +118,13 @@ std::optional<Failure> CopyRange(int from, off_t offset, off_t length, int to);
 // told otherwise, with the source's permission bits: 0, or the errno (EEXIST when the
 // destination exists).
 int CopyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to, bool flush = true);
+
+// Copies the first `length` bytes of an open file (sharing the blocks where the file
+// system can) to a new file created exclusively, with this mode and these times
+// (access, modification), flushed to disk: 0, or the errno (EEXIST when the
+// destination exists; EIO when the file ends first).
+int CopyOpenToNewFile(int from, off_t length, const std::filesystem::path& to, mode_t mode,
+                      const std::array<struct timespec, 2>& times);
 
 // Gives the file (links followed) a second name: a hard link where the file system
 // allows one, else a copy as CopyToNewFile makes it. 0, or the errno (EEXIST when the

@@ -22,18 +22,6 @@ namespace {
 
 Failure WriteFailure(int error) { return Failure{kMsgUnableToWrite, error}; }
 
-// A file-size limit (RLIMIT_FSIZE) would otherwise kill the process in the middle
-// of the write, leaving the temporary file behind; ignored, it makes the write fail
-// with EFBIG like a full disk. A handler the program installed itself is kept.
-void IgnoreFileSizeSignal() {
-    struct sigaction current {};
-    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, nullptr);
-    }
-}
-
 // The longest name a file may have in the folder.
 std::size_t NameLimit(const std::filesystem::path& folder) {
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -51,6 +39,15 @@ std::string CutName(const std::string& name, std::size_t limit) {
 
 }  // namespace
 
+void IgnoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
+    }
+}
+
 Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path) {
     // A linked folder on the way needs nothing: the rename happens in the folder it
     // leads to.
@@ -60,11 +57,14 @@ Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path) {
     return target;
 }
 
+std::string NameLeaving(const std::filesystem::path& photo, std::size_t room) {
+    const std::size_t limit = NameLimit(photo.parent_path());
+    return CutName(photo.filename().string(), limit > room ? limit - room : 0);
+}
+
 TempName TempNameOf(const std::filesystem::path& photo) {
-    const std::string name = photo.filename().string();
-    const std::size_t room = NameLimit(photo.parent_path()) - 1 - kTempMark.size() - kTempRandomLength;
-    const std::string cut = CutName(name, room);
-    return TempName{"." + cut + std::string(kTempMark), cut.size() == name.size()};
+    const std::string cut = NameLeaving(photo, 1 + kTempMark.size() + kTempRandomLength);
+    return TempName{"." + cut + std::string(kTempMark), cut.size() == photo.filename().string().size()};
 }
 
 Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo, const Replacement& replacement,

@@ -24,8 +24,19 @@
 
 namespace veltrin {
 
-// The steps of a save, in order.
-enum class SaveStep { TempCreated, TempWritten, TempAttributesSet, TempSynced, BackupMade, Replaced };
+// The steps of a save, in order. A photo with other names (hard links) is written in
+// its own file instead (filesafety/in_place_write.h): BackupMade, OldContentKept,
+// PartWrittenInPlace, Replaced.
+enum class SaveStep {
+    TempCreated,
+    TempWritten,
+    TempAttributesSet,
+    TempSynced,
+    BackupMade,
+    Replaced,
+    OldContentKept,      // in place: the old content kept on the disk, the photo untouched yet
+    PartWrittenInPlace,  // in place: the new head written over the photo, the rest not yet
+};
 
 // What a save calls that tests replace: a stop between steps, and the calls that give
 // the new file the photo's owner and mode (CIFS and FUSE mounts refuse them).
@@ -56,6 +67,11 @@ struct Replacement {
     std::optional<std::array<struct timespec, 2>> times;  // access, modification; nothing: as written
 };
 
+// A file-size limit (RLIMIT_FSIZE) would otherwise kill the process in the middle of a
+// write; ignored, it makes the write fail with EFBIG like a full disk. A handler the
+// program installed itself is kept.
+void IgnoreFileSizeSignal();
+
 // Where a photo reached through symbolic links is rewritten: the file they lead to,
 // so that the links stay links. Fails with message 136 and the reason.
 Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
@@ -70,6 +86,11 @@ struct TempName {
     bool whole;  // the photo's whole name is in it
 };
 TempName TempNameOf(const std::filesystem::path& photo);
+
+// The photo's name, cut short at a whole UTF-8 character where the whole would not
+// leave `room` bytes of the file system's name limit for what a hidden name beside it
+// adds.
+std::string NameLeaving(const std::filesystem::path& photo, std::size_t room);
 
 // A new content written beside the photo and waiting to replace it, in the temporary
 // file ".<photo name>.veltrin-XXXXXX" (the name cut short where the whole would not

@@ -27,7 +27,7 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
             while (!inFlight_.empty()) CompleteOldest();
             if (theirs) theirs();
         };
-        Result<PhotoFile> file = PhotoFile::Open(path, wait);
+        Result<PhotoFile> file = PhotoFile::OpenForSave(path, wait, context_.leftovers);
         if (!file) {
             next.result.failure = file.Error();
         } else {

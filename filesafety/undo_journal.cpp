@@ -3,7 +3,9 @@
 //   <photo>.N                       the backup the save made (backups on): no copy at all
 //   .<name>.veltrin-undo-XXXXXX     a hidden second name for the old file beside it (the
 //                                   save gives the photo a new file), on the photo's own
-//                                   file system whatever the cache's
+//                                   file system whatever the cache's; for a photo written
+//                                   in its own file (it has other names), a second name
+//                                   of the copy its save made of the old content
 //   <folder>/undo-XXXXXX/N          a second name in the cache, else a copy there while
 //                                   the batch's copies stay within a cap
 //
@@ -20,21 +22,30 @@
 //                                now     "dev ino size mtime-s mtime-ns ctime-s ctime-ns"
 //                                backup  the same shape as now (empty: none)
 //                           a later record of the same index (the photo saved again)
-//                           replaces the earlier one; E once the batch has ended
+//                           replaces the earlier one; E once the batch has ended; and,
+//                           flushed before a photo's own file is written into:
+//                             I  index  photo (the file written)  guard  before (as now)
+//                           a write no P of its index follows was cut short
 //       0, 1, 2, ...        kept contents
 //
-// Hidden names are only made where they can be recorded there, so that a killed
-// process's are found: a folder whose lock nobody holds was left by a process that
-// ended without letting go (it was killed, or crashed). A window that starts takes over
-// one whose batch has no E, so that what was done can be undone; otherwise the next
-// journal that makes its own removes the names it lists, then the folder. None of it is
-// flushed: a kill leaves the page cache to the next process, and after a system crash
-// the photos are whole all the same.
+// Hidden names are recorded there before they are made, so that a killed process's
+// are found: a folder whose lock nobody holds was left by a process that ended without
+// letting go (it was killed, or crashed). Where the cache cannot be written there is no
+// record and no keep in the cache; the hidden name beside the photo is made all the
+// same, and a kill leaves it there, holding the photo's previous content. A window that
+// starts first puts back every write into a photo's own file that such a folder records
+// as cut short (filesafety/in_place_write.h), then takes over one whose batch has no E,
+// so that what was done can be undone; otherwise the next journal that makes its own
+// does the same putting back, removes the names it lists, then the folder. Only the I
+// records are flushed: a kill leaves the page cache to the next process, and after a
+// system crash the photos are whole all the same, but for one part-written in its own
+// file; its guard, flushed with its name, puts it right at its next save.
 #include "filesafety/undo_journal.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -51,7 +62,9 @@
 
 #include <random>
 
+#include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
+#include "filesafety/in_place_write.h"
 #include "filesafety/posix_file.h"
 #include "filesafety/safe_replace.h"
 
@@ -197,6 +210,77 @@ bool BeforeOf(const std::string& field, struct stat& before) {
     return true;
 }
 
+// The records of a batch folder's list, each its tag and then its fields. A record cut
+// short by a kill, or of a tag unknown here, ends the list.
+std::vector<std::vector<std::string>> RecordsOf(const std::vector<std::string>& fields) {
+    static const std::map<std::string, std::size_t> kFieldsOf = {{"E", 0}, {"P", 7}, {"I", 4}};
+    std::vector<std::vector<std::string>> records;
+    for (std::size_t i = 0; i < fields.size();) {
+        const auto tag = kFieldsOf.find(fields[i]);
+        if (tag == kFieldsOf.end() || i + tag->second >= fields.size()) break;
+        records.emplace_back(fields.begin() + static_cast<std::ptrdiff_t>(i),
+                             fields.begin() + static_cast<std::ptrdiff_t>(i + 1 + tag->second));
+        i += 1 + tag->second;
+    }
+    return records;
+}
+
+// A write into a photo's own file, as a batch folder records it.
+struct InPlaceWrite {
+    std::filesystem::path photo, guard;
+    FileIdentity before;  // the photo's file before the write
+    bool ended;           // its photo's record as saved follows: the write went through
+};
+
+std::vector<InPlaceWrite> InPlaceWritesOf(const std::vector<std::vector<std::string>>& records) {
+    std::vector<InPlaceWrite> writes;
+    std::map<std::string, std::size_t> lastOfIndex;
+    for (const std::vector<std::string>& record : records) {
+        std::optional<FileIdentity> before;
+        if (record[0] == "I" && IdentityOf(record[4], before) && before) {
+            lastOfIndex[record[1]] = writes.size();
+            writes.push_back({record[2], record[3], *before, false});
+        } else if (record[0] == "P") {
+            const auto last = lastOfIndex.find(record[1]);
+            if (last != lastOfIndex.end()) writes[last->second].ended = true;
+        }
+    }
+    return writes;
+}
+
+// Settles the writes into photos' own files that a killed process recorded, each under
+// its photo's lock (a live save holds it as long as its guard exists): a guard still
+// there is written back into the photo where the write was cut short, and only removed
+// where it went through. The writes cut short, as found.
+std::vector<UndoJournal::CutShort> SettleWritesInPlace(const std::vector<InPlaceWrite>& writes) {
+    std::vector<UndoJournal::CutShort> cutShort;
+    for (const InPlaceWrite& write : writes) {
+        struct stat guard {};
+        // Only a file of the guard's own shape is ever written into a photo or removed.
+        if (!IsGuardOf(write.guard.filename().string(), write.before.inode) ||
+            ::lstat(write.guard.c_str(), &guard) != 0 || !S_ISREG(guard.st_mode)) {
+            continue;
+        }
+        const Result<LockedFile> locked =
+            OpenLockedForReading(write.photo, LockWait{std::chrono::milliseconds(0), nullptr, {}});
+        // Held: a live save has seen to the guard before it made one of its own, under
+        // the same name, which stays its own.
+        if (!locked && locked.Error().messageId == kMsgInUse) {
+            if (!write.ended) cutShort.push_back({write.photo, write.guard, false});
+            continue;
+        }
+        if (write.ended) {
+            ::unlink(write.guard.c_str());  // the new content is on the disk
+            continue;
+        }
+        const bool same = locked && locked->status.st_dev == write.before.device &&
+                          locked->status.st_ino == write.before.inode;
+        cutShort.push_back(
+            {write.photo, write.guard, same && PutBackGuard(write.photo, locked->status, write.guard) == 0});
+    }
+    return cutShort;
+}
+
 }  // namespace
 
 struct UndoJournal::Entry {
@@ -236,7 +320,8 @@ bool UndoJournal::Incomplete() const {
 }
 
 bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::filesystem::path& target,
-                               const struct stat& before, const std::optional<std::filesystem::path>& backup) {
+                               const struct stat& before, const std::optional<std::filesystem::path>& backup,
+                               const std::optional<std::filesystem::path>& copy) {
     // Saved once in this batch already (dropped twice, or reached by another name):
     // its content before the batch is kept.
     const FileIdentity read = FileIdentity::Of(before);
@@ -248,14 +333,21 @@ bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::fi
         }
     }
     Entry entry{photo, {}, false, std::nullopt, before, false, std::nullopt};
+    // The file that holds the old content: the photo's own, as the save read it, or
+    // the save's copy of it where the photo's own file is about to change.
+    const std::filesystem::path source = copy ? *copy : target;
+    struct stat held = before;
+    if (copy && (::stat(copy->c_str(), &held) != 0 || held.st_size != before.st_size)) held = {};
     struct stat made {};
     if (backup && ::stat(backup->c_str(), &made) == 0 && made.st_size == before.st_size) {
         entry.kept = *backup;
         entry.backup = FileIdentity::Of(made);
-    } else if (auto beside = LinkBeside(target, before)) {
+    } else if (held.st_ino == 0) {
+        // A copy that is not the old content: nothing to keep.
+    } else if (auto beside = LinkBeside(source, target, held)) {
         entry.kept = *beside;
         entry.owned = true;
-    } else if (auto inFolder = KeepInFolder(target, before)) {
+    } else if (auto inFolder = KeepInFolder(source, held)) {
         entry.kept = *inFolder;
         entry.owned = true;
     }
@@ -265,31 +357,38 @@ bool UndoJournal::KeepPrevious(const std::filesystem::path& photo, const std::fi
     return kept;
 }
 
-std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesystem::path& target,
-                                                             const struct stat& before) {
-    if (OpenBatchFolder() != 0) return std::nullopt;
+bool UndoJournal::LinksRecord() {
+    // Opened once a batch: each save appends to it without an open of its own.
+    if (!linksRecord_.Valid() && OpenBatchFolder() == 0) linksRecord_ = OpenList(batchFolder_ / kLinksRecord);
+    return linksRecord_.Valid();
+}
+
+std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesystem::path& source,
+                                                             const std::filesystem::path& target,
+                                                             const struct stat& held) {
     // Recorded whole, for the process that removes or takes it over, wherever it runs.
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(target, ec).parent_path();
     if (ec) return std::nullopt;
     const std::string prefix = "." + target.filename().string() + kHiddenMark;
-    // Opened once a batch: each save appends to it without an open of its own.
-    if (!linksRecord_.Valid()) linksRecord_ = OpenList(batchFolder_ / kLinksRecord);
-    if (!linksRecord_.Valid()) return std::nullopt;
+    // Where the cache takes no record, the name is made all the same: this process's
+    // undo needs nothing more, and a kill leaves it beside its photo, holding the
+    // photo's previous content, which nothing removes: no photo is ever lost by it.
+    bool recorded = LinksRecord();
     for (int attempt = 0; attempt < 10; ++attempt) {
         const std::filesystem::path name = folder / (prefix + RandomSuffix());
         // Recorded first: a process killed right after the link leaves a name the next
         // journal finds. Not flushed: a kill leaves the page cache to the next process.
         std::string line = name.string();
         line.push_back('\0');
-        if (WriteAll(linksRecord_.Get(), line) != 0) return std::nullopt;
-        if (::link(target.c_str(), name.c_str()) != 0) {
+        if (recorded && WriteAll(linksRecord_.Get(), line) != 0) recorded = false;
+        if (::link(source.c_str(), name.c_str()) != 0) {
             if (errno == EEXIST) continue;
             return std::nullopt;  // no links here, a name too long, a full folder
         }
         // The name must hold the file the save read, not one put there meanwhile.
         struct stat linked {};
-        if (::lstat(name.c_str(), &linked) == 0 && linked.st_dev == before.st_dev && linked.st_ino == before.st_ino) {
+        if (::lstat(name.c_str(), &linked) == 0 && linked.st_dev == held.st_dev && linked.st_ino == held.st_ino) {
             return name;
         }
         ::unlink(name.c_str());
@@ -298,26 +397,26 @@ std::optional<std::filesystem::path> UndoJournal::LinkBeside(const std::filesyst
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> UndoJournal::KeepInFolder(const std::filesystem::path& target,
-                                                               const struct stat& before) {
+std::optional<std::filesystem::path> UndoJournal::KeepInFolder(const std::filesystem::path& source,
+                                                               const struct stat& held) {
     if (OpenBatchFolder() != 0) return std::nullopt;
     const std::filesystem::path kept = batchFolder_ / std::to_string(entries_.size());
     ::unlink(kept.c_str());  // left by a keep that was let go, if its removal failed
-    if (::link(target.c_str(), kept.c_str()) == 0) {
+    if (::link(source.c_str(), kept.c_str()) == 0) {
         struct stat linked {};
-        if (::stat(kept.c_str(), &linked) == 0 && linked.st_dev == before.st_dev && linked.st_ino == before.st_ino) {
+        if (::stat(kept.c_str(), &linked) == 0 && linked.st_dev == held.st_dev && linked.st_ino == held.st_ino) {
             return kept;
         }
         ::unlink(kept.c_str());
         return std::nullopt;
     }
-    const auto size = static_cast<std::uint64_t>(before.st_size);
+    const auto size = static_cast<std::uint64_t>(held.st_size);
     if (!CopyFits(batchFolder_, copied_, size)) return std::nullopt;
     // Not flushed: the journal lives no longer than the process, and the page cache
     // holds a copy as long as that. A full cache fails the copy, which goes again.
-    if (CopyToNewFile(target, kept, /*flush=*/false) != 0) return std::nullopt;
+    if (CopyToNewFile(source, kept, /*flush=*/false) != 0) return std::nullopt;
     struct stat copy {};
-    if (::stat(kept.c_str(), &copy) != 0 || copy.st_size != before.st_size) {
+    if (::stat(kept.c_str(), &copy) != 0 || copy.st_size != held.st_size) {
         ::unlink(kept.c_str());  // the photo changed under the copy: not what the save read
         return std::nullopt;
     }
@@ -367,30 +466,59 @@ void UndoJournal::Record(const std::string& fields) {
     WriteAll(entriesRecord_.Get(), fields);
 }
 
+void UndoJournal::WritingInPlace(const std::filesystem::path& target, const std::filesystem::path& guard,
+                                 const FileIdentity& before) {
+    if (saving_) RecordInPlace(*saving_, target, guard, before);
+}
+
+void UndoJournal::RecordInPlace(std::size_t index, const std::filesystem::path& target,
+                                const std::filesystem::path& guard, const FileIdentity& before) {
+    if (!entriesRecord_.Valid() && (OpenBatchFolder() != 0 || !entriesRecord_.Valid())) return;
+    std::error_code ec;
+    const std::filesystem::path photo = std::filesystem::absolute(target, ec);
+    const std::filesystem::path kept = std::filesystem::absolute(guard, ec);
+    if (ec) return;
+    std::string record;
+    for (const std::string& field :
+         {std::string("I"), std::to_string(index), photo.string(), kept.string(), IdentityField(before)}) {
+        record += field;
+        record.push_back('\0');
+    }
+    Record(record);
+    // On the disk with the guard, before the photo changes: a system crash in the middle
+    // of the write is put right at the next start too.
+    ::fdatasync(entriesRecord_.Get());
+}
+
 int UndoJournal::AdoptInterrupted() {
     LetGo();
+    cutShort_.clear();
     std::error_code ec;
     for (const std::filesystem::path& candidate : BatchFolders(folder_)) {
         FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its journal lives.
         if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        const std::vector<std::vector<std::string>> records =
+            RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)));
+        // First of all, a photo left part-written gets its content back, in every batch
+        // a killed process left.
+        for (UndoJournal::CutShort& found : SettleWritesInPlace(InPlaceWritesOf(records))) {
+            cutShort_.push_back(std::move(found));
+        }
+        // One batch is taken over; the others are left for the next journal to remove.
+        if (!entries_.empty()) continue;
         std::vector<Entry> adopted;
         std::map<long long, std::size_t> places;
         bool ended = false;
-        const std::vector<std::string> fields = FieldsOf(ReadWhole(candidate / kEntriesRecord));
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i] == "E") {
-                ended = true;
-                continue;
-            }
-            if (fields[i] != "P" || i + 7 >= fields.size()) break;
-            Entry entry{fields[i + 2], fields[i + 3], fields[i + 4] == "1", std::nullopt, {}, true, std::nullopt};
-            const std::vector<long long> index = NumbersOf(fields[i + 1], 1);
-            if (index.empty() || !BeforeOf(fields[i + 5], entry.previous) || !IdentityOf(fields[i + 6], entry.now) ||
-                !IdentityOf(fields[i + 7], entry.backup)) {
+        for (const std::vector<std::string>& record : records) {
+            if (record[0] == "E") ended = true;
+            if (record[0] != "P") continue;
+            Entry entry{record[2], record[3], record[4] == "1", std::nullopt, {}, true, std::nullopt};
+            const std::vector<long long> index = NumbersOf(record[1], 1);
+            if (index.empty() || !BeforeOf(record[5], entry.previous) || !IdentityOf(record[6], entry.now) ||
+                !IdentityOf(record[7], entry.backup)) {
                 break;
             }
-            i += 7;
             // What the journal owns it removes later: only names of its own making.
             if (entry.owned && entry.kept.parent_path() != std::filesystem::absolute(candidate, ec) &&
                 entry.kept.filename().string().find(kHiddenMark) == std::string::npos) {
@@ -415,9 +543,10 @@ int UndoJournal::AdoptInterrupted() {
         entries_ = std::move(adopted);
         batchFolder_ = candidate;
         batchLock_ = lock.Release();
-        return static_cast<int>(entries_.size());
+        // Its undo records its writes in place there too.
+        entriesRecord_ = OpenList(batchFolder_ / kEntriesRecord);
     }
-    return 0;
+    return static_cast<int>(entries_.size());
 }
 
 void UndoJournal::NotSaved(const std::filesystem::path&) {
@@ -435,9 +564,10 @@ UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
     Outcome outcome;
     {
         FolderSyncList folders;  // flushed once each, before the outcome is told
-        for (const Entry& entry : entries_) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const Entry& entry = entries_[i];
             if (!entry.rewritten) continue;
-            switch (Restore(entry, folders)) {
+            switch (Restore(i, folders)) {
             case Restored::Yes:
                 outcome.restored.push_back(entry.photo);
                 break;
@@ -457,14 +587,21 @@ UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
     return outcome;
 }
 
-UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& folders) const {
+UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& folders) {
+    const Entry& entry = entries_[index];
     // Under the photo's lock, so that a process stamping it takes turns with the undo.
     const Result<LockedFile> current = OpenLockedForReading(entry.photo);
     if (!current) {
-        const int error = current.Error().systemError;
-        return error == ENOENT || error == EISDIR || error == EINVAL ? Restored::Changed : Restored::Failed;
+        // Gone, or something else under its name: no longer the photo the batch left.
+        const Failure& why = current.Error();
+        const bool replaced = why.messageId == kMsgNotRegularFile || why.systemError == ENOENT ||
+                              why.systemError == EISDIR;
+        return replaced ? Restored::Changed : Restored::Failed;
     }
     if (!entry.now || FileIdentity::Of(current->status) != *entry.now) return Restored::Changed;
+    // Made read-only since (or this process may no longer write it): the undo is no
+    // change of the user's, but the permissions say the photo is to stay as it is now.
+    if (DeniesChange(entry.photo, current->status)) return Restored::Changed;
     if (entry.kept.empty()) return Restored::NotKept;
     try {
         FileDescriptor kept(::open(entry.kept.c_str(), O_RDONLY | O_CLOEXEC));
@@ -477,6 +614,13 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
         if (entry.backup && !FileIdentity::Of(keptStatus).SameButForLinks(*entry.backup)) return Restored::NotKept;
         const Result<std::filesystem::path> photo = RewriteTarget(entry.photo);
         if (!photo) return Restored::Failed;
+        // A photo with other names gets its content back in its own file, so that it
+        // stays one photo.
+        if (current->status.st_nlink > 1) {
+            if (!RestoreInPlace(index, *photo, kept.Get(), keptStatus)) return Restored::Failed;
+            folders.Add(photo->parent_path());
+            return Restored::Yes;
+        }
         // No backup of the batch's version: it is the one the user takes back. The kept
         // content goes file to file.
         const Replacement replacement{{}, TailCopy{kept.Get(), 0, keptStatus.st_size}, entry.previous.st_uid,
@@ -491,8 +635,38 @@ UndoJournal::Restored UndoJournal::Restore(const Entry& entry, FolderSyncList& f
     }
 }
 
+bool UndoJournal::RestoreInPlace(std::size_t index, const std::filesystem::path& target, int kept,
+                                 const struct stat& keptStatus) {
+    static const SaveHooks systemCalls;
+    const Entry& entry = entries_[index];
+    const std::array times{entry.previous.st_atim, entry.previous.st_mtim};
+    // The guard holds what the undo gives back, so that a write cut short is finished
+    // at the next start: a second name of the kept file where it can be, else a copy.
+    const std::filesystem::path guard = GuardNameOf(target, entry.now->inode);
+    bool linked = ::link(entry.kept.c_str(), guard.c_str()) == 0;
+    struct stat made {};
+    if (linked && (::stat(guard.c_str(), &made) != 0 || made.st_dev != keptStatus.st_dev ||
+                   made.st_ino != keptStatus.st_ino)) {
+        ::unlink(guard.c_str());  // the name leads elsewhere than the file read
+        linked = false;
+    }
+    if (!linked && CopyOpenToNewFile(kept, keptStatus.st_size, guard, 0600, times) != 0) return false;
+    SyncFolder(target.parent_path());
+    RecordInPlace(index, target, guard, *entry.now);
+    const InPlaceContent content{{}, TailCopy{kept, 0, keptStatus.st_size}, keptStatus.st_size, times};
+    bool partWritten = false;
+    return !WriteInPlace(target, *entry.now, content, guard, systemCalls, {}, partWritten);
+}
+
 int UndoJournal::OpenBatchFolder() {
     if (!batchFolder_.empty()) return 0;
+    // Tried once a batch: a cache that cannot be written is not asked again per photo.
+    if (batchFolderError_ != 0) return batchFolderError_;
+    batchFolderError_ = MakeBatchFolder();
+    return batchFolderError_;
+}
+
+int UndoJournal::MakeBatchFolder() {
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) return ec.value();
@@ -528,6 +702,7 @@ void UndoJournal::RemoveAbandonedBatchFolders() const {
         FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Held: its journal lives. Where there are no locks, nothing can be told.
         if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        SettleWritesInPlace(InPlaceWritesOf(RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)))));
         RemoveRecordedLinks(candidate);
         std::filesystem::remove_all(candidate, ec);
     }
@@ -539,6 +714,7 @@ void UndoJournal::LetGo() {
     }
     entries_.clear();
     saving_.reset();
+    batchFolderError_ = 0;
     bySavedFile_.clear();
     copied_ = 0;
     linksRecord_ = FileDescriptor();

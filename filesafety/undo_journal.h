@@ -44,10 +44,19 @@ public:
     // the save has just made of it, the journal refers to that file and keeps no copy
     // of its own; else it gives the old file a hidden second name beside it, else one
     // in the journal's folder, else a copy there while the batch's copies stay within
-    // a cap. False when it could keep nothing: the undo then lists the photo as not
-    // restorable.
+    // a cap. A photo written in its own file (it has other names) keeps its file, which
+    // then holds the new content: `copy` is the copy of the old content the save made
+    // beside it, which the journal's names are given instead. False when it could keep
+    // nothing: the undo then lists the photo as not restorable.
     bool KeepPrevious(const std::filesystem::path& photo, const std::filesystem::path& target,
-                      const struct stat& before, const std::optional<std::filesystem::path>& backup = std::nullopt);
+                      const struct stat& before, const std::optional<std::filesystem::path>& backup = std::nullopt,
+                      const std::optional<std::filesystem::path>& copy = std::nullopt);
+    // Called by the save that keeps the photo's content (KeepPrevious) and is about to
+    // write its new content into the photo's own file (`target`, the file `before` the
+    // write), once `guard` holds what the file must hold if the write is cut short:
+    // records it in the batch folder, on the disk, for the next start.
+    void WritingInPlace(const std::filesystem::path& target, const std::filesystem::path& guard,
+                        const FileIdentity& before);
     // Called once the new content is in place, with what the save renamed there (none
     // when it could not be told): a later change by another program is recognised.
     void Saved(const std::filesystem::path& photo, const std::optional<FileIdentity>& now);
@@ -63,7 +72,19 @@ public:
     // At the start: takes over the batch a killed process left before its end, so that
     // the part it did can be undone here. The number of photos that batch rewrote; 0
     // when there is none (what a killed process left after its batch's end goes).
+    // First, in every batch folder a killed process left, a write into a photo's own
+    // file that it cut short is undone: the guard's content is written back.
     int AdoptInterrupted();
+
+    // A write into a photo's own file that a killed process cut short.
+    struct CutShort {
+        std::filesystem::path photo;  // where it was written
+        std::filesystem::path guard;  // what the photo held before it
+        bool putBack;                 // the photo holds that again, and the guard is gone; else
+                                      // the photo may be part old, part new, and the guard stays
+    };
+    // What the last AdoptInterrupted found.
+    const std::vector<CutShort>& CutShortWrites() const { return cutShort_; }
 
     struct Outcome {
         std::vector<std::filesystem::path> restored;  // back to their previous content and times
@@ -83,16 +104,29 @@ private:
 
     // 0, or the errno why the folder cannot be made.
     int OpenBatchFolder();
+    int MakeBatchFolder();
+    // Whether the list of hidden names in the batch folder is open for appending.
+    bool LinksRecord();
     void RemoveAbandonedBatchFolders() const;
-    // A hidden second name for the old file beside it, recorded in the batch folder
-    // first so that a killed process's names are found again; none where it cannot.
-    std::optional<std::filesystem::path> LinkBeside(const std::filesystem::path& target, const struct stat& before);
-    // A second name, or a copy within the cap, in the batch folder; none where it cannot.
-    std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& target, const struct stat& before);
-    Restored Restore(const Entry& entry, FolderSyncList& folders) const;
+    // A hidden second name beside the photo `target` for the file `source` that holds
+    // its old content (`source` itself, as the save read it, or a copy of it),
+    // recorded in the batch folder first where it can be, so that a killed process's
+    // names are found again; none where the name cannot be made.
+    std::optional<std::filesystem::path> LinkBeside(const std::filesystem::path& source,
+                                                    const std::filesystem::path& target, const struct stat& held);
+    // A second name for it, or a copy within the cap, in the batch folder; none where
+    // it cannot.
+    std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& source, const struct stat& held);
+    Restored Restore(std::size_t index, FolderSyncList& folders);
+    // Writes the kept content into the photo's own file, which has other names.
+    bool RestoreInPlace(std::size_t index, const std::filesystem::path& target, int kept,
+                        const struct stat& keptStatus);
     // Appends the entry's record to the batch folder's list, where it can.
     void Record(std::size_t index);
     void Record(const std::string& fields);
+    // Appends the record of a write into the photo's own file, and flushes the list.
+    void RecordInPlace(std::size_t index, const std::filesystem::path& target, const std::filesystem::path& guard,
+                       const FileIdentity& before);
     void LetGo();
 
     std::filesystem::path folder_;
@@ -102,10 +136,12 @@ private:
     // is found at once.
     std::map<std::pair<dev_t, ino_t>, std::size_t> bySavedFile_;
     std::filesystem::path batchFolder_;  // this journal's own, made when first needed
+    int batchFolderError_ = 0;           // why it could not be made this batch; 0: not tried
     int batchLock_ = -1;                 // held on batchFolder_ for as long as it exists
     FileDescriptor linksRecord_;         // its list of the hidden names beside photos
     FileDescriptor entriesRecord_;       // its list of what the batch rewrote
     std::uint64_t copied_ = 0;           // bytes this batch copied into the batch folder
+    std::vector<CutShort> cutShort_;     // found by the last AdoptInterrupted
 };
 
 }  // namespace veltrin

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <iostream>
 #include <set>
 
 #include <fcntl.h>
@@ -15,7 +16,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/photo_save.h"
 #include "filesafety/photo_stamp.h"
+#include "as_user.h"
 #include "support/blank_time_options.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -130,14 +134,39 @@ TEST(APhotoFile, saysWhyAFileCannotBeRead) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "folder.jpg");
     ASSERT_EQ(::mkfifo((dir / "fifo.jpg").c_str(), 0600), 0);
-    for (const auto& [path, reason] : {std::pair{dir / "missing.jpg", ENOENT}, std::pair{dir / "folder.jpg", EISDIR},
-                                       std::pair{dir / "fifo.jpg", EINVAL}}) {
-        SCOPED_TRACE(path);
-        const Result<PhotoFile> file = PhotoFile::Open(path);
+    fs::create_symlink("/dev/null", dir / "device.jpg");
+    // A socket bound to a name in the folder, as a program that serves one leaves it.
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket.jpg").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        const char* name;
+        int message;
+        int reason;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing.jpg", kMsgUnableToRead, ENOENT, "Unable to read file. (No such file or directory)"},
+        {"folder.jpg", kMsgUnableToRead, EISDIR, "Unable to read file. (Is a directory)"},
+        {"fifo.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"device.jpg", kMsgNotRegularFile, 0,
+         "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"socket.jpg", kMsgNotRegularFile, 0,
+         "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result<PhotoFile> file = PhotoFile::Open(dir / c.name);
         ASSERT_FALSE(file);
-        EXPECT_EQ(file.Error().messageId, kMsgUnableToRead);
-        EXPECT_EQ(file.Error().systemError, reason);
+        EXPECT_EQ(file.Error().messageId, c.message);
+        EXPECT_EQ(file.Error().systemError, c.reason);
+        EXPECT_EQ(file.Error().Text(), c.text);
     }
+    ::close(server);
 }
 
 TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {
@@ -200,7 +229,7 @@ TEST_F(AJpegExifFileSave, writesTheNewHeadWholeWhateverItsSizeFieldSaysAndThePic
 }
 
 TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
-    for (const mode_t mode : {0444, 0640, 0604, 06755}) {
+    for (const mode_t mode : {0644, 0640, 0604, 06755}) {
         SCOPED_TRACE(mode);
         testing::TempDir folder;
         const fs::path p = folder / "photo.jpg";
@@ -242,7 +271,7 @@ TEST_F(AJpegExifFileSave, savesWhereTheFileSystemRefusesOwnerAndMode) {
         const fs::path p = folder / "photo.jpg";
         const Bytes old = Photo();
         testing::WriteBytes(p, old);
-        ASSERT_EQ(::chmod(p.c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
         EXPECT_EQ(Stamp(p, Options{}, kDropDay, nullptr, &refusing), 0);
         EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
         EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
@@ -527,6 +556,81 @@ TEST(APhotoFile, waitsForAnotherProgramsLockOnlyAsLongAsAllowedOrUntilCancelled)
     for (const int fd : {held[0], held[1], release[0], release[1]}) ::close(fd);
 }
 
+TEST(AReadOnlyPhoto, isRefusedWithItsReasonAndLeftAsItWasItsTimesIncluded) {
+    // The folder lets anyone replace a file in it: the photo's own permissions are all
+    // that stand between the save and the rename.
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool ownedByOther;  // else by the test's user
+        bool runAsOther;    // else as the test's user
+        bool refused;
+        bool groupOfOther = false;  // the photo's group is the other user's
+    };
+    const Case cases[] = {
+        {"its owner's write bit off, as its owner", 0444, false, false, true},
+        {"its owner's write bit off, as root, which ignores modes", 0444, true, false, true},
+        {"its owner's write bit off, writable by its group", 0464, true, true, true, true},
+        {"another's photo its owner may change, as root", 0644, true, false, false},
+        {"another's photo that only its owner may write", 0644, false, true, true},
+        {"another's photo its group may write, as a member", 0664, false, true, false, true},
+        {"another's photo anyone may write", 0646, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.ownedByOther || c.runAsOther || c.groupOfOther) && !testing::CanActAsAnotherUser()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": needs root to act as another user\n";
+            continue;
+        }
+        testing::TempDir dir;
+        const fs::path folder = dir / "photos";
+        fs::create_directory(folder);
+        testing::OpenToEveryone(folder);
+        const fs::path photo = folder / "photo.jpg";
+        const Bytes old = Photo();
+        testing::WriteBytes(photo, old);
+        if (c.ownedByOther || c.groupOfOther) {
+            ASSERT_EQ(::chown(photo.c_str(), c.ownedByOther ? testing::kOtherUser : geteuid(),
+                              c.groupOfOther ? testing::kOtherGroup : getegid()),
+                      0);
+        }
+        ASSERT_EQ(::chmod(photo.c_str(), c.mode), 0);
+        testing::AgeAccessTime(photo);
+        const testing::Untouched before = testing::Untouched::Of(photo);
+
+        const int status = testing::RunAs(c.runAsOther, [&] {
+            const StampResult result = StampExifDate(photo, kDropDay, Options{});
+            if (!c.refused) return result.updated ? 0 : 1;
+            if (result.updated) return 2;
+            if (result.failure.messageId != kMsgReadOnly) return 3;
+            return result.failure.Text() == "Read-only: its permissions do not let you change it." ? 0 : 4;
+        });
+        EXPECT_EQ(status, 0);
+        if (c.refused) {
+            EXPECT_EQ(testing::Untouched::Of(photo), before) << "the bytes or a time moved";
+            EXPECT_EQ(Names(folder), std::vector<std::string>{"photo.jpg"});
+        } else {
+            EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, Options{}));
+            EXPECT_EQ(StatOf(photo).st_mode & 07777, c.mode);
+        }
+    }
+}
+
+TEST(AReadOnlyPhoto, isRefusedEvenWhenItWasOpenedForReadingAlone) {
+    // Made read-only between the read and the save, by its owner.
+    testing::TempDir dir;
+    const fs::path photo = dir / "photo.jpg";
+    const Bytes old = Photo();
+    testing::WriteBytes(photo, old);
+    Dated f(photo);
+    ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
+    const std::optional<Failure> failed = f.Save();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->messageId, kMsgReadOnly);
+    EXPECT_EQ(testing::ReadBytes(photo), old);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
+}
+
 TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
     // Root passes every permission check, so the save runs as an ordinary user then.
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
@@ -535,7 +639,9 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
     const fs::path p = folder / "photo.jpg";
     const Bytes old = Photo();
     testing::WriteBytes(p, old);
-    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    // Writable by anyone, so that the folder alone refuses.
+    fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::others_read | fs::perms::others_write);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     const int status = InChild([&] {

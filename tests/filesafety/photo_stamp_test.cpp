@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "core/messages.h"
 #include "support/temp_dir.h"
 
@@ -39,6 +41,8 @@ TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
         {"missing", [](const fs::path&) {}, Options{}, false, false, "Unable to read file.", "No such file or directory"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, Options{},
          false, false, "Unable to read file.", "Is a directory"},
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, Options{}, false, false,
+         "Unable to read file: not a regular file (a pipe, a socket or a device).", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "exif/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/stamp_pipeline.h"
+#include "as_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"
@@ -129,6 +131,46 @@ TEST(AStampPipeline, completesAPhotoInFlightBeforeItMeetsItAgainUnderAnyName) {
     ASSERT_EQ(told.size(), 3u);
     for (const StampResult& r : told) EXPECT_TRUE(r.updated) << r.failure.Text();
     EXPECT_EQ(testing::ReadBytes(batch.photos[0]), batch.stamped[0]);
+}
+
+TEST(AStampPipeline, refusesAReadOnlyPhotoAmongOthersAndLeavesItAsItWas) {
+    // The middle photo may not be changed: read-only to its owner, or, run as another
+    // user, writable by its owner alone. Its neighbours are dated.
+    for (const bool asOther : {false, true}) {
+        SCOPED_TRACE(asOther ? "as another user" : "as its owner");
+        if (asOther && !testing::CanActAsAnotherUser()) {
+            std::cout << "[ SKIPPED  ] needs root to act as another user\n";
+            continue;
+        }
+        const Options options = NoBackup();
+        Batch batch(3, options);
+        testing::OpenToEveryone(batch.dir.path());
+        for (const fs::path& photo : batch.photos) ASSERT_EQ(::chmod(photo.c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(batch.photos[1].c_str(), asOther ? 0644 : 0444), 0);
+        testing::AgeAccessTime(batch.photos[1]);
+        const testing::Untouched before = testing::Untouched::Of(batch.photos[1]);
+
+        const fs::path outcomes = batch.dir / "outcomes";
+        const int status = testing::RunAs(asOther, [&] {
+            std::string told;
+            StampPipeline pipeline(SaveContext{}, PipelineWindow{3});
+            for (const fs::path& p : batch.photos) {
+                pipeline.Stamp(p, kDay, options, [&](const StampResult& r) {
+                    told += r.updated ? "updated" : std::to_string(r.failure.messageId);
+                    told += ' ';
+                });
+            }
+            pipeline.Finish();
+            testing::WriteText(outcomes, told);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(testing::ReadText(outcomes), "updated " + std::to_string(kMsgReadOnly) + " updated ");
+        EXPECT_EQ(testing::Untouched::Of(batch.photos[1]), before) << "the bytes or a time moved";
+        EXPECT_EQ(testing::ReadBytes(batch.photos[0]), batch.stamped[0]);
+        EXPECT_EQ(testing::ReadBytes(batch.photos[2]), batch.stamped[2]);
+        EXPECT_EQ(Temps(batch.dir.path()), std::set<std::string>{});
+    }
 }
 
 TEST(AStampPipeline, leavesEachPhotoOldAndNoTemporaryFileWhenAbandoned) {

@@ -17,6 +17,7 @@
 #include "filesafety/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/photo_stamp.h"
+#include "as_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"
@@ -101,13 +102,15 @@ Options NoBackup() {
 class AnUndoJournal : public ::testing::Test {
 protected:
 
-    // Copies of three camera files with times to the nanosecond and modes of their own.
-    std::vector<fs::path> ThreePhotos(const fs::path& folder) {
+    // Copies of three camera files with times to the nanosecond and modes of their own;
+    // with `longNames`, under names that leave no room for a hidden name beside them.
+    std::vector<fs::path> ThreePhotos(const fs::path& folder, bool longNames = false) {
         fs::create_directories(folder);
         std::vector<fs::path> photos;
-        const mode_t modes[] = {0640, 0604, 0444};
+        const mode_t modes[] = {0640, 0604, 0660};
         for (int i = 0; i < 3; ++i) {
-            photos.push_back(folder / kCameras[i]);
+            photos.push_back(folder / (longNames ? std::string(236, static_cast<char>('a' + i)) + ".jpg"
+                                                 : std::string(kCameras[i])));
             fs::copy_file(testing::CorpusDir() / kCameras[i], photos.back());
             const struct timespec times[2] = {{1100000000 + i, 111111111}, {1000000000 + i, 123456789}};
             EXPECT_EQ(::utimensat(AT_FDCWD, photos.back().c_str(), times, 0), 0);
@@ -209,6 +212,11 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
                          now.st_mtim.tv_nsec == was.st_mtim.tv_nsec && now.st_mtim.tv_sec == was.st_mtim.tv_sec);
          }},
         {"removed", [](const fs::path& p) { fs::remove(p); }},
+        {"a pipe in its place",
+         [](const fs::path& p) {
+             fs::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,7 +226,11 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
         UndoJournal journal(cache);
         StampBatch(journal, photos, Options{});
         c.change(photos[1]);
-        const Bytes changed = fs::exists(photos[1]) ? testing::ReadBytes(photos[1]) : Bytes{};
+        // Read only where a read cannot block.
+        const auto contentOf = [](const fs::path& p) {
+            return fs::is_regular_file(p) ? testing::ReadBytes(p) : Bytes{};
+        };
+        const Bytes changed = contentOf(photos[1]);
 
         const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
         EXPECT_EQ(outcome.restored, (std::vector{photos[0], photos[2]}));
@@ -226,7 +238,51 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
         EXPECT_TRUE(outcome.failed.empty());
         EXPECT_EQ(Snapshot::Of(photos[0]), before[0]);
         EXPECT_EQ(Snapshot::Of(photos[2]), before[2]);
-        EXPECT_EQ(fs::exists(photos[1]) ? testing::ReadBytes(photos[1]) : Bytes{}, changed);
+        EXPECT_EQ(contentOf(photos[1]), changed);
+        EXPECT_EQ(fs::exists(photos[1]), std::string(c.name) != "removed");
+    }
+}
+
+TEST_F(AnUndoJournal, leavesAPhotoThatMayNoLongerBeChangedAndListsItAsChanged) {
+    // The undo is no change of the user's, but the permissions the photo has now say it
+    // is to stay as it is: made read-only by its owner since the batch, or undone by a
+    // process that may not write it (root did the batch; the undo runs as another user,
+    // in a folder where anyone may replace a file).
+    for (const bool asOther : {false, true}) {
+        SCOPED_TRACE(asOther ? "undone by a user who may not write it" : "made read-only since");
+        if (asOther && !testing::CanActAsAnotherUser()) {
+            std::cout << "[ SKIPPED  ] needs root to act as another user\n";
+            continue;
+        }
+        testing::TempDir folder;
+        const fs::path photos = folder / "photos";
+        const std::vector<fs::path> three = ThreePhotos(photos);
+        testing::OpenToEveryone(photos);
+        ASSERT_EQ(::chmod(three[0].c_str(), 0666), 0);
+        ASSERT_EQ(::chmod(three[1].c_str(), 0644), 0);
+        const Snapshot before = Snapshot::Of(three[0]);
+        UndoJournal journal(folder / "cache");
+        StampBatch(journal, {three[0], three[1]}, NoBackup());
+        if (!asOther) {
+            ASSERT_EQ(::chmod(three[1].c_str(), 0444), 0);
+        }
+        const Bytes stamped = testing::ReadBytes(three[1]);
+
+        const fs::path told = photos / "told";
+        const int status = testing::RunAs(asOther, [&] {
+            const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+            std::string text;
+            for (const auto& p : outcome.restored) text += "restored " + p.filename().string() + "\n";
+            for (const auto& p : outcome.changed) text += "changed " + p.filename().string() + "\n";
+            for (const auto& p : outcome.failed) text += "failed " + p.filename().string() + "\n";
+            testing::WriteText(told, text);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(testing::ReadText(told), "restored " + three[0].filename().string() + "\nchanged " +
+                                               three[1].filename().string() + "\n");
+        EXPECT_EQ(testing::ReadBytes(three[1]), stamped);
+        EXPECT_EQ(ReadUntouched(three[0]), before.bytes);
     }
 }
 
@@ -481,6 +537,7 @@ TEST_F(AnUndoJournal, copiesIntoASmallCacheOnAnotherFileSystemOnlyWhatFitsItsMar
 }
 
 TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentLetsTheSaveGoOnAndNamesThePhotoAtTheUndo) {
+    // Names too long for a hidden name beside them, and a cache that takes nothing.
     struct Case {
         const char* name;
         bool readOnlyMount;  // else a file stands where the cache's folder should be
@@ -499,7 +556,7 @@ TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentLetsTheSaveGoOnAndNamesThe
             } else {
                 testing::WriteText(folder / "cache", "a file");
             }
-            const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
+            const std::vector<fs::path> photos = ThreePhotos(folder / "photos", /*longNames=*/true);
             const std::vector<Snapshot> before = SnapshotsOf(photos);
             Options options;
             options.backup = backup;
@@ -520,6 +577,116 @@ TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentLetsTheSaveGoOnAndNamesThe
             }
         }
     }
+}
+
+TEST_F(AnUndoJournal, keepsThePreviousFileUnderAHiddenNameBesideItWhenTheCacheCannotBeWritten) {
+    // Backups off: the hidden name beside each photo is all the undo has, record or not.
+    struct Case {
+        const char* name;
+        bool asOther;  // run as another user, for whom the cache's folder is read-only
+        std::function<bool(const fs::path& unwritable, std::optional<testing::TmpfsMount>&)> make;
+    };
+    const Case cases[] = {
+        {"a file in the cache's place", false,
+         [](const fs::path& unwritable, auto&) {
+             fs::create_directories(unwritable.parent_path());
+             testing::WriteText(unwritable, "a file");
+             return true;
+         }},
+        {"a read-only mount", false,
+         [](const fs::path& unwritable, auto& mount) {
+             mount.emplace(unwritable, "size=64k", true);
+             return mount->Mounted();
+         }},
+        {"a read-only folder", true,
+         [](const fs::path& unwritable, auto&) {
+             fs::create_directories(unwritable);
+             fs::permissions(unwritable, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asOther && !testing::CanActAsAnotherUser()) {
+            std::cout << "[ SKIPPED  ] needs root to act as another user\n";
+            continue;
+        }
+        testing::TempDir folder;
+        const fs::path unwritable = folder / "unwritable";
+        std::optional<testing::TmpfsMount> mount;
+        if (!c.make(unwritable, mount)) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": " << (mount ? mount->Why() : "") << "\n";
+            continue;
+        }
+        const fs::path photos = folder / "photos";
+        const std::vector<fs::path> three = ThreePhotos(photos);
+        if (c.asOther) {
+            testing::OpenToEveryone(photos);
+            fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
+            for (const fs::path& p : three) {
+                ASSERT_EQ(::chown(p.c_str(), testing::kOtherUser, testing::kOtherGroup), 0);
+            }
+        }
+        std::set<ino_t> oldFiles;
+        for (const fs::path& p : three) oldFiles.insert(InodeOf(p));
+        const std::vector<Snapshot> before = SnapshotsOf(three);
+
+        // What the journal held while the batch could be undone, and what the undo said.
+        const fs::path told = photos / "told";
+        const int status = testing::RunAs(c.asOther, [&] {
+            if (c.asOther && ::access(unwritable.c_str(), W_OK) == 0) return 1;  // must really be read-only
+            UndoJournal journal(unwritable / "veltrin");
+            StampBatch(journal, three, NoBackup());
+            std::string text = journal.Incomplete() ? "incomplete\n" : "complete\n";
+            std::set<ino_t> kept;
+            for (const std::string& name : HiddenNames(photos)) kept.insert(InodeOf(photos / name));
+            text += kept == oldFiles ? "the old files kept\n" : "other files kept\n";
+            const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
+            text += std::to_string(outcome.restored.size()) + " restored\n";
+            testing::WriteText(told, text);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(testing::ReadText(told), "complete\nthe old files kept\n3 restored\n");
+        fs::remove(told);
+        EXPECT_EQ(SnapshotsOf(three), before);
+        EXPECT_EQ(HiddenNames(photos), std::set<std::string>{});
+    }
+}
+
+TEST_F(AnUndoJournal, withoutACacheLeavesAKilledBatchsHiddenNamesWhichNoLaterBatchRemoves) {
+    // No record of them: a kill leaves each one beside its photo, holding the photo's
+    // previous content; neither the next batch's clearing of leftovers nor the next
+    // start's takeover may take them for temporary files or another journal's.
+    testing::TempDir folder;
+    const fs::path unwritable = folder / "unwritable";
+    testing::WriteText(unwritable, "a file");
+    const fs::path photos = folder / "photos";
+    const std::vector<fs::path> three = ThreePhotos(photos);
+    const std::vector<Bytes> old = {ReadUntouched(three[0]), ReadUntouched(three[1])};
+    const int status = testing::InChild([&] {
+        UndoJournal journal(unwritable / "veltrin");
+        StampBatch(journal, {three[0], three[1]}, NoBackup());
+        ::raise(SIGKILL);
+        return 0;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    const std::set<std::string> left = HiddenNames(photos);
+    ASSERT_EQ(left.size(), 2u);
+    const auto keptContents = [&] {
+        std::set<Bytes> contents;
+        for (const std::string& name : left) contents.insert(testing::ReadBytes(photos / name));
+        return contents;
+    };
+    EXPECT_EQ(keptContents(), (std::set<Bytes>{old[0], old[1]}));
+
+    UndoJournal next(unwritable / "veltrin");
+    EXPECT_EQ(next.AdoptInterrupted(), 0);
+    StampBatch(next, three, NoBackup(), StampDate{2011, 1, 1});
+    next.RestoreLastBatch();
+    EXPECT_EQ(HiddenNames(photos), left);
+    EXPECT_EQ(keptContents(), (std::set<Bytes>{old[0], old[1]}));
 }
 
 TEST_F(AnUndoJournal, keepsNothingOfASaveThatFailedAtItsBackup) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/messages.h"
@@ -35,8 +36,12 @@ std::string Usage(const Translator& language) {
                                                "a file cannot be read,\n2 for a usage error.\n"));
 }
 
-// Why a photo gives no dates: it cannot be read, or it is no JPEG.
+// Why a photo gives no dates: it cannot be read, is no regular file, or is no JPEG.
 std::string Unreadable(const std::filesystem::path& path, const Translator& language) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return FailureText(language.Message(kMsgUnableToRead), errno);
+    if (S_ISDIR(status.st_mode)) return FailureText(language.Message(kMsgUnableToRead), EISDIR);
+    if (!S_ISREG(status.st_mode)) return language.Message(kMsgNotRegularFile);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     const int error = fd < 0 ? errno : 0;
     if (fd >= 0) ::close(fd);

@@ -318,6 +318,18 @@ About</source>
         <source>&amp;Keep the new date</source>
         <translation>Neues Datum &amp;behalten</translation>
     </message>
+    <message>
+        <source>Read-only: its permissions do not let you change it.</source>
+        <translation>Schreibgeschützt: Seine Zugriffsrechte erlauben Ihnen nicht, es zu ändern.</translation>
+    </message>
+    <message>
+        <source>Unable to read file: not a regular file (a pipe, a socket or a device).</source>
+        <translation>Datei kann nicht gelesen werden: keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät).</translation>
+    </message>
+    <message>
+        <source>Has other names (hard links); no copy of it could be kept.</source>
+        <translation>Hat weitere Namen (harte Links); es konnte keine Kopie davon behalten werden.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

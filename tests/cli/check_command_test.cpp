@@ -74,12 +74,15 @@ TEST(TheCheckCommand, namesEachDateOnAnotherDayAndSaysWhenAllAgree) {
                          agreeing.string() + ": every date says 2001-06-09\n");
     EXPECT_EQ(r.err, "");
 
-    r = Check({(dir / "text.jpg").string(), (dir / "missing.jpg").string(), (dir / "notes.txt").string()});
+    ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
+    r = Check({(dir / "text.jpg").string(), (dir / "missing.jpg").string(), (dir / "notes.txt").string(),
+               (dir / "pipe.jpg").string()});
     EXPECT_EQ(r.code, kCheckSomeDisagree);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, (dir / "text.jpg").string() + ": Not a jpg file.\n" + (dir / "missing.jpg").string() +
                          ": Unable to read file. (No such file or directory)\n" + (dir / "notes.txt").string() +
-                         ": skipped: not a JPEG file or a link to one\n");
+                         ": skipped: not a JPEG file or a link to one\n" + (dir / "pipe.jpg").string() +
+                         ": Unable to read file: not a regular file (a pipe, a socket or a device).\n");
 
     for (const std::vector<std::string>& usage : {std::vector<std::string>{}, {"--frobnicate", "a.jpg"}}) {
         r = Check(usage);

@@ -136,7 +136,7 @@ TEST_F(AReport, givesEachFileThatIsNoPhotoTheCommandLinesReasonOnALineOfItsOwnOn
         fs::path file;
         std::string reason;
     };
-    std::vector<Expected> failures = {{pipe, "Unable to read file. (Invalid argument)"},
+    std::vector<Expected> failures = {{pipe, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
                                       {dir, "Unable to read file. (Is a directory)"},
                                       {dangling, "Unable to read file. (No such file or directory)"},
                                       {text, "Not a jpg file."},

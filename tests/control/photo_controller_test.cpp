@@ -430,7 +430,7 @@ std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
     return hidden;
 }
 
-TEST_F(AnUndoneBatch, thatCannotKeepEveryPhotoDatesThemAllSaysSoOnceAndGivesBackWhatItKept) {
+TEST_F(AnUndoneBatch, keepsOldContentBesideThePhotosWhenTheCacheCannotAndSaysSoOnlyWhenNeitherCan) {
     struct Case {
         const char* name;
         const char* mount;    // tmpfs options of the cache
@@ -438,9 +438,11 @@ TEST_F(AnUndoneBatch, thatCannotKeepEveryPhotoDatesThemAllSaysSoOnceAndGivesBack
         std::size_t nameLength;  // 0: the camera's name; else long enough to leave no room beside it
         std::size_t restored;
     };
-    // A read-only cache keeps nothing; a tiny one on another file system the two
-    // smaller photos, when no hidden name fits beside them.
-    const Case cases[] = {{"a read-only cache", "size=64k", true, 0, 0},
+    // A read-only cache keeps the old content under a hidden name beside each photo;
+    // with no room for such a name it keeps nothing, and a tiny cache on another file
+    // system keeps the two smaller photos.
+    const Case cases[] = {{"a read-only cache, hidden names beside the photos", "size=64k", true, 0, 3},
+                          {"a read-only cache and no room beside the photos", "size=64k", true, 236, 0},
                           {"a tiny cache on another file system", "size=256k", false, 236, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,16 +465,22 @@ TEST_F(AnUndoneBatch, thatCannotKeepEveryPhotoDatesThemAllSaysSoOnceAndGivesBack
         ASSERT_TRUE(recorded.controller.DropPhotos({2007, 3, 15}, photos));
         ASSERT_TRUE(recorded.Wait());
         for (const auto& photo : photos) EXPECT_EQ(DateTimeOf(photo), "2007-3-15") << photo;
-        EXPECT_EQ(recorded.lines, std::vector<std::string>{"3 file(s) updated. " + MessageText(kMsgNotFullyUndoable)});
+        const bool keptAll = c.restored == photos.size();
+        EXPECT_EQ(recorded.lines, std::vector<std::string>{keptAll ? std::string("3 file(s) updated.")
+                                                                   : "3 file(s) updated. " + MessageText(kMsgNotFullyUndoable)});
 
         ASSERT_TRUE(recorded.controller.CanUndo());
         ASSERT_TRUE(recorded.controller.UndoLastDrop());
         ASSERT_TRUE(recorded.Wait());
         for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]) == before[i], i < c.restored);
-        EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + " file(s) restored, " +
-                                             std::to_string(3 - c.restored) + " not restored - click for details");
-        EXPECT_EQ(Lines(recorded.controller.ReportLines()).back(),
-                  photos.back().string() + " | not restored | Its previous content could not be kept.");
+        if (keptAll) {
+            EXPECT_EQ(recorded.lines.back(), "3 file(s) restored.");
+        } else {
+            EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + " file(s) restored, " +
+                                                 std::to_string(3 - c.restored) + " not restored - click for details");
+            EXPECT_EQ(Lines(recorded.controller.ReportLines()).back(),
+                      photos.back().string() + " | not restored | Its previous content could not be kept.");
+        }
         EXPECT_EQ(HiddenFiles(folder.path()), std::vector<std::string>{});
     }
 }

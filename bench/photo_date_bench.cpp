@@ -4,6 +4,8 @@
 //   photo_date_bench [--photos N=1000] [--rounds R=7] CAMERA.jpg...
 //
 // - ReadPhotoDate over every photo (the segments in front of the picture data);
+// - ReadPhotoDates, every date field of every photo, as the window reads them to mark
+//   a photo whose fields disagree;
 // - the floor of any reader that reads the whole file: open, read it all, close;
 // - `exiftool -fast2` printing the same dates for the folder, one process for all.
 //
@@ -46,6 +48,15 @@ double TimeReadPhotoDate(const std::vector<fs::path>& photos) {
     for (const auto& photo : photos) placed += veltrin::ReadPhotoDate(photo).has_value();
     const double ms = MillisecondsSince(start);
     return placed == static_cast<int>(photos.size()) ? ms : -1;
+}
+
+// Milliseconds for every date field of every photo; -1 when one could not be read.
+double TimeReadPhotoDates(const std::vector<fs::path>& photos) {
+    const auto start = Clock::now();
+    int read = 0;
+    for (const auto& photo : photos) read += veltrin::ReadPhotoDates(photo).has_value();
+    const double ms = MillisecondsSince(start);
+    return read == static_cast<int>(photos.size()) ? ms : -1;
 }
 
 // Milliseconds for reading every photo whole, into one buffer that is kept.
@@ -107,14 +118,15 @@ int main(int argc, char** argv) {
                                                    "$EXIF:DateTimeOriginal|$EXIF:ModifyDate|$FileModifyDate",
                                                    folder.string()};
 
-    std::vector<double> heads, wholes, exiftools, startups;
+    std::vector<double> heads, alls, wholes, exiftools, startups;
     for (int round = 0; round < rounds; ++round) {
-        double times[3] = {};
-        for (int turn = 0; turn < 3; ++turn) {
-            const int reader = (round + turn) % 3;
+        double times[4] = {};
+        for (int turn = 0; turn < 4; ++turn) {
+            const int reader = (round + turn) % 4;
             times[reader] = reader == 0   ? TimeReadPhotoDate(photos)
                             : reader == 1 ? TimeWholeFiles(photos, buffer)
-                                          : TimeExiftool(exiftoolArgs);
+                            : reader == 2 ? TimeExiftool(exiftoolArgs)
+                                          : TimeReadPhotoDates(photos);
             if (times[reader] < 0) return 1;
         }
         const double startup = TimeExiftool({"-ver"});
@@ -122,15 +134,18 @@ int main(int argc, char** argv) {
         heads.push_back(times[0]);
         wholes.push_back(times[1]);
         exiftools.push_back(times[2]);
+        alls.push_back(times[3]);
         startups.push_back(startup);
-        std::printf("round %d: ReadPhotoDate %7.1f ms, whole files %7.1f ms, exiftool -fast2 %7.1f ms\n", round + 1,
-                    times[0], times[1], times[2]);
+        std::printf("round %d: ReadPhotoDate %7.1f ms, ReadPhotoDates %7.1f ms, whole files %7.1f ms, "
+                    "exiftool -fast2 %7.1f ms\n",
+                    round + 1, times[0], times[3], times[1], times[2]);
     }
 
-    const double head = Median(heads), whole = Median(wholes), exiftool = Median(exiftools);
+    const double head = Median(heads), all = Median(alls), whole = Median(wholes), exiftool = Median(exiftools);
     const double per1000 = 1000.0 / n / 1000.0;  // ms for n photos -> s per 1000
     std::printf("\n%-34s %10s %14s %12s\n", "median over the rounds", "ms", "s per 1000", "vs ReadPhotoDate");
     std::printf("%-34s %10.1f %14.3f %12.2f\n", "ReadPhotoDate", head, head * per1000, 1.0);
+    std::printf("%-34s %10.1f %14.3f %12.2f\n", "ReadPhotoDates (every field)", all, all * per1000, all / head);
     std::printf("%-34s %10.1f %14.3f %12.2f\n", "whole files read (floor)", whole, whole * per1000, whole / head);
     std::printf("%-34s %10.1f %14.3f %12.2f\n", "exiftool -fast2 (one process)", exiftool, exiftool * per1000,
                 exiftool / head);

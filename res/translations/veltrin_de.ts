@@ -330,6 +330,34 @@ About</source>
         <source>Has other names (hard links); no copy of it could be kept.</source>
         <translation>Hat weitere Namen (harte Links); es konnte keine Kopie davon behalten werden.</translation>
     </message>
+    <message>
+        <source>A save of it had been cut short: it got its previous content back.</source>
+        <translation>Ein Speichern davon war abgebrochen worden: Es bekam seinen vorherigen Inhalt zurück.</translation>
+    </message>
+    <message>
+        <source>%d photo(s) left part-written by a save that was cut short got their previous content back.</source>
+        <translation>%d Foto(s), die ein abgebrochenes Speichern halb geschrieben hinterlassen hatte, bekamen ihren vorherigen Inhalt zurück.</translation>
+    </message>
+    <message>
+        <source>same photo as %s</source>
+        <translation>dasselbe Foto wie %s</translation>
+    </message>
+    <message>
+        <source>Stopped: %d updated, %d left as they were.</source>
+        <translation>Angehalten: %d aktualisiert, %d blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Stopped: %d updated, %d failed, %d left as they were - click for details</source>
+        <translation>Angehalten: %d aktualisiert, %d fehlgeschlagen, %d blieben, wie sie waren – Klicken für Einzelheiten</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>A drop is running. Stop after the photos in hand and close?</source>
+        <translation>Ein Ablegen läuft. Nach den Fotos in Arbeit anhalten und schließen?</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

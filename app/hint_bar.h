@@ -98,9 +98,10 @@ public:
     void ShowProgress(int done, int total);
     void EndProgress();
 
-    // The prompt of a highlighted menu item, or "" when the menu closes; neither the clock
-    // nor the hints are touched. Menu prompts do not reach the bar by themselves: the
-    // window routes them here (a QMainWindow would show them as a temporary message).
+    // The prompt of a highlighted menu item, or "" when the menu closes, which gives the
+    // pane back to a result that stays; neither the clock nor the hints are touched. Menu
+    // prompts do not reach the bar by themselves: the window routes them here (a
+    // QMainWindow would show them as a temporary message).
     void ShowPrompt(const QString& text);
 
     // The message shown last has details behind it: while it stays (a menu prompt shown

@@ -53,6 +53,7 @@ HintRotation::HintRotation(Clock clock) : clock_(clock ? std::move(clock) : Cloc
 }
 
 bool HintRotation::ShowContextHint(int context) {
+    if (!result_.isEmpty()) return false;
     const std::int32_t now = clock_();
     if (lastShownClock_ && Elapsed(now, *lastShownClock_) <= kHoldMs) return false;
     lastShownClock_ = now;
@@ -75,9 +76,23 @@ bool HintRotation::RetireHint(int hint) {
 void HintRotation::ShowMessage(const QString& text) {
     lastShownClock_ = clock_();
     text_ = text;
+    result_.clear();
 }
 
-void HintRotation::ShowPrompt(const QString& text) { text_ = text; }
+void HintRotation::ShowResult(const QString& text) {
+    ShowMessage(text);
+    result_ = text;
+}
+
+bool HintRotation::DismissResult() {
+    if (result_.isEmpty()) return false;
+    result_.clear();
+    text_.clear();
+    lastShownClock_.reset();
+    return true;
+}
+
+void HintRotation::ShowPrompt(const QString& text) { text_ = text.isEmpty() ? result_ : text; }
 
 HintBar::HintBar(QWidget* parent, Clock clock)
     : QStatusBar(parent),
@@ -121,6 +136,11 @@ void HintBar::ShowMessage(const QString& text) {
     ShowText();
 }
 
+void HintBar::ShowResult(const QString& text) {
+    rotation_.ShowResult(text);
+    ShowText();
+}
+
 void HintBar::ShowProgress(int done, int total) {
     progress_->setRange(0, std::max(total, 1));
     progress_->setValue(done);
@@ -148,8 +168,9 @@ QString HintBar::ShownText() const { return pane_->text(); }
 
 void HintBar::ShowText() {
     text_ = rotation_.Text();
-    // Details belong to their message: a hint in its place has none.
-    if (!detailsOf_.isEmpty() && text_ != detailsOf_) {
+    // Details belong to their message: a hint in its place has none, a prompt shown
+    // over it while it stays takes none away.
+    if (!detailsOf_.isEmpty() && text_ != detailsOf_ && rotation_.Result() != detailsOf_) {
         detailsOf_.clear();
         unsetCursor();
     }
@@ -174,7 +195,7 @@ bool HintBar::eventFilter(QObject* watched, QEvent* event) {
 
 void HintBar::mousePressEvent(QMouseEvent* event) {
     // Taken, so that the release comes here too.
-    if (DetailsOffered() && event->button() == Qt::LeftButton) {
+    if ((DetailsOffered() || !rotation_.Result().isEmpty()) && event->button() == Qt::LeftButton) {
         event->accept();
         return;
     }
@@ -182,9 +203,16 @@ void HintBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void HintBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (DetailsOffered() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        (DetailsOffered() || !rotation_.Result().isEmpty())) {
         event->accept();
-        emit detailsClicked();
+        const bool details = DetailsOffered();
+        // Taken note of: the result and its details make way for the hints.
+        if (rotation_.DismissResult()) {
+            ShowText();
+            emit resultDismissed();
+        }
+        if (details) emit detailsClicked();
         return;
     }
     QStatusBar::mouseReleaseEvent(event);

@@ -44,14 +44,24 @@ public:
     bool ShowContextHint(int context);
 
     // The user has done what the hint teaches: it never shows again, and the next hint of
-    // its context is shown (within the hold the pane keeps its text). False, with the pane
-    // untouched, when the hint was already retired.
+    // its context is shown (within the hold, or while a result stays, the pane keeps its
+    // text). False, with the pane untouched, when the hint was already retired.
     bool RetireHint(int hint);
 
-    // Shown at once, and holds the pane.
+    // Shown at once, and holds the pane for a moment.
     void ShowMessage(const QString& text);
 
-    // A menu item's prompt: written into the pane without starting a hold.
+    // What a batch came to: shown at once, and it stays, hints or not, until the next
+    // message (the next batch's progress) or DismissResult.
+    void ShowResult(const QString& text);
+    // The user has taken note of the result (a click on it): the pane is empty, and the
+    // next hint comes at once. False when no result stays.
+    bool DismissResult();
+    // The result that stays; empty when none does.
+    const QString& Result() const { return result_; }
+
+    // A menu item's prompt: written into the pane without starting a hold; "" as the
+    // menu closes gives the pane back to the result that stays, if any.
     void ShowPrompt(const QString& text);
 
     const QString& Text() const { return text_; }
@@ -61,6 +71,7 @@ private:
     std::optional<std::int32_t> lastShownClock_;   // none until the first text
     std::multimap<int, int> remainingHints_;        // context -> hint, in teaching order
     QString text_;
+    QString result_;
 };
 
 // The main window's status bar: one pane over the whole bar, driven by a HintRotation.
@@ -78,19 +89,24 @@ public:
 
     // Shown at once, and holds the pane against hints for a moment.
     void ShowMessage(const QString& text);
+    // What a batch came to: it stays until the next batch or a click on it, through
+    // hints and menu prompts.
+    void ShowResult(const QString& text);
 
     // A batch's progress: "Processing file N of M" with a bar and a Cancel button,
     // until EndProgress.
     void ShowProgress(int done, int total);
     void EndProgress();
 
-    // The prompt of a highlighted menu item, or "" when the menu closes; neither the clock
-    // nor the hints are touched. Menu prompts do not reach the bar by themselves: the
-    // window routes them here (a QMainWindow would show them as a temporary message).
+    // The prompt of a highlighted menu item, or "" when the menu closes, which gives the
+    // pane back to a result that stays; neither the clock nor the hints are touched. Menu
+    // prompts do not reach the bar by themselves: the window routes them here (a
+    // QMainWindow would show them as a temporary message).
     void ShowPrompt(const QString& text);
 
-    // The message shown last has details behind it: while it stays, the pointer over
-    // the bar is a hand and a click says detailsClicked.
+    // The message shown last has details behind it: while it stays (a menu prompt shown
+    // over a result meanwhile), the pointer over the bar is a hand and a click says
+    // detailsClicked.
     void OfferDetails();
     bool DetailsOffered() const { return !detailsOf_.isEmpty(); }
 
@@ -104,6 +120,8 @@ public:
 signals:
     void cancelClicked();
     void detailsClicked();
+    // A click took the result away: the pane waits for the next hint.
+    void resultDismissed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

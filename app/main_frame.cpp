@@ -242,7 +242,12 @@ void CMainFrame::ConnectView(CXView& view) {
 
 void CMainFrame::ConnectController() {
     PhotoController& controller = context_.controller;
-    connect(&controller, &PhotoController::statusMessage, hintBar_, &HintBar::ShowMessage);
+    // What a batch came to stays in the line until the next batch or a click on it.
+    connect(&controller, &PhotoController::statusMessage, hintBar_, &HintBar::ShowResult);
+    connect(hintBar_, &HintBar::resultDismissed, this, [this] {
+        lastHintContext_ = 0;
+        UpdateHintContext(context_.lastMousePoint);
+    });
     connect(&controller, &PhotoController::hintRetired, hintBar_, &HintBar::RetireHint);
     connect(&controller, &PhotoController::photosChanged, this, &CMainFrame::RedrawPhotos);
     connect(&controller, &PhotoController::monthToShow, this, &CMainFrame::ShowMonth);
@@ -302,7 +307,9 @@ QMenu* CMainFrame::BuildPhotoMenu(const CalendarDay& day, const std::filesystem:
 void CMainFrame::ShowPromptsOf(QMenu& menu) {
     // The prompt of the highlighted item, or why it is greyed while a batch runs; these
     // writes leave the hints' clock alone.
-    connect(&menu, &QMenu::hovered, this, [this](QAction* action) {
+    connect(&menu, &QMenu::hovered, this, [this, &menu](QAction* action) {
+        // An action hovered elsewhere (its menu closed) has no prompt to show here.
+        if (!menu.isVisible()) return;
         const bool waiting = !action->isEnabled() && context_.controller.Busy();
         hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : action->statusTip());
     });
@@ -498,6 +505,15 @@ void CMainFrame::GoToDate() {
     activeView_->ShowDay(dialog.Chosen());
 }
 
+bool CMainFrame::AskToStopDrop() {
+    QMessageBox box(QMessageBox::Question, UiText(kMsgTitle), UiText(kMsgCloseWhileDropping),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void CMainFrame::SaveSettingsAtClose() {
     if (!context_.saveSettings) return;
     const std::error_code error = context_.saveSettings();
@@ -517,10 +533,18 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // A batch stops after the file in hand, so that every photo is whole, old or new;
-    // the window closes as soon as it has.
+    // the window closes as soon as it has. A drop is stopped only if the user says so:
+    // the photos it has not begun keep their old date.
+    if (context_.controller.Busy() && !closeWhenIdle_) {
+        if (context_.controller.DatingPhotos() && !AskToStopDrop()) {
+            event->ignore();
+            return;
+        }
+    }
+    // The drop may have ended while the question was open.
     if (context_.controller.Busy()) {
         closeWhenIdle_ = true;
-        context_.controller.Cancel();
+        context_.controller.StopForClose();
         event->ignore();
         return;
     }

@@ -125,6 +125,9 @@ private:
     // Home: the active view shows today. Ctrl+G: the day chosen in a dialog.
     void ShowToday();
     void GoToDate();
+    // Asked at close while a drop runs: whether to stop it after the photos in hand
+    // and close (the next start then offers to undo what it did), or to let it run.
+    bool AskToStopDrop();
     // A message box at close when the settings could not be written.
     void SaveSettingsAtClose();
     void FitOuterSize();

@@ -17,7 +17,9 @@
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/translation.h"
+#include "filesafety/same_photo.h"
 #include "filesafety/stamp_pipeline.h"
+#include "filesafety/undo_journal.h"
 #include "photos/path_intake.h"
 
 namespace veltrin {
@@ -39,11 +41,12 @@ std::string OptionLine(const std::string& flags, std::string help) {
 
 // The usage text: the fixed options, then one line (or two) for each switch's flags.
 std::string Usage(const Translator& language) {
-    std::string text =
-        language("Stamp", QT_TRANSLATE_NOOP("Stamp",
-                                            "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
-                                            "Write the date into the Exif date fields of each JPEG file and "
-                                            "save it.\nOptions default to the switches of the settings file.\n"));
+    std::string text = language(
+        "Stamp", QT_TRANSLATE_NOOP("Stamp",
+                                   "Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] "
+                                   "FILE...\n"
+                                   "Write the date into the Exif date fields of each JPEG file and "
+                                   "save it.\nOptions default to the switches of the settings file.\n"));
     text += OptionLine("--date YYYY-MM-DD",
                        language("Stamp", QT_TRANSLATE_NOOP("Stamp", "the day to write (1970-01-01 to 3000-12-31)")));
     text +=
@@ -57,13 +60,16 @@ std::string Usage(const Translator& language) {
         if (row.flag)
             text += OptionLine(std::string("--") + row.flag + ", --no-" + row.flag, language("Switches", row.help));
     }
-    text += OptionLine("--help", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show this text")));
+    text += OptionLine("-h, --help", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show this text")));
     text += OptionLine("--version", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show the version")));
-    text +=
-        language("Stamp", QT_TRANSLATE_NOOP("Stamp",
-                                            "Each updated file is named on standard output, each failure on standard "
-                                            "error.\nExit status: 0 when every file was updated, 1 when any was not, 2 "
-                                            "for a usage error.\n"));
+    text += OptionLine("--", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "every word after it is a file, even one "
+                                                                          "starting with -")));
+    text += language(
+        "Stamp", QT_TRANSLATE_NOOP("Stamp",
+                                   "Each updated file is named on standard output, each failure on standard error; a "
+                                   "folder is skipped,\nand a photo named again (a link to it, another of its names) "
+                                   "is dated once, under its first name.\nExit status: 0 when every file was updated, "
+                                   "1 when any was not, 2 for a usage error.\n"));
     return text;
 }
 
@@ -72,7 +78,7 @@ std::string Usage(const Translator& language) {
 constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
     "Stamp",
     "Usage: veltrin [FILE_OR_FOLDER...]\n"
-    "       veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "       veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...\n"
     "       veltrin check FILE...\n"
     "       veltrin --help | --version\n"
     "Without a command the window opens, showing each photo named, and each photo directly inside a folder\n"
@@ -80,7 +86,7 @@ constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
 #else
 constexpr const char* kProgramUsage = QT_TRANSLATE_NOOP(
     "Stamp",
-    "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n"
+    "Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...\n"
     "       veltrin check FILE...\n"
     "       veltrin --help | --version\n"
     "This build of veltrin has no window; 'veltrin stamp --help' lists the options of the command line.\n");
@@ -159,6 +165,9 @@ const ValueOption* ValueOptionOf(std::string_view arg) {
     return nullptr;
 }
 
+// The options without a value besides the switches, as the parser knows them.
+constexpr std::string_view kHelp = "--help", kHelpShort = "-h", kVersion = "--version", kEndOfOptions = "--";
+
 bool ApplySwitch(std::string_view arg, Options& options) {
     for (const SwitchRow& row : Switches()) {
         if (!row.flag) continue;
@@ -210,7 +219,7 @@ bool OpenStandardDescriptors() {
 }  // namespace
 
 int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out, std::ostream& err,
-                    const Translator& language) {
+                    const Translator& language, const std::filesystem::path& undoFolder) {
     Options options = defaults;
     StampDate date;
     bool haveDay = false;
@@ -222,12 +231,12 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         bool missing = false;
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
             files.emplace_back(arg);
-        } else if (arg == "--") {
+        } else if (arg == kEndOfOptions) {
             onlyFiles = true;
-        } else if (arg == "--help" || arg == "-h") {
+        } else if (arg == kHelp || arg == kHelpShort) {
             out << Usage(language);
             return kStampAllUpdated;
-        } else if (arg == "--version") {
+        } else if (arg == kVersion) {
             out << "veltrin " << VELTRIN_VERSION << "\n";
             return kStampAllUpdated;
         } else if (const ValueOption* option = ValueOptionOf(arg)) {
@@ -261,26 +270,52 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         return kStampUsageError;
     }
 
-    // The same intake as a drop: JPEG paths as they are, shortcuts by their targets.
-    std::vector<std::filesystem::path> paths;
-    int failed = 0;
-    for (const auto& file : files) {
-        const std::size_t before = paths.size();
-        CollectDroppedFiles({file}, paths);
-        if (paths.size() == before) {
-            err << FillIn(
-                       language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%s: skipped: not a JPEG file or a link to one")),
-                       "%s", {file.native()})
-                << "\n";
-            ++failed;
+    // A photo a killed window left part-written in its own file is whole again before
+    // anything here reads it.
+    if (!undoFolder.empty()) {
+        for (const UndoJournal::CutShort& write : UndoJournal::PutBackCutShortWrites(undoFolder)) {
+            if (write.putBack) err << write.photo.native() << ": " << language.Message(kMsgPutBack) << "\n";
         }
     }
 
+    // The same intake as a drop: JPEG paths as they are, shortcuts by their targets,
+    // folders skipped as a drop skips them.
+    std::vector<std::filesystem::path> paths;
+    int failed = 0, skipped = 0;
+    for (const auto& file : files) {
+        const std::size_t before = paths.size();
+        CollectDroppedFiles({file}, paths);
+        if (paths.size() != before) continue;
+        std::error_code ec;
+        if (std::filesystem::is_directory(file, ec)) {
+            out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%s: skipped: a folder")), "%s",
+                          {file.native()})
+                << "\n";
+            ++skipped;
+            continue;
+        }
+        err << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%s: skipped: not a JPEG file or a link to one")),
+                      "%s", {file.native()})
+            << "\n";
+        ++failed;
+    }
+
     int updated = 0;
+    // Told apart before any is saved: a save by a rename gives a photo a new file.
+    const std::vector<std::optional<std::size_t>> earlier = EarlierNamesOfSamePhoto(paths);
     // Photos are written ahead of the disk and told in order; everything is on disk,
     // the folders' new names included, before the summary says so.
     StampPipeline pipeline(SaveContext{});
-    for (const auto& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::filesystem::path& path = paths[i];
+        if (earlier[i]) {
+            // Dated once, under its first name: no second save, no backup holding the new date.
+            pipeline.Tell(StampResult{}, [&, path, first = paths[*earlier[i]]](const StampResult&) {
+                out << path.native() << ": " << FillIn(language.Message(kMsgOutcomeSamePhoto), "%s", {first.native()})
+                    << "\n";
+            });
+            continue;
+        }
         pipeline.Stamp(path, date, options, [&, path](const StampResult& result) {
             if (result.updated) {
                 ++updated;
@@ -299,14 +334,36 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
     }
     pipeline.Finish();
 
-    if (failed == 0) {
+    // A skipped folder is no failure, as a drop of one is none: counted apart.
+    const std::string counts[] = {std::to_string(updated), std::to_string(failed), std::to_string(skipped)};
+    if (failed == 0 && skipped == 0) {
         out << language.Format(kMsgFilesUpdated, updated) << "\n";
-    } else {
+    } else if (skipped == 0) {
         out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed.")), "%d",
-                      {std::to_string(updated), std::to_string(failed)})
+                      {counts[0], counts[1]})
+            << "\n";
+    } else if (failed == 0) {
+        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d skipped.")), "%d",
+                      {counts[0], counts[2]})
+            << "\n";
+    } else {
+        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed, %d skipped.")),
+                      "%d", {counts[0], counts[1], counts[2]})
             << "\n";
     }
     return failed == 0 ? kStampAllUpdated : kStampSomeFailed;
+}
+
+std::vector<std::string> StampOptions() {
+    std::vector<std::string> options;
+    for (const ValueOption& option : kValueOptions) options.emplace_back(option.name);
+    for (const SwitchRow& row : Switches()) {
+        if (!row.flag) continue;
+        options.push_back(std::string("--") + row.flag);
+        options.push_back(std::string("--no-") + row.flag);
+    }
+    for (const std::string_view option : {kHelp, kHelpShort, kVersion, kEndOfOptions}) options.emplace_back(option);
+    return options;
 }
 
 int RunStampCommand(int argc, char** argv) {
@@ -315,7 +372,8 @@ int RunStampCommand(int argc, char** argv) {
     const Settings settings = LoadSettings(DefaultSettingsPath());
     // The system's reasons for a failure (strerror) in the user's language too.
     std::setlocale(LC_MESSAGES, "");
-    int status = RunStampCommand(args, settings, std::cout, std::cerr, Translator::FromEnvironment());
+    int status = RunStampCommand(args, settings, std::cout, std::cerr, Translator::FromEnvironment(),
+                                 DefaultUndoFolder());
     // Output that could not be written (a closed or full standard output) is a
     // failure a script must see.
     std::cout.flush();

@@ -39,15 +39,31 @@ QString NotesText(const std::vector<int>& notes) {
 }  // namespace
 
 QString StampSummary(const std::vector<FileOutcome>& outcomes) {
-    int updated = 0, fileTimeOnly = 0, failed = 0;
+    int updated = 0, fileTimeOnly = 0, failed = 0, notStarted = 0;
     for (const FileOutcome& o : outcomes) {
-        if (o.kind == FileOutcome::Kind::Updated) {
-            ++updated;
-        } else if (o.kind == FileOutcome::Kind::FileTimeOnly) {
-            ++fileTimeOnly;
-        } else {
-            ++failed;
+        switch (o.kind) {
+            case FileOutcome::Kind::Updated:
+                ++updated;
+                break;
+            case FileOutcome::Kind::FileTimeOnly:
+                ++fileTimeOnly;
+                break;
+            case FileOutcome::Kind::SamePhoto:
+                break;  // dated under its first name, counted there
+            case FileOutcome::Kind::NotStarted:
+                ++notStarted;
+                break;
+            case FileOutcome::Kind::NotAPhoto:
+            case FileOutcome::Kind::Failed:
+                ++failed;
+                break;
         }
+    }
+    if (notStarted > 0) {
+        // The photos in hand at the stop were finished: every one saved counts as updated.
+        const int saved = updated + fileTimeOnly;
+        return failed > 0 ? FormatNumbers(kMsgStoppedFailed, {saved, failed, notStarted})
+                          : UiFormat(kMsgStopped, saved, notStarted);
     }
     if (failed > 0 && fileTimeOnly > 0) return FormatNumbers(kMsgUpdatedFileTimeOnlyFailed, {updated, fileTimeOnly, failed});
     if (failed > 0) return UiFormat(kMsgUpdatedFailed, updated, failed);
@@ -82,6 +98,12 @@ std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes) {
             case FileOutcome::Kind::NotAPhoto:
             case FileOutcome::Kind::Failed:
                 lines.push_back({o.path, UiText(kMsgOutcomeFailed), FailureReason(o.failure, o.path), true});
+                break;
+            case FileOutcome::Kind::SamePhoto:
+                lines.push_back({o.path, UiFormat(kMsgOutcomeSamePhoto, PathText(o.samePhotoAs)), {}, false});
+                break;
+            case FileOutcome::Kind::NotStarted:
+                lines.push_back({o.path, UiText(kMsgOutcomeNotStarted), {}, false});
                 break;
         }
     }

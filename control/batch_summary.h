@@ -23,7 +23,8 @@ struct ReportLine {
 
 // "%d file(s) updated." when every file got a date field; else how many were updated,
 // how many got their file time only, and how many failed, for which the report has
-// the details.
+// the details. A batch stopped before some of its files says so, with how many were
+// left as they were. A photo's other names in the batch are counted under its first.
 QString StampSummary(const std::vector<FileOutcome>& outcomes);
 
 // "%d file(s) restored." when every file came back; else how many did and how many
@@ -34,7 +35,8 @@ QString UndoSummary(const UndoJournal::Outcome& outcome);
 // message translated.
 QString FailureReason(const Failure& failure, const std::filesystem::path& file);
 
-// Each file of a drop's batch in the order done, each failure on a line of its own.
+// Each file of a drop's batch in the order done, each failure on a line of its own,
+// then those a stop left not started.
 std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes);
 // Each file of an undo: restored, then left alone, then not written back, then those
 // whose previous content was not kept.

@@ -13,6 +13,11 @@ void BatchUndo::Updated(const std::filesystem::path& photo, std::optional<Calend
     daysBefore_.try_emplace(photo, before);
 }
 
+void BatchUndo::AlsoBefore(const std::filesystem::path& photo, std::optional<CalendarDay> before) {
+    const auto it = daysBefore_.find(photo);
+    if (it != daysBefore_.end() && !it->second) it->second = before;
+}
+
 int BatchUndo::AdoptInterrupted() {
     daysBefore_.clear();
     return journal_.AdoptInterrupted();

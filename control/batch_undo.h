@@ -26,6 +26,9 @@ public:
     // The batch updated the photo, which lay on the day before it (none: off the calendar).
     // A photo met twice in one batch keeps the day it had before the first time.
     void Updated(const std::filesystem::path& photo, std::optional<CalendarDay> before);
+    // The photo the batch updated lay on the day before under another of its names,
+    // which no longer shows it: it goes back there when its own name lay on none.
+    void AlsoBefore(const std::filesystem::path& photo, std::optional<CalendarDay> before);
     // At the start: the batch a killed process left before its end becomes the one to
     // undo; the number of photos it rewrote (0: none, and nothing to undo). Those photos
     // lay on no day of this calendar.

@@ -7,6 +7,7 @@
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/photo_save.h"
+#include "filesafety/same_photo.h"
 #include "filesafety/undo_journal.h"
 #include "photos/thumbnail_maker.h"
 
@@ -70,19 +71,50 @@ FileOutcome NotAPhoto(const StampJob& job, const std::filesystem::path& path, co
     return outcome;
 }
 
+FileOutcome SamePhoto(const std::filesystem::path& path, const std::filesystem::path& first) {
+    FileOutcome outcome;
+    outcome.path = path;
+    outcome.kind = FileOutcome::Kind::SamePhoto;
+    outcome.samePhotoAs = first;
+    return outcome;
+}
+
 }  // namespace
 
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(StampedPhoto)>& done) {
+    // Told apart before any photo is saved: a save by a rename gives a photo a new file.
+    const std::vector<std::optional<std::size_t>> earlier = EarlierNamesOfSamePhoto(job.paths);
     // Each photo is whole on disk when it is told done; the folders' new names are
     // flushed once for the batch, before the summary says it is done.
     std::optional<DropRecord> record;
-    if (!job.dropRecords.empty()) record.emplace(job.dropRecords, job.paths);
+    if (!job.dropRecords.empty()) {
+        // A photo counts once there too: its other names never keep an old date of their own.
+        std::vector<std::filesystem::path> photos;
+        for (std::size_t i = 0; i < job.paths.size(); ++i) {
+            if (!earlier[i]) photos.push_back(job.paths[i]);
+        }
+        record.emplace(job.dropRecords, photos);
+    }
     StampPipeline pipeline(ContextOf(job, &control.CancelFlag()), job.window, record ? &*record : nullptr);
     const StampDate date = DateOf(job);
     bool stopped = false;
-    for (const std::filesystem::path& path : job.paths) {
+    std::size_t begun = 0;
+    for (std::size_t i = 0; i < job.paths.size(); ++i) {
         if (control.Cancelled() || stopped) break;
+        ++begun;
+        const std::filesystem::path& path = job.paths[i];
+        if (earlier[i]) {
+            pipeline.Tell(
+                StampResult{},
+                [&, outcome = SamePhoto(path, job.paths[*earlier[i]])](const StampResult&) {
+                    if (stopped) return;
+                    done(StampedPhoto{outcome, QImage(), std::nullopt});
+                    control.Advance();
+                },
+                /*listed=*/false);
+            continue;
+        }
         // The thumbnail first: it shows the picture as it was, and a file that is no
         // picture never reaches the engine.
         QImage thumbnail;
@@ -108,7 +140,17 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
     }
     // A stop comes after the files in hand: those written already are finished.
     pipeline.Finish();
-    if (job.journal) job.journal->EndBatch();
+    // Stopped with photos never begun, as the window closes: left as a kill leaves it.
+    const bool cutShort = stopped || begun < job.paths.size();
+    const bool leave = cutShort && job.leaveUnfinished && job.leaveUnfinished->load();
+    if (leave && record) record->LeaveUnfinished();
+    if (job.journal) {
+        if (leave) {
+            job.journal->LeaveUnfinished();
+        } else {
+            job.journal->EndBatch();
+        }
+    }
 }
 
 }  // namespace veltrin

@@ -40,11 +40,14 @@ struct FileOutcome {
         FileTimeOnly,  // saved, but none of the selected date fields exists: its file time alone changed
         NotAPhoto,     // no picture could be read from it: the engine never saw it
         Failed,        // the engine or the save refused it; the file is as it was
+        SamePhoto,     // an earlier name of the batch leads to the same file, dated under that one
+        NotStarted,    // the batch was stopped before it: the file is as it was
     };
     std::filesystem::path path;
     Kind kind = Kind::Failed;
     Failure failure;  // why, for NotAPhoto and Failed
     std::vector<int> notes;  // messages about a saved file that did not stop it (core/messages.h)
+    std::filesystem::path samePhotoAs = {};  // for SamePhoto: the first name of the photo in the batch
 
     bool Saved() const { return kind == Kind::Updated || kind == Kind::FileTimeOnly; }
 };
@@ -72,12 +75,18 @@ struct StampJob {
     PipelineWindow window = {};   // photos written ahead of the disk
     // Where the drop is recorded while it runs (filesafety/drop_record.h); empty: nowhere.
     std::filesystem::path dropRecords;
+    // Set before the runner is cancelled as the window closes: a batch that then stops
+    // before its end leaves its record and its journal on the disk as a kill would, for
+    // the next start to tell and to offer its undo. None: never.
+    const std::atomic<bool>* leaveUnfinished = nullptr;
 };
 
 // Every path of the job in order, each handed to `done` (on the worker thread) once it
 // is finished, until the runner is cancelled: the photos already written by then are
-// finished, the rest not begun. The folders are flushed once at the end, before the
-// batch counts as done. The drop is recorded while it runs.
+// finished, the rest not begun. A photo named again (filesafety/same_photo.h) is dated
+// under its first name only; its other names are told as the same photo. The folders
+// are flushed once at the end, before the batch counts as done. The drop is recorded
+// while it runs.
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(StampedPhoto)>& done);
 

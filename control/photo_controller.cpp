@@ -81,13 +81,14 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
     }
     report_.clear();
     SetCanUndo(false);
+    leaveUnfinished_ = false;
     auto job = std::make_shared<StampJob>(StampJob{day, std::move(paths), options, time,
                                                    undo_ ? &undo_->Journal() : nullptr, context_.hooks,
                                                    context_.lockWait, context_.store.ThumbnailRatio(),
-                                                   context_.window, context_.dropRecords});
+                                                   context_.window, context_.dropRecords, &leaveUnfinished_});
     BatchUndo* undo = undo_.get();
     const int total = static_cast<int>(job->paths.size());
-    return runner_.Start(
+    dating_ = runner_.Start(
         total,
         [this, job, undo, before = std::move(before)](BatchRunner::Control& control) {
             if (undo) undo->Begin();
@@ -99,7 +100,8 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
                 ++index;
             });
         },
-        [this, hint] { StampBatchEnded(hint); });
+        [this, hint, job] { StampBatchEnded(hint, job->paths); });
+    return dating_;
 }
 
 void PhotoController::FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before) {
@@ -109,11 +111,31 @@ void PhotoController::FileStamped(const CalendarDay& day, StampedPhoto stamped, 
         context_.store.PlacePhoto(day, outcome.path, std::move(stamped.thumbnail), std::move(stamped.dates));
         if (undo_) undo_->Updated(outcome.path, before);
         emit photosChanged();
+    } else if (outcome.kind == FileOutcome::Kind::SamePhoto && before && outcome.path != outcome.samePhotoAs &&
+               SavedInBatch(outcome.samePhotoAs)) {
+        // Shown under another of its names, the photo now shows under its first: one
+        // thumbnail of it, which an undo puts back where this one was.
+        context_.store.RemovePhoto(outcome.path);
+        if (undo_) undo_->AlsoBefore(outcome.samePhotoAs, before);
+        emit photosChanged();
     }
     report_.push_back(std::move(stamped.outcome));
 }
 
-void PhotoController::StampBatchEnded(int hint) {
+bool PhotoController::SavedInBatch(const std::filesystem::path& photo) const {
+    return std::any_of(report_.rbegin(), report_.rend(),
+                       [&](const FileOutcome& o) { return o.path == photo && o.Saved(); });
+}
+
+void PhotoController::StampBatchEnded(int hint, const std::vector<std::filesystem::path>& paths) {
+    dating_ = false;
+    // Each outcome was told in the order of the paths: those after the last were never begun.
+    for (std::size_t i = report_.size(); i < paths.size(); ++i) {
+        FileOutcome left;
+        left.path = paths[i];
+        left.kind = FileOutcome::Kind::NotStarted;
+        report_.push_back(std::move(left));
+    }
     QString line = StampSummary(report_);
     // Once for the drop, in the line that ends it, so that the summary stays in view.
     if (undo_ && undo_->Journal().Incomplete()) line += u' ' + UiText(kMsgNotFullyUndoable);
@@ -126,16 +148,31 @@ void PhotoController::StampBatchEnded(int hint) {
 }
 
 int PhotoController::TellInterruptedDrop() {
-    if (context_.dropRecords.empty()) return 0;
-    const DropRecord::Interrupted interrupted = DropRecord::TakeInterrupted(context_.dropRecords);
-    if (interrupted.drops == 0) return 0;
+    const DropRecord::Interrupted interrupted =
+        context_.dropRecords.empty() ? DropRecord::Interrupted{} : DropRecord::TakeInterrupted(context_.dropRecords);
+    // At every start, a drop told or not: an undo killed while it wrote into a photo's
+    // own file leaves no drop behind, and its photo is put right all the same.
     const int done = undo_ && !Busy() ? undo_->AdoptInterrupted() : 0;
     if (done > 0) SetCanUndo(true);
-    if (interrupted.notSaved > 0 || done > 0) {
-        emit statusMessage(UiFormat(kMsgDropInterrupted, interrupted.notSaved));
-        emit dropInterrupted(interrupted.notSaved, done);
+    int putBack = 0;
+    if (undo_) {
+        for (const UndoJournal::CutShort& write : undo_->Journal().CutShortWrites()) putBack += write.putBack ? 1 : 0;
     }
+    QString line;
+    if (interrupted.notSaved > 0 || done > 0) line = UiFormat(kMsgDropInterrupted, interrupted.notSaved);
+    if (putBack > 0) {
+        if (!line.isEmpty()) line += u' ';
+        line += UiFormat(kMsgCutShortPutBack, putBack);
+    }
+    if (!line.isEmpty()) emit statusMessage(line);
+    if (interrupted.notSaved > 0 || done > 0) emit dropInterrupted(interrupted.notSaved, done);
     return interrupted.notSaved;
+}
+
+void PhotoController::StopForClose() {
+    if (!Busy()) return;
+    leaveUnfinished_ = true;
+    runner_.Cancel();
 }
 
 void PhotoController::CyclePhotos(const CalendarDay& day, bool backward) {

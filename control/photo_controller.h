@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -55,6 +56,8 @@ public:
 
     // A batch runs; the file-changing intents wait for its end.
     bool Busy() const { return runner_.Running(); }
+    // The batch that runs dates photos: a drop, a move, an exact time, dates made to agree.
+    bool DatingPhotos() const { return dating_; }
     // Whether "Undo last drop" has something to give back.
     bool CanUndo() const { return canUndo_; }
     // What became of each file of the last batch that dated files.
@@ -85,10 +88,15 @@ public:
     bool UndoLastDrop();
     // Stops the running batch after the file in hand.
     void Cancel() { runner_.Cancel(); }
+    // Stops the running batch after the photos in hand as the window closes: a drop
+    // that leaves photos not begun is left on the disk as a kill leaves it, so that the
+    // next start tells it and offers to undo the part it did.
+    void StopForClose();
     // At the start: a drop that a killed or crashed process left unfinished has its
     // temporary files removed and is told, with the number of photos that kept their
-    // old date; the part it did becomes the drop to undo. That number; 0 when there was
-    // none.
+    // old date; the part it did becomes the drop to undo. A photo such a process left
+    // part-written in its own file gets its previous content back first, and the line
+    // says how many did. The number that kept their old date; 0 when there was none.
     int TellInterruptedDrop();
 
 signals:
@@ -114,12 +122,18 @@ private:
     bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
                        std::optional<ChosenTime> time, int hint, const Options& options);
     void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before);
-    void StampBatchEnded(int hint);
+    // Whether the batch so far saved the photo under this name.
+    bool SavedInBatch(const std::filesystem::path& photo) const;
+    // `paths` are the batch's: those it told nothing of were never begun.
+    void StampBatchEnded(int hint, const std::vector<std::filesystem::path>& paths);
     void SetCanUndo(bool can);
     void SetReport(std::vector<ReportLine> lines);
 
     Context context_;
+    // Read by the batch at its end, on the worker thread: outlives the runner.
+    std::atomic<bool> leaveUnfinished_{false};
     BatchRunner runner_;
+    bool dating_ = false;
     std::unique_ptr<BatchUndo> undo_;
     bool canUndo_ = false;
     std::vector<FileOutcome> report_;

@@ -62,6 +62,15 @@ enum MessageId : int {
     kMsgReadOnly = 186,            // its permissions do not let the user change it
     kMsgNotRegularFile = 187,      // a pipe, a socket or a device under a photo's name
     kMsgLinkedNoCopy = 188,        // hard links: no copy of it could be kept before writing into it
+    // A save cut short by a kill, put right: for one photo, and the count at the start.
+    kMsgPutBack = 189,
+    kMsgCutShortPutBack = 190,     // "%d photo(s) left part-written ... got their previous content back."
+    // A photo named twice in a batch, and a batch stopped before its end.
+    kMsgOutcomeSamePhoto = 191,    // "same photo as %s"
+    kMsgStopped = 192,             // "Stopped: %d updated, %d left as they were."
+    kMsgStoppedFailed = 193,       // the same with the failed in between: three numbers
+    kMsgOutcomeNotStarted = 194,
+    kMsgCloseWhileDropping = 195,  // asked when the window is closed during a drop
 };
 
 // The hints (message numbers), with what retires each.

@@ -102,6 +102,11 @@ void DropRecord::Saved(std::size_t index) {
     if (fd_.Valid()) Append(fd_.Get(), 'S', std::to_string(index));
 }
 
+void DropRecord::LeaveUnfinished() {
+    path_.clear();
+    fd_ = FileDescriptor();  // its lock goes with it
+}
+
 DropRecord::Interrupted DropRecord::TakeInterrupted(const std::filesystem::path& folder) {
     Interrupted found;
     std::error_code ec;

@@ -23,6 +23,9 @@ public:
 
     // The photo at this place of the list has its new content.
     void Saved(std::size_t index);
+    // The drop was cut short as the process ends (the window closed while it ran): the
+    // record stays, unlocked, as a kill leaves it, for the next start to tell.
+    void LeaveUnfinished();
 
     // What the drops that a killed process left behind did not finish.
     struct Interrupted {

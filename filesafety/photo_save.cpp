@@ -101,12 +101,15 @@ Result<PhotoFile> PhotoFile::OpenForSave(const std::filesystem::path& path, cons
     // old content in the guard beside it: written back before the photo is read. A
     // photo that could not be given it back is not read at all.
     const Result<std::filesystem::path> target = RewriteTarget(path);
-    if (const std::optional<int> putBack = leftovers && target ? leftovers->PutBackBeside(*target, file->status)
-                                                               : std::nullopt) {
+    const std::optional<int> putBack =
+        leftovers && target ? leftovers->PutBackBeside(*target, file->status) : std::nullopt;
+    if (putBack) {
         if (*putBack != 0) return Failure{kMsgUnableToRead, *putBack};
         if (::fstat(file->fd.Get(), &file->status) != 0) return Failure{kMsgUnableToRead, errno};
     }
-    return ReadLocked(path, std::move(*file));
+    Result<PhotoFile> photo = ReadLocked(path, std::move(*file));
+    if (photo && putBack) photo->putBack_ = true;
+    return photo;
 }
 
 Result<PhotoFile> PhotoFile::ReadLocked(const std::filesystem::path& path, LockedFile file) {

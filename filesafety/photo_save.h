@@ -97,6 +97,9 @@ public:
 
     // The photo's size when it was read.
     off_t Size() const { return size_; }
+    // Whether OpenForSave first gave the photo back the content a write in place cut
+    // short had left in its guard: the user is told, the photo was part-written.
+    bool PutBack() const { return putBack_; }
 
 private:
     PhotoFile();
@@ -111,6 +114,7 @@ private:
     struct stat status_ {};           // the file as read, through the locked descriptor: to
                                       // tell at the save whether another program replaced
                                       // or changed it, and its access time before the read
+    bool putBack_ = false;            // its guard was written back into it before the read
 
     // Between WriteNew and Complete.
     struct Written;

@@ -41,6 +41,8 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
             } else {
                 next.result.fileTimeOnly = update == JpegExifFile::DateUpdate::FileTimeOnly;
                 next.result.notes = image.notes;
+                // Part-written by a save cut short, it was whole again before it was read.
+                if (file->PutBack()) next.result.notes.insert(next.result.notes.begin(), kMsgPutBack);
                 ++files_;
                 bytes_ += static_cast<std::uint64_t>(file->Size());
                 next.file.emplace(std::move(*file));
@@ -60,8 +62,8 @@ void StampPipeline::MakeRoom(std::uint64_t size) {
     while (!inFlight_.empty() && (files_ >= window_.files || bytes_ + size > window_.bytes)) CompleteOldest();
 }
 
-void StampPipeline::Tell(const StampResult& result, Done done) {
-    inFlight_.push_back(InFlight{std::nullopt, result, std::move(done), given_++});
+void StampPipeline::Tell(const StampResult& result, Done done, bool listed) {
+    inFlight_.push_back(InFlight{std::nullopt, result, std::move(done), listed ? given_++ : given_});
     while (!inFlight_.empty() && !inFlight_.front().file) CompleteOldest();
 }
 

@@ -55,8 +55,9 @@ public:
     // until it fits the window, and writes its new content beside it.
     void Stamp(const std::filesystem::path& path, const StampDate& date, const Options& options, Done done);
     // A result known without reading the photo (the caller refused it), told in its
-    // place among the others.
-    void Tell(const StampResult& result, Done done);
+    // place among the others. `listed`: whether it is one of the record's photos; a
+    // photo named again under another name is not.
+    void Tell(const StampResult& result, Done done, bool listed = true);
     // Completes every photo in flight, in order, then flushes the changed folders.
     void Finish();
     // Stops: the photos in flight are not renamed, their temporary files go, and they
@@ -83,7 +84,7 @@ private:
     std::size_t files_ = 0;     // in flight with a temporary file
     std::uint64_t bytes_ = 0;   // their sizes
     DropRecord* record_;
-    std::size_t given_ = 0;     // photos given so far
+    std::size_t given_ = 0;     // photos of the record's list given so far
 };
 
 }  // namespace veltrin

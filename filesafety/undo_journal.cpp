@@ -440,6 +440,17 @@ void UndoJournal::EndBatch() {
     if (entriesRecord_.Valid()) Record(std::string("E") + '\0');
 }
 
+void UndoJournal::LeaveUnfinished() {
+    if (batchFolder_.empty()) {
+        LetGo();
+        return;
+    }
+    // What it keeps is the next start's now: nothing of it is removed.
+    entries_.clear();
+    batchFolder_.clear();
+    LetGo();
+}
+
 void UndoJournal::Record(std::size_t index) {
     // Written with the batch folder, where the photos saved before it went unrecorded:
     // with backups on, the folder is first needed here.
@@ -547,6 +558,20 @@ int UndoJournal::AdoptInterrupted() {
         entriesRecord_ = OpenList(batchFolder_ / kEntriesRecord);
     }
     return static_cast<int>(entries_.size());
+}
+
+std::vector<UndoJournal::CutShort> UndoJournal::PutBackCutShortWrites(const std::filesystem::path& folder) {
+    std::vector<CutShort> cutShort;
+    for (const std::filesystem::path& candidate : BatchFolders(folder)) {
+        const FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Held: its journal lives, and sees to its own writes.
+        if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        for (CutShort& found :
+             SettleWritesInPlace(InPlaceWritesOf(RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)))))) {
+            cutShort.push_back(std::move(found));
+        }
+    }
+    return cutShort;
 }
 
 void UndoJournal::NotSaved(const std::filesystem::path&) {

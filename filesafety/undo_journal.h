@@ -68,6 +68,11 @@ public:
     // The batch has run to its end (stopped or not): a process killed from now on has
     // no batch for the next one to take over.
     void EndBatch();
+    // The batch was cut short as the process ends (the window closed while it ran): its
+    // folder and what it keeps stay on the disk, unlocked, as a kill leaves them, so
+    // that the next start takes it over and offers its undo. Without a batch folder
+    // nothing could be taken over: everything goes as with BeginBatch.
+    void LeaveUnfinished();
 
     // At the start: takes over the batch a killed process left before its end, so that
     // the part it did can be undone here. The number of photos that batch rewrote; 0
@@ -85,6 +90,11 @@ public:
     };
     // What the last AdoptInterrupted found.
     const std::vector<CutShort>& CutShortWrites() const { return cutShort_; }
+    // For a process that keeps no journal (the command line), before its batch: every
+    // write into a photo's own file that a killed process cut short, as the batch
+    // folders in `folder` record it, is put right as AdoptInterrupted does; the folders
+    // stay for the next window to take over. The writes cut short, as found.
+    static std::vector<CutShort> PutBackCutShortWrites(const std::filesystem::path& folder);
 
     struct Outcome {
         std::vector<std::filesystem::path> restored;  // back to their previous content and times

@@ -330,6 +330,34 @@ About</source>
         <source>Has other names (hard links); no copy of it could be kept.</source>
         <translation>Hat weitere Namen (harte Links); es konnte keine Kopie davon behalten werden.</translation>
     </message>
+    <message>
+        <source>A save of it had been cut short: it got its previous content back.</source>
+        <translation>Ein Speichern davon war abgebrochen worden: Es bekam seinen vorherigen Inhalt zurück.</translation>
+    </message>
+    <message>
+        <source>%d photo(s) left part-written by a save that was cut short got their previous content back.</source>
+        <translation>%d Foto(s), die ein abgebrochenes Speichern halb geschrieben hinterlassen hatte, bekamen ihren vorherigen Inhalt zurück.</translation>
+    </message>
+    <message>
+        <source>same photo as %s</source>
+        <translation>dasselbe Foto wie %s</translation>
+    </message>
+    <message>
+        <source>Stopped: %d updated, %d left as they were.</source>
+        <translation>Angehalten: %d aktualisiert, %d blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Stopped: %d updated, %d failed, %d left as they were - click for details</source>
+        <translation>Angehalten: %d aktualisiert, %d fehlgeschlagen, %d blieben, wie sie waren – Klicken für Einzelheiten</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>A drop is running. Stop after the photos in hand and close?</source>
+        <translation>Ein Ablegen läuft. Nach den Fotos in Arbeit anhalten und schließen?</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>
@@ -357,11 +385,11 @@ About</source>
 <context>
     <name>Stamp</name>
     <message>
-        <source>Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...
+        <source>Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...
 Write the date into the Exif date fields of each JPEG file and save it.
 Options default to the switches of the settings file.
 </source>
-        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [Optionen] DATEI...
 Schreibt das Datum in die Exif-Datumsfelder jeder JPEG-Datei und speichert sie.
 Ohne Angabe gelten für die Optionen die Schalter der Einstellungsdatei.
 </translation>
@@ -383,12 +411,16 @@ Ohne Angabe gelten für die Optionen die Schalter der Einstellungsdatei.
         <translation>die Version zeigen</translation>
     </message>
     <message>
-        <source>Each updated file is named on standard output, each failure on standard error.
+        <source>Each updated file is named on standard output, each failure on standard error; a folder is skipped,
+and a photo named again (a link to it, another of its names) is dated once, under its first name.
 Exit status: 0 when every file was updated, 1 when any was not, 2 for a usage error.
 </source>
         <translation>Jede aktualisierte Datei wird auf der Standardausgabe genannt, jeder Fehler
-auf der Standardfehlerausgabe. Exit-Status: 0, wenn jede Datei aktualisiert
-wurde, 1, wenn eine nicht aktualisiert wurde, 2 bei einem falschen Aufruf.
+auf der Standardfehlerausgabe; ein Ordner wird übersprungen, und ein erneut
+genanntes Foto (ein Verweis darauf, ein weiterer seiner Namen) wird einmal
+datiert, unter seinem ersten Namen. Exit-Status: 0, wenn jede Datei
+aktualisiert wurde, 1, wenn eine nicht aktualisiert wurde, 2 bei einem
+falschen Aufruf.
 </translation>
     </message>
     <message>
@@ -436,6 +468,22 @@ wurde, 1, wenn eine nicht aktualisiert wurde, 2 bei einem falschen Aufruf.
         <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen.</translation>
     </message>
     <message>
+        <source>%s: skipped: a folder</source>
+        <translation>%s: übersprungen: ein Ordner</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated, %d skipped.</source>
+        <translation>%d Datei(en) aktualisiert, %d übersprungen.</translation>
+    </message>
+    <message>
+        <source>%d file(s) updated, %d failed, %d skipped.</source>
+        <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen, %d übersprungen.</translation>
+    </message>
+    <message>
+        <source>every word after it is a file, even one starting with -</source>
+        <translation>jedes Wort danach ist eine Datei, auch eines, das mit - beginnt</translation>
+    </message>
+    <message>
         <source>the zone of the time written, in OffsetTime* and the XMP and
 IPTC copies (default: the local zone on that day)</source>
         <translation>die Zeitzone der geschriebenen Uhrzeit, in OffsetTime* und den
@@ -443,14 +491,14 @@ XMP- und IPTC-Kopien (sonst: die örtliche Zeitzone an diesem Tag)</translation>
     </message>
     <message>
         <source>Usage: veltrin [FILE_OR_FOLDER...]
-       veltrin stamp --date YYYY-MM-DD [options] FILE...
+       veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...
        veltrin check FILE...
        veltrin --help | --version
 Without a command the window opens, showing each photo named, and each photo directly inside a folder
 named, on the day it carries. &apos;veltrin stamp --help&apos; lists the options of the command line.
 </source>
         <translation>Aufruf: veltrin [DATEI_ODER_ORDNER...]
-        veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [Optionen] DATEI...
         veltrin check DATEI...
         veltrin --help | --version
 Ohne Befehl öffnet sich das Fenster und zeigt jedes genannte Foto und jedes Foto direkt in einem
@@ -458,12 +506,12 @@ genannten Ordner an dem Tag, den es trägt. „veltrin stamp --help“ nennt die
 </translation>
     </message>
     <message>
-        <source>Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...
+        <source>Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...
        veltrin check FILE...
        veltrin --help | --version
 This build of veltrin has no window; &apos;veltrin stamp --help&apos; lists the options of the command line.
 </source>
-        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...
+        <translation>Aufruf: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [Optionen] DATEI...
         veltrin check DATEI...
         veltrin --help | --version
 Diese Fassung von veltrin wurde ohne Fenster gebaut; „veltrin stamp --help“ nennt die Optionen der Befehlszeile.

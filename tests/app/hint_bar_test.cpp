@@ -175,6 +175,40 @@ TEST(AHintRotation, writesMenuPromptsWithoutStartingAHoldOrRetiringAnything) {
     EXPECT_EQ(hints.Text(), "");
 }
 
+TEST(AHintRotation, keepsABatchsResultThroughHintsAndPromptsUntilTheNextMessageOrItIsDismissed) {
+    ManualClock clock;
+    HintRotation hints(clock.Fn());
+    const QString result = QStringLiteral("3 file(s) updated.");
+    hints.ShowResult(result);
+    EXPECT_EQ(hints.Result(), result);
+    clock.Advance(100'000);
+    EXPECT_FALSE(hints.ShowContextHint(kHintContextNoPhoto));
+    EXPECT_TRUE(hints.RetireHint(kHintResize)) << "retired all the same";
+    EXPECT_EQ(hints.Text(), result);
+    hints.ShowPrompt("Open program help.");
+    EXPECT_EQ(hints.Text(), "Open program help.");
+    hints.ShowPrompt("");
+    EXPECT_EQ(hints.Text(), result) << "back as the menu closes";
+
+    // Dismissed, the pane is empty and the next hint comes at once.
+    EXPECT_TRUE(hints.DismissResult());
+    EXPECT_EQ(hints.Text(), "");
+    EXPECT_EQ(hints.Result(), "");
+    EXPECT_FALSE(hints.DismissResult());
+    EXPECT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+    EXPECT_EQ(hints.Text(), Text(kHintScroll));
+    hints.ShowPrompt("");
+    EXPECT_EQ(hints.Text(), "") << "no result to come back";
+
+    // The next batch's progress takes its place, and holds only as a message does.
+    hints.ShowResult(result);
+    hints.ShowMessage("Processing file 1 of 2.");
+    EXPECT_EQ(hints.Result(), "");
+    EXPECT_FALSE(hints.ShowContextHint(kHintContextNoPhoto));
+    clock.Advance(kPastHold);
+    EXPECT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
+}
+
 // A shown main window with the bar at its bottom, as the frame will hold it.
 struct WindowWithBar {
     explicit WindowWithBar(HintBar::Clock clock) : bar(new HintBar(&window, std::move(clock))) {
@@ -292,6 +326,47 @@ TEST(AHintBar, offersTheDetailsOfItsMessageToAClickUntilAnotherTextTakesItsPlace
     EXPECT_EQ(w.bar->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
     EXPECT_EQ(clicks, 2) << "the hint has no details";
+}
+
+TEST(AHintBar, keepsAResultAndItsDetailsThroughMenuPromptsUntilAClickTakesItAway) {
+    ManualClock clock;
+    WindowWithBar w(clock.Fn());
+    int clicks = 0, dismissed = 0;
+    QObject::connect(w.bar, &HintBar::detailsClicked, [&] { ++clicks; });
+    QObject::connect(w.bar, &HintBar::resultDismissed, [&] { ++dismissed; });
+    const QPoint middle = w.bar->rect().center();
+    const QString failed = QStringLiteral("1 file(s) updated, 1 failed - click for details");
+    w.bar->ShowResult(failed);
+    w.bar->OfferDetails();
+    w.bar->ShowPrompt("Open program help.");
+    EXPECT_TRUE(w.bar->DetailsOffered()) << "a prompt over the result takes nothing away";
+    w.bar->ShowPrompt("");
+    EXPECT_EQ(w.bar->Text(), failed);
+    EXPECT_TRUE(w.bar->DetailsOffered());
+    clock.Advance(100'000);
+    EXPECT_FALSE(w.bar->ShowContextHint(kHintContextNoPhoto));
+    EXPECT_EQ(w.Pane()->text(), failed);
+
+    // The click opens the details and takes the result away.
+    QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(w.bar->Text(), "");
+    EXPECT_FALSE(w.bar->DetailsOffered());
+    EXPECT_EQ(w.bar->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(dismissed, 1);
+
+    // A result without details goes at a click on its text, a right click leaves it.
+    w.bar->ShowResult("2 file(s) updated.");
+    QTest::mouseClick(w.Pane(), Qt::RightButton, Qt::NoModifier, w.Pane()->rect().center());
+    EXPECT_EQ(w.bar->Text(), "2 file(s) updated.");
+    QTest::mouseClick(w.Pane(), Qt::LeftButton, Qt::NoModifier, w.Pane()->rect().center());
+    EXPECT_EQ(dismissed, 2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(w.bar->ShowContextHint(kHintContextNoPhoto));
+    EXPECT_EQ(w.bar->Text(), Text(kHintScroll));
 }
 
 TEST(AHintBar, showsABatchsProgressWithABarAndACancelButtonUntilItEnds) {

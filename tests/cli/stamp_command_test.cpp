@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <ctime>
+#include <map>
 #include <sstream>
 
+#include "filesafety/photo_stamp.h"
+#include "filesafety/undo_journal.h"
 #include "support/blank_time_options.h"
 #include "support/exiftool.h"
 #include "support/process.h"
@@ -131,6 +135,136 @@ TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStder
     // The defaults write 12:00:00 for the unknown time, which every photo program reads.
     EXPECT_EQ(ExifToolTag(good, "DateTimeOriginal"), "2007:03:15 12:00:00");
     EXPECT_FALSE(fs::exists(dir / "good.jpg.1"));
+}
+
+TEST(TheStampCommand, skipsAFolderAsADropDoesAndCountsItApartFromTheFailures) {
+    TempDir dir;
+    const fs::path good = CopyOf("canon-ixus.jpg", dir / "good.jpg"), folder = dir / "Holiday",
+                   toFolder = dir / "to-holiday", text = dir / "notes.txt";
+    fs::create_directory(folder);
+    fs::create_directory_symlink(folder, toFolder);
+    WriteText(text, "x");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int code;
+        std::string out, err;
+    };
+    const std::string skipped = ": skipped: a folder\n";
+    const Case cases[] = {
+        {"a folder", {folder.string(), good.string()}, kStampAllUpdated,
+         folder.string() + skipped + good.string() + ": updated\n1 file(s) updated, 1 skipped.\n", ""},
+        {"a link to a folder and a folder", {toFolder.string(), good.string(), folder.string()}, kStampAllUpdated,
+         toFolder.string() + skipped + folder.string() + skipped + good.string() +
+             ": updated\n1 file(s) updated, 2 skipped.\n",
+         ""},
+        {"a folder and a file that is no photo", {folder.string(), text.string(), good.string()}, kStampSomeFailed,
+         folder.string() + skipped + good.string() + ": updated\n1 file(s) updated, 1 failed, 1 skipped.\n",
+         text.string() + ": skipped: not a JPEG file or a link to one\n"},
+        {"nothing but a folder", {folder.string()}, kStampAllUpdated,
+         folder.string() + skipped + "0 file(s) updated, 1 skipped.\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--date", "2007-03-15", "--no-backup"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome r = Stamp(args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(TheStampCommand, datesAPhotoNamedSeveralWaysOnceUnderItsFirstNameWithOneBackup) {
+    TempDir dir;
+    const fs::path a = CopyOf("canon-ixus.jpg", dir / "a.jpg"), b = CopyOf("nikon-e950.jpg", dir / "b.jpg"),
+                   link = dir / "link.jpg", hard = dir / "sub" / "hard.jpg", desktop = dir / "a.desktop";
+    fs::create_symlink(a, link);
+    fs::create_directory(dir / "sub");
+    fs::create_hard_link(a, hard);
+    WriteText(desktop, "[Desktop Entry]\nType=Link\nURL=file://" + a.string() + "\n");
+    const Bytes original = ReadBytes(a);
+
+    const Outcome r = Stamp({"--date", "2007-03-15", a.string(), link.string(), b.string(), desktop.string(),
+                             hard.string()});
+    EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
+    const std::string same = ": same photo as " + a.string() + "\n";
+    // The link file is named by the photo it leads to, as for any photo it names.
+    EXPECT_EQ(r.out, a.string() + ": updated\n" + link.string() + same + b.string() + ": updated\n" + a.string() +
+                         same + hard.string() + same + "2 file(s) updated.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ExifToolTag(a, "DateTimeOriginal"), "2007:03:15 12:00:00");
+    EXPECT_EQ(ReadBytes(dir / "a.jpg.1"), original) << "one backup, holding the photo as it was";
+    for (const fs::path& none : {dir / "a.jpg.2", dir / "link.jpg.1", dir / "sub" / "hard.jpg.1"}) {
+        EXPECT_FALSE(fs::exists(none)) << none;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::equivalent(a, hard)) << "still one photo under both names";
+}
+
+TEST(TheStampCommand, putsAPhotoAKilledWindowLeftPartWrittenBackBeforeItsBatchAndSaysSo) {
+    TempDir dir;
+    const fs::path photo = CopyOf("canon-ixus.jpg", dir / "a.jpg"), good = CopyOf("nikon-e950.jpg", dir / "b.jpg");
+    fs::create_hard_link(photo, dir / "other-name.jpg");
+    const Bytes before = ReadBytes(photo);
+    const fs::path cache = dir / "cache" / "veltrin";
+    // The window's save into the photo's own file (it has another name), killed halfway.
+    const int status = testing::InChild([&] {
+        UndoJournal journal(cache);
+        journal.BeginBatch();
+        SaveHooks hooks;
+        hooks.reached = [](SaveStep step) {
+            if (step == SaveStep::PartWrittenInPlace) ::raise(SIGKILL);
+            return 0;
+        };
+        StampExifDate(photo, StampDate{2011, 4, 5}, Options{}, SaveContext{nullptr, &journal, &hooks});
+        return 0;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    ASSERT_NE(ReadBytes(photo), before) << "part-written";
+
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the first run" : "the next run");
+        std::ostringstream out, err;
+        const int code =
+            RunStampCommand({"--date", "2007-03-15", "--no-backup", good.string()}, Options{}, out, err, Translator(),
+                            cache);
+        EXPECT_EQ(code, kStampAllUpdated);
+        EXPECT_EQ(err.str(), first ? photo.string() + ": A save of it had been cut short: it got its previous "
+                                                      "content back.\n"
+                                   : "");
+        EXPECT_EQ(out.str(), good.string() + ": updated\n1 file(s) updated.\n");
+        EXPECT_EQ(ReadBytes(photo), before);
+        EXPECT_EQ(ReadBytes(dir / "other-name.jpg"), before);
+    }
+}
+
+TEST(TheStampCommand, namesEveryOptionItTakesInItsHelpAndTakesEveryOneItNames) {
+    const std::string help = Stamp({"--help"}).out;
+    const std::string usage = help.substr(0, help.find('\n'));
+    EXPECT_EQ(usage, "Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...");
+    const std::map<std::string, std::string> values = {
+        {"--date", "2007-03-15"}, {"--time", "08:30:00"}, {"--zone", "+01:00"}};
+    const std::vector<std::string> options = StampOptions();
+    EXPECT_GE(options.size(), 25u);
+    for (const std::string& option : options) {
+        SCOPED_TRACE(option);
+        // Listed as a word of its own: at a line's start, or after a blank or a comma.
+        bool listed = false;
+        for (const char* before : {"\n  ", " ", ", "}) {
+            for (const char* after : {" ", ",", "\n"}) {
+                listed = listed || help.find(before + option + after) != std::string::npos;
+            }
+        }
+        EXPECT_TRUE(listed) << help;
+        std::vector<std::string> args = {"--date", "2007-03-15", option};
+        if (values.contains(option)) args.push_back(values.at(option));
+        args.push_back("/nonexistent/a.jpg");
+        const Outcome r = Stamp(args);
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << r.err;
+        EXPECT_NE(r.code, kStampUsageError) << r.err;
+    }
 }
 
 TEST(TheStampCommand, givesTheReasonAFileCannotBeRead) {
@@ -380,10 +514,12 @@ TEST(TheProgram, speaksGermanUnderAGermanLocaleAndEnglishUnderC) {
         const char* notADay;  // a usage error
     };
     const Case cases[] = {
-        {"de_DE.UTF-8", "Aufruf: veltrin stamp --date YYYY-MM-DD [Optionen] DATEI...\n",
+        {"de_DE.UTF-8",
+         "Aufruf: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [Optionen] DATEI...\n",
          ": aktualisiert\n1 Datei(en) aktualisiert.\n",
          "veltrin stamp: \u201e2007-02-30\u201c ist kein Tag zwischen 1970-01-01 und 3000-12-31\n"},
-        {"C.UTF-8", "Usage: veltrin stamp --date YYYY-MM-DD [options] FILE...\n", ": updated\n1 file(s) updated.\n",
+        {"C.UTF-8", "Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...\n",
+         ": updated\n1 file(s) updated.\n",
          "veltrin stamp: '2007-02-30' is not a day between 1970-01-01 and 3000-12-31\n"},
     };
     for (const Case& c : cases) {

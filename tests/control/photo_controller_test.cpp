@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <csignal>
@@ -30,8 +31,10 @@
 #include "filesafety/drop_record.h"
 #include "filesafety/safe_replace.h"
 #include "filesafety/stamp_pipeline.h"
+#include "filesafety/photo_stamp.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
+#include "photos/path_intake.h"
 #include "recorded_controller.h"
 #include "support/exiftool.h"
 #include "support/process.h"
@@ -318,7 +321,13 @@ TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFil
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(ReadBytes(paths[i]) != before[i], i < 2) << paths[i];
     }
-    EXPECT_EQ(slow_.controller.LastReport().size(), 2u);
+    // The line says it was stopped, and the report names each photo left as it was.
+    EXPECT_EQ(slow_.lines.back(), "Stopped: 2 updated, 2 left as they were.");
+    ASSERT_EQ(slow_.controller.LastReport().size(), 4u);
+    EXPECT_EQ(Lines(slow_.controller.ReportLines()),
+              (std::vector<std::string>{paths[0].string() + " | updated | ", paths[1].string() + " | updated | ",
+                                        paths[2].string() + " | not started | ",
+                                        paths[3].string() + " | not started | "}));
     EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.size(), 2u);
     ASSERT_TRUE(slow_.controller.CanUndo());
 
@@ -396,6 +405,99 @@ TEST_F(AnUndoneBatch, putsAPhotoMetTwiceBackOnTheDayItHadBeforeTheBatch) {
     EXPECT_EQ(store_.FindDayOfPhoto(fresh), nullptr) << "it came from outside the calendar";
     EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
     EXPECT_FALSE(undoable_.controller.CanUndo());
+}
+
+TEST_F(AnUndoneBatch, datesAPhotoNamedFourWaysOnceWithOneBackupAndOneThumbnailThatCtrlZPutsBack) {
+    // The photo lay on 3 March before the drop, shown under its own name or a link's.
+    for (const char* shownAs : {"a.jpg", "link.jpg"}) {
+        SCOPED_TRACE(std::string("shown as ") + shownAs);
+        const TempDir folder;
+        const auto a = folder / "a.jpg", b = folder / "b.jpg", link = folder / "link.jpg",
+                   hard = folder / "sub" / "hard.jpg";
+        std::filesystem::copy_file(CorpusDir() / "canon-ixus.jpg", a);
+        std::filesystem::copy_file(CorpusDir() / "nikon-e950.jpg", b);
+        std::filesystem::create_symlink(a, link);
+        std::filesystem::create_directory(folder / "sub");
+        std::filesystem::create_hard_link(a, hard);
+        testing::WriteText(folder / "a.desktop", "[Desktop Entry]\nType=Link\nURL=file://" + a.string() + "\n");
+        const auto original = ReadBytes(a), bBefore = ReadBytes(b);
+        ASSERT_TRUE(store_.AddPhoto(2007, 3, 3, folder / shownAs));
+        // As a drop takes them in: the link file by its target.
+        std::vector<std::filesystem::path> dropped;
+        CollectDroppedFiles({a, link, b, folder / "a.desktop", hard}, dropped);
+        ASSERT_EQ(dropped.size(), 5u);
+
+        EXPECT_EQ(Run(2007, 3, 15, dropped), 2u) << "one thumbnail each for the two photos";
+        EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
+        EXPECT_EQ(Lines(undoable_.controller.ReportLines()),
+                  (std::vector<std::string>{a.string() + " | updated | ",
+                                            link.string() + " | same photo as " + a.string() + " | ",
+                                            b.string() + " | updated | ",
+                                            a.string() + " | same photo as " + a.string() + " | ",
+                                            hard.string() + " | same photo as " + a.string() + " | "}));
+        EXPECT_EQ(DateTimeOf(a), "2007-3-15");
+        EXPECT_EQ(ReadBytes(a.string() + ".1"), original) << "the one backup holds the photo as it was";
+        for (const auto& none : {a.string() + ".2", link.string() + ".1", hard.string() + ".1"}) {
+            EXPECT_FALSE(std::filesystem::exists(none)) << none;
+        }
+        struct stat aStatus {}, hardStatus {};
+        ASSERT_EQ(::stat(a.c_str(), &aStatus), 0);
+        ASSERT_EQ(::stat(hard.c_str(), &hardStatus), 0);
+        EXPECT_EQ(aStatus.st_ino, hardStatus.st_ino) << "still one photo under both names";
+        EXPECT_EQ(store_.FindDay(2007, 3, 3), nullptr);
+        ASSERT_NE(store_.FindDayOfPhoto(a), nullptr);
+        EXPECT_EQ(store_.FindDayOfPhoto(a)->day, 15);
+        for (const auto& other : {link, hard}) EXPECT_EQ(store_.FindDayOfPhoto(other), nullptr) << other;
+
+        ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+        ASSERT_TRUE(undoable_.Wait());
+        EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
+        EXPECT_EQ(ReadBytes(a), original);
+        EXPECT_EQ(ReadBytes(hard), original);
+        EXPECT_EQ(ReadBytes(b), bBefore);
+        ASSERT_NE(store_.FindDay(2007, 3, 3), nullptr) << "back on its old day";
+        EXPECT_EQ(store_.FindDay(2007, 3, 3)->photos, std::deque<std::filesystem::path>{a});
+        EXPECT_EQ(store_.FindDay(2007, 3, 15), nullptr);
+        store_.RemovePhoto(a);
+    }
+}
+
+TEST_F(AnUndoneBatch, putsAPhotoAKilledSaveLeftPartWrittenBackAtTheNextStartAndSaysSo) {
+    // A save into a photo's own file (it has another name) killed halfway, as an undo
+    // may be: no drop record is left, only the journal's.
+    const auto photo = Copy("canon-ixus.jpg", "a.jpg");
+    std::filesystem::create_hard_link(photo, dir_ / "b.jpg");
+    const auto before = ReadBytes(photo);
+    const std::filesystem::path journalFolder = cache_ / "killed";
+    const int status = testing::InChild([&] {
+        UndoJournal journal(journalFolder);
+        journal.BeginBatch();
+        SaveHooks hooks;
+        hooks.reached = [](SaveStep step) {
+            if (step == SaveStep::PartWrittenInPlace) ::raise(SIGKILL);
+            return 0;
+        };
+        StampExifDate(photo, StampDate{2007, 3, 15}, settings_, SaveContext{nullptr, &journal, &hooks});
+        return 0;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    ASSERT_NE(ReadBytes(photo), before) << "part-written";
+
+    const TempDir records;
+    UndoJournal journal(journalFolder);
+    PhotoController::Context context{settings_, store_, &journal};
+    context.dropRecords = records.path();
+    RecordedController next{context};
+    int offers = 0;
+    QObject::connect(&next.controller, &PhotoController::dropInterrupted, [&] { ++offers; });
+    EXPECT_EQ(next.controller.TellInterruptedDrop(), 0);
+    EXPECT_EQ(ReadBytes(photo), before);
+    EXPECT_EQ(ReadBytes(dir_ / "b.jpg"), before);
+    EXPECT_EQ(next.lines, std::vector<std::string>{
+                              "1 photo(s) left part-written by a save that was cut short got their previous content "
+                              "back."});
+    EXPECT_EQ(offers, 0) << "no drop to undo";
+    EXPECT_FALSE(next.controller.CanUndo());
 }
 
 TEST_F(AnUndoneBatch, isGoneOnceABatchThatUpdatedNothingHasRun) {
@@ -590,6 +692,15 @@ TEST(AStampOutcome, countsFileTimeOnlyAndFailuresApartFromTheUpdatedFiles) {
         {{Kind::Failed, Kind::Updated, Kind::NotAPhoto}, "1 file(s) updated, 2 failed - click for details"},
         {{Kind::FileTimeOnly, Kind::Failed, Kind::Updated, Kind::Updated, Kind::FileTimeOnly},
          "2 file(s) updated, 2 file time only, 1 failed - click for details"},
+        // A photo's other names are counted under its first.
+        {{Kind::Updated, Kind::SamePhoto, Kind::SamePhoto}, "1 file(s) updated."},
+        {{Kind::Failed, Kind::SamePhoto}, "0 file(s) updated, 1 failed - click for details"},
+        // Stopped: whatever was saved counts as updated; the rest was never begun.
+        {{Kind::Updated, Kind::FileTimeOnly, Kind::SamePhoto, Kind::NotStarted, Kind::NotStarted},
+         "Stopped: 2 updated, 2 left as they were."},
+        {{Kind::NotStarted}, "Stopped: 0 updated, 1 left as they were."},
+        {{Kind::Updated, Kind::NotAPhoto, Kind::Failed, Kind::NotStarted},
+         "Stopped: 1 updated, 2 failed, 1 left as they were - click for details"},
     };
     for (const Case& c : cases) {
         std::vector<FileOutcome> outcomes;
@@ -602,13 +713,19 @@ TEST(AStampOutcome, countsFileTimeOnlyAndFailuresApartFromTheUpdatedFiles) {
         {"/p/b.jpg", Kind::FileTimeOnly, {}, {}},
         {"/p/c.jpg", Kind::Failed, Failure{kMsgUnableToWrite, ENOSPC}, {}},
         {"/p/d.jpg", Kind::Failed, Failure{kMsgUnableToWrite, ENOSPC}, {}},
+        {"/p/link.jpg", Kind::SamePhoto, {}, {}, "/p/a.jpg"},
+        {"/p/e.jpg", Kind::NotStarted, {}, {}},
     };
     EXPECT_EQ(Lines(StampReport(outcomes)),
               (std::vector<std::string>{
                   "/p/a.jpg | updated | Its XMP block cannot be read: the XMP dates were left as they were.",
                   "/p/b.jpg | updated (file time only: no selected date field) | ",
                   "/p/c.jpg | failed | Unable to write file. (No space left on device)",
-                  "/p/d.jpg | failed | Unable to write file. (No space left on device)"}));
+                  "/p/d.jpg | failed | Unable to write file. (No space left on device)",
+                  "/p/link.jpg | same photo as /p/a.jpg | ", "/p/e.jpg | not started | "}));
+    const std::vector<ReportLine> report = StampReport(outcomes);
+    EXPECT_EQ(std::count_if(report.begin(), report.end(), [](const ReportLine& l) { return l.failed; }), 2)
+        << "only the failures have details to offer";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 # manager that runs long (another program holds most of its photos): the file manager
 # is free at once, a part of the window that another window uncovers is painted again
 # within 50 ms (timed by EXPOSE_PROBE, built with the tests), and the window closed in
-# the middle of it ends the program within 3 seconds, every photo old or new.
+# the middle of it asks whether to stop the drop, and once told to, ends the program
+# within 3 seconds, every photo old or new and the drop left for the next start.
 #
 # OUT_FOLDER receives screen.png (the whole screen at the end of the drops),
 # window.png (the window with the photos on their days) and opened.png (the window
@@ -698,10 +699,19 @@ awk -v ms="$painted_ms" 'BEGIN { exit !(ms < 50) }' ||
     fail "a part of the window uncovered during the drop took $painted_ms ms to be painted again"
 step "during the drop: the file manager free, an uncovered part painted again in $painted_ms ms"
 
-# Closed as a user closes it, in the middle of the drop: the program ends at once.
-closed_at=$(date +%s%N)
+# Closed as a user closes it, in the middle of the drop: the window asks whether to stop
+# the drop; answered yes (Return, its default), the program ends at once.
 wmctrl -c Veltrin || fail "wmctrl could not ask the window to close"
-wait_until 3 "Veltrin did not end within 3 seconds of its window being closed during a drop" \
+question_shown() {
+    question=$(xdotool search --onlyvisible --name '^Veltrin$' 2>/dev/null | grep -vx "$win" | head -n 1)
+    [ -n "$question" ]
+}
+wait_until 10 "no question when the window was closed during a drop" question_shown
+kill -0 "$veltrin_pid" || fail "Veltrin ended before the question was answered"
+timeout 10 xdotool windowactivate --sync "$question" >/dev/null 2>&1
+closed_at=$(date +%s%N)
+xdotool key Return
+wait_until 3 "Veltrin did not end within 3 seconds of the question being answered during a drop" \
     process_ended "$veltrin_pid"
 status=0
 wait "$veltrin_pid" || status=$?
@@ -712,5 +722,8 @@ for photo in "${long_photos[@]}"; do
     cmp -s "$photo" "$tmp/long-before/$name" || carries_day "$photo" 2001-04-25 ||
         fail "$name is neither as it was nor dated after the close during the drop"
 done
-step "closed during the drop: ended in $closing_ms ms, every photo old or new"
+# Left for the next start to tell, as a kill leaves it.
+compgen -G "$XDG_CACHE_HOME/veltrin/drop-*" >/dev/null || fail "the stopped drop left no record for the next start"
+step "closed during the drop and told to stop: ended in $closing_ms ms, every photo old or new"
+
 echo "PASSED in $(elapsed) seconds"

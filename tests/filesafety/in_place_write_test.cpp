@@ -301,37 +301,52 @@ TEST(APhotoWithOtherNames, whoseWriteARecordNamesIsSettledByTheGuardOnlyWhereItI
         {"a guard of another file", false, true, false, "new", true, -1},
         {"the photo replaced since", false, false, true, "new", true, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Linked photo(/*grows=*/false);
-        const Bytes stamped = Stamped(photo.old, Options{});
-        if (c.replacedSince) {
-            testing::WriteBytes(photo.dir / "new.jpg", stamped);
-            fs::rename(photo.dir / "new.jpg", photo.a);
-        } else {
-            testing::WriteBytes(photo.a, stamped);  // in place: both names
-        }
-        const struct stat before = StatOf(c.replacedSince ? photo.b : photo.a);
-        const fs::path guard = GuardNameOf(photo.a, c.guardOfAnother ? before.st_ino + 1 : before.st_ino);
-        testing::WriteBytes(guard, photo.old);
+    // The window takes the batch over at its start; the command line, which keeps no
+    // journal, only puts the photos right before its batch and leaves the batch there.
+    for (const bool window : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(window ? "the window: " : "the command line: ") + c.name);
+            Linked photo(/*grows=*/false);
+            const Bytes stamped = Stamped(photo.old, Options{});
+            if (c.replacedSince) {
+                testing::WriteBytes(photo.dir / "new.jpg", stamped);
+                fs::rename(photo.dir / "new.jpg", photo.a);
+            } else {
+                testing::WriteBytes(photo.a, stamped);  // in place: both names
+            }
+            const struct stat before = StatOf(c.replacedSince ? photo.b : photo.a);
+            const fs::path guard = GuardNameOf(photo.a, c.guardOfAnother ? before.st_ino + 1 : before.st_ino);
+            testing::WriteBytes(guard, photo.old);
 
-        testing::TempDir cache;
-        fs::create_directories(cache / "veltrin" / "undo-killed");
-        const std::string identity = std::to_string(before.st_dev) + " " + std::to_string(before.st_ino) + " 1 2 3 4 5";
-        std::string list = RecordOf({"I", "0", photo.a.string(), guard.string(), identity});
-        if (c.ended) list += RecordOf({"P", "0", photo.a.string(), "", "0", "0 0 33188 1 0 1 0", identity, ""});
-        testing::WriteText(cache / "veltrin" / "undo-killed" / "entries", list);
+            testing::TempDir cache;
+            fs::create_directories(cache / "veltrin" / "undo-killed");
+            const std::string identity =
+                std::to_string(before.st_dev) + " " + std::to_string(before.st_ino) + " 1 2 3 4 5";
+            std::string list = RecordOf({"I", "0", photo.a.string(), guard.string(), identity});
+            if (c.ended) list += RecordOf({"P", "0", photo.a.string(), "", "0", "0 0 33188 1 0 1 0", identity, ""});
+            testing::WriteText(cache / "veltrin" / "undo-killed" / "entries", list);
 
-        UndoJournal journal(cache / "veltrin");
-        journal.AdoptInterrupted();
-        EXPECT_EQ(testing::ReadBytes(photo.a), std::string(c.expected) == "old" ? photo.old : stamped);
-        EXPECT_EQ(fs::exists(guard), c.guardStays);
-        const std::vector<UndoJournal::CutShort>& cutShort = journal.CutShortWrites();
-        ASSERT_EQ(cutShort.size(), c.listed < 0 ? 0u : 1u);
-        if (c.listed >= 0) {
-            EXPECT_EQ(cutShort[0].photo, photo.a);
-            EXPECT_EQ(cutShort[0].guard, guard);
-            EXPECT_EQ(cutShort[0].putBack, c.listed == 1);
+            std::vector<UndoJournal::CutShort> cutShort;
+            if (window) {
+                UndoJournal journal(cache / "veltrin");
+                journal.AdoptInterrupted();
+                cutShort = journal.CutShortWrites();
+            } else {
+                cutShort = UndoJournal::PutBackCutShortWrites(cache / "veltrin");
+                EXPECT_EQ(testing::ReadText(cache / "veltrin" / "undo-killed" / "entries"), list)
+                    << "left for the next window";
+                // Told once: what was put right is not found again.
+                const std::vector<UndoJournal::CutShort> again = UndoJournal::PutBackCutShortWrites(cache / "veltrin");
+                EXPECT_EQ(again.size(), c.listed == 0 ? 1u : 0u);
+            }
+            EXPECT_EQ(testing::ReadBytes(photo.a), std::string(c.expected) == "old" ? photo.old : stamped);
+            EXPECT_EQ(fs::exists(guard), c.guardStays);
+            ASSERT_EQ(cutShort.size(), c.listed < 0 ? 0u : 1u);
+            if (c.listed >= 0) {
+                EXPECT_EQ(cutShort[0].photo, photo.a);
+                EXPECT_EQ(cutShort[0].guard, guard);
+                EXPECT_EQ(cutShort[0].putBack, c.listed == 1);
+            }
         }
     }
 }
@@ -353,6 +368,7 @@ TEST(APhotoWithOtherNames, killedInTheMiddleOfItsWriteWithoutAJournalIsPutRightB
 
         const StampResult again = StampExifDate(c, kLaterDay, WithBackup(false));
         ASSERT_TRUE(again.updated) << again.failure.Text();
+        EXPECT_EQ(again.notes, std::vector<int>{kMsgPutBack}) << "the user is told";
         EXPECT_EQ(testing::ReadBytes(c), Stamped(photo.old, WithBackup(false), kLaterDay));
         EXPECT_EQ(testing::ReadBytes(photo.b), testing::ReadBytes(c));
         EXPECT_EQ(photo.Guards(), std::set<std::string>{othersGuard.filename().string()});

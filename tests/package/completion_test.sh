@@ -41,6 +41,9 @@ complete_words veltrin stamp --d
 for w in --date --datetime --digitized; do offers "$w" || fail "'veltrin stamp --d' does not offer $w: ${COMPREPLY[*]}"; done
 offers --no-datetime && fail "'veltrin stamp --d' offers --no-datetime"
 
+complete_words veltrin stamp --z
+[ "${COMPREPLY[*]}" = "--zone" ] || fail "'veltrin stamp --z' offers: ${COMPREPLY[*]}"
+
 complete_words veltrin stamp --no-b
 [ "${COMPREPLY[*]}" = "--no-backup" ] || fail "'veltrin stamp --no-b' offers: ${COMPREPLY[*]}"
 

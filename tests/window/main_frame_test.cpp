@@ -1,11 +1,13 @@
 // The window as a whole: the application object and the main frame with their real
 // views, hint bar and menu, driven by real key and mouse events on the offscreen platform.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QDateEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -36,7 +38,10 @@
 #include "core/settings.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/safe_replace.h"
+#include "filesafety/undo_journal.h"
+#include "photos/day_photo_store.h"
 #include "res/commands.h"
+#include "support/batch_wait.h"
 #include "support/temp_dir.h"
 #include "views/calendar_view.h"
 #include "views/go_to_date_dialog.h"
@@ -70,6 +75,19 @@ public:
 private:
     QTimer timer_;
 };
+
+// Answers the question box that shows next with one of its buttons, once the event
+// loop runs; what it asked, or "(none)" when no box showed.
+std::shared_ptr<QString> AnswerNextQuestion(QMessageBox::StandardButton answer) {
+    auto asked = std::make_shared<QString>(QStringLiteral("(none)"));
+    QTimer::singleShot(0, [asked, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->button(answer)) return;
+        *asked = box->text();
+        box->button(answer)->click();
+    });
+    return asked;
+}
 
 // The frame's keys reach it only while it is the active window, which a closed modal
 // window leaves it not to be.
@@ -618,7 +636,9 @@ TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOr
 
     ASSERT_TRUE(controller.DropPhotos({2007, 3, 15}, photos));
     ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.load(); }, 10000));
+    const auto asked = AnswerNextQuestion(QMessageBox::Yes);
     frame.close();
+    EXPECT_EQ(*asked, "A drop is running. Stop after the photos in hand and close?");
     EXPECT_TRUE(frame.isVisible()) << "the window waits for the file in hand";
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 20000)) << "the window closes once it has stopped";
@@ -633,6 +653,155 @@ TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOr
         EXPECT_EQ(dated.year, 2007) << photos[i];
     }
     EXPECT_EQ(renewed, 1) << "only the file in hand was finished";
+}
+
+TEST(AFrameClosedDuringADrop, asksWhetherToStopAndThenLeavesTheUndoToTheNextStartAsAKillWould) {
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Yes: stopped" : "No: left to run");
+        TempDir dir;
+        std::vector<std::filesystem::path> photos;
+        std::vector<std::vector<std::uint8_t>> before;
+        for (const char* name : {"canon-ixus.jpg", "nikon-e950.jpg", "sony-cybershot.jpg", "kodak-dc240.jpg"}) {
+            photos.push_back(dir / name);
+            std::filesystem::copy_file(testing::CorpusDir() / name, photos.back());
+            before.push_back(testing::ReadBytes(photos.back()));
+        }
+        // The second save is held until the window has been asked to close: the first
+        // photo is written and in flight, the second in hand, the other two not begun.
+        std::atomic<int> arrived{0};
+        std::atomic<bool> release{false};
+        SaveHooks held;
+        held.reached = [&](SaveStep step) {
+            if (step == SaveStep::TempCreated && ++arrived == 2) {
+                while (!release.load()) std::this_thread::yield();
+            }
+            return 0;
+        };
+        Settings settings;
+        settings.year = 2007;
+        settings.month = 3;
+        settings.backup = false;
+        DayPhotoStore store;
+        CalStyle style;
+        Point mouse;
+        // The journal and the drop's record where the window keeps them, in the cache.
+        const std::filesystem::path cache = dir / "cache";
+        UndoJournal journal(cache);
+        PhotoController::Context work{settings, store, &journal, &held};
+        work.dropRecords = cache;
+        PhotoController controller(work);
+        CMainFrame frame(CMainFrame::Context{settings, store, style, mouse, controller});
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+        ASSERT_TRUE(controller.DropPhotos({2007, 3, 15}, photos));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.load() >= 2; }, 10000));
+        const auto asked = AnswerNextQuestion(stop ? QMessageBox::Yes : QMessageBox::No);
+        frame.close();
+        EXPECT_EQ(*asked, "A drop is running. Stop after the photos in hand and close?");
+        EXPECT_TRUE(frame.isVisible());
+        EXPECT_TRUE(controller.Busy());
+        release = true;
+        ASSERT_TRUE(testing::WaitForBatchEnd(controller));
+        std::vector<bool> renewed;
+        for (std::size_t i = 0; i < photos.size(); ++i) renewed.push_back(testing::ReadBytes(photos[i]) != before[i]);
+        if (!stop) {
+            EXPECT_TRUE(frame.isVisible()) << "the window stays";
+            EXPECT_EQ(frame.Hints().Text(), "4 file(s) updated.");
+            EXPECT_EQ(renewed, std::vector<bool>(4, true));
+            EXPECT_TRUE(controller.CanUndo());
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 20000)) << "closed once stopped";
+        EXPECT_EQ(frame.Hints().Text(), "Stopped: 2 updated, 2 left as they were.");
+        EXPECT_EQ(renewed, (std::vector<bool>{true, true, false, false})) << "the photos in hand were finished";
+
+        // The next start tells the drop as one cut short and offers to give back what it did.
+        Settings nextSettings;
+        nextSettings.year = 2007;
+        nextSettings.month = 3;
+        DayPhotoStore nextStore;
+        UndoJournal nextJournal(cache);
+        PhotoController::Context nextWork{nextSettings, nextStore, &nextJournal};
+        nextWork.dropRecords = cache;
+        PhotoController next(nextWork);
+        CMainFrame nextFrame(CMainFrame::Context{nextSettings, nextStore, style, mouse, next});
+        nextFrame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&nextFrame));
+        EXPECT_EQ(next.TellInterruptedDrop(), 2);
+        auto* box = nextFrame.findChild<QMessageBox*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photo(s) kept their old date.");
+        EXPECT_EQ(box->informativeText(),
+                  "2 photo(s) got the new date before it stopped. Undo gives them back their old date.");
+        QAbstractButton* undo = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == "&Undo") undo = button;
+        }
+        ASSERT_NE(undo, nullptr);
+        undo->click();
+        ASSERT_TRUE(testing::WaitForBatchEnd(next));
+        EXPECT_EQ(nextFrame.Hints().Text(), "2 file(s) restored.");
+        for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(testing::ReadBytes(photos[i]), before[i]) << i;
+    }
+}
+
+TEST_F(AFrame, keepsABatchsResultInItsLineThroughHintsAndMenuPromptsUntilTheNextBatchOrAClickOnIt) {
+    CMainFrame& frame = Open();
+    TempDir dir;
+    const auto photo = dir / "photo.jpg";
+    std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
+    frame.UpdateHintContext({0, 0});
+    ASSERT_EQ(frame.Hints().Text().toStdString(), Hint(kHintScroll));
+    ASSERT_TRUE(controller_.DropPhotos({2007, 3, 14}, {photo}));
+    ASSERT_TRUE(testing::WaitForBatchEnd(controller_));
+    const QString result = QStringLiteral("1 file(s) updated.");
+    ASSERT_EQ(frame.Hints().Text(), result);
+
+    // Long after: hints of other places, a hint retired.
+    now_ += 60000;
+    frame.UpdateHintContext({0, 0});
+    EXPECT_FALSE(frame.Hints().ShowContextHint(kHintContextSeveralPhotos));
+    EXPECT_TRUE(frame.Hints().RetireHint(kHintResize));
+    EXPECT_EQ(frame.Hints().Text(), result);
+
+    // A menu's item shows its prompt while highlighted; the result is back as it closes.
+    std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
+    QAction* backup = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == "Create &backup") backup = a;
+    }
+    ASSERT_NE(backup, nullptr);
+    menu->popup(QPoint(10, 10));
+    menu->setActiveAction(backup);
+    EXPECT_EQ(frame.Hints().Text(), QStringLiteral("Make backup copies of original images."));
+    backup->hover();
+    menu->hide();
+    EXPECT_EQ(frame.Hints().Text(), result);
+    frame.UpdateHintContext({0, 0});
+    EXPECT_EQ(frame.Hints().Text(), result) << "and no hint takes its place afterwards";
+
+    // Status tips of actions outside a menu, however they come.
+    frame.Action(kCmdHelp)->hover();
+    for (QWidget* receiver : std::initializer_list<QWidget*>{&frame.Hints(), &frame.ActiveView(), &frame}) {
+        QStatusTipEvent tip(QStringLiteral("Open program help."));
+        QApplication::sendEvent(receiver, &tip);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(frame.Hints().Text(), result);
+
+    // A click on it takes it away: the hint of the place under the mouse follows.
+    QTest::mouseClick(&frame.Hints(), Qt::LeftButton, Qt::NoModifier, frame.Hints().rect().center());
+    EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(kHintScroll));
+
+    // The next batch's progress replaces a result at once.
+    ASSERT_TRUE(controller_.DropPhotos({2007, 3, 16}, {photo}));
+    ASSERT_TRUE(testing::WaitForBatchEnd(controller_));
+    ASSERT_EQ(frame.Hints().Text(), result);
+    frame.Hints().ShowProgress(0, 2);
+    EXPECT_EQ(frame.Hints().Text(), QStringLiteral("Processing file 1 of 2."));
+    now_ += 60000;
+    EXPECT_TRUE(frame.Hints().ShowContextHint(kHintContextNoPhoto));
 }
 
 TEST_F(AFrame, keepsItsPlaceAndSizeWhenPutOnTopAndBack) {

@@ -640,29 +640,6 @@ der gewählten Felder schreiben</translation>
     </message>
 </context>
 <context>
-    <name>veltrin</name>
-    <message>
-        <source>Copy all</source>
-        <translation>Alles kopieren</translation>
-    </message>
-    <message>
-        <source>Last report</source>
-        <translation>Letzter Bericht</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Outcome</source>
-        <translation>Ergebnis</translation>
-    </message>
-    <message>
-        <source>Reason</source>
-        <translation>Grund</translation>
-    </message>
-</context>
-<context>
     <name>veltrin::CAppAboutDlg</name>
     <message>
         <source>About Veltrin</source>
@@ -763,6 +740,29 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>Write the day the photo is on into all its date fields, each keeping its time of day.</source>
         <translation>Den Tag des Fotos in alle seine Datumsfelder schreiben; jedes behält seine Uhrzeit.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::ReportDialog</name>
+    <message>
+        <source>Copy all</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message>
+        <source>Last report</source>
+        <translation>Letzter Bericht</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
     </message>
 </context>
 </TS>

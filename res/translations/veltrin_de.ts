@@ -330,6 +330,22 @@ About</source>
         <source>Has other names (hard links); no copy of it could be kept.</source>
         <translation>Hat weitere Namen (harte Links); es konnte keine Kopie davon behalten werden.</translation>
     </message>
+    <message>
+        <source>Type a day as %s or %s, or pick it in the calendar below.</source>
+        <translation>Geben Sie einen Tag als %s oder %s ein oder wählen Sie ihn unten im Kalender.</translation>
+    </message>
+    <message>
+        <source>Type a day as %s, or pick it in the calendar below.</source>
+        <translation>Geben Sie einen Tag als %s ein oder wählen Sie ihn unten im Kalender.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; is not a date written as shown above.</source>
+        <translation>„%s“ ist kein Datum in der oben gezeigten Schreibweise.</translation>
+    </message>
+    <message>
+        <source>%s is not on the calendar, which runs from 1970-01-01 to 3000-12-31.</source>
+        <translation>Der %s liegt nicht im Kalender, der vom 1970-01-01 bis zum 3000-12-31 reicht.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>

@@ -2,7 +2,8 @@
 // views, hint bar and menu, driven by real key and mouse events on the offscreen platform.
 #include <QApplication>
 #include <QDate>
-#include <QDateEdit>
+#include <QCalendarWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -571,10 +572,10 @@ TEST_F(AFrame, goesToTheDayChosenWithCtrlGWithinTheCalendarsDays) {
         ModalAnswer answer([&](QWidget& modal) {
             auto* dialog = qobject_cast<GoToDateDialog*>(&modal);
             if (!dialog) return;
-            offered = dialog->dateEdit->date();
-            earliest = dialog->dateEdit->minimumDate();
-            latest = dialog->dateEdit->maximumDate();
-            dialog->dateEdit->setDate(QDate(c.chosen.year, c.chosen.month, c.chosen.day));
+            offered = QDate::fromString(dialog->dateText->text(), "yyyy-MM-dd");
+            earliest = dialog->calendar->minimumDate();
+            latest = dialog->calendar->maximumDate();
+            QTest::keyClicks(dialog->dateText, QDate(c.chosen.year, c.chosen.month, c.chosen.day).toString("yyyy-MM-dd"));
         });
         ASSERT_TRUE(Activate(frame));
         QTest::keyClick(&frame, Qt::Key_G, Qt::ControlModifier);

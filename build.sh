@@ -25,7 +25,8 @@ as_root() {
     fi
 }
 
-# What building and running needs (Qt's translation tools among it); the tests add
+# What building and running needs (Qt's translation tools among it, and Qt's own
+# German for its buttons and key names); the tests add
 # exiftool, GNOME's indexer and KDE's metadata reader with what builds it, and Python
 # for the script that asks them (their oracles), the fonts the calendar is drawn with,
 # two locales to check first-weekday handling and the German translation, the
@@ -35,7 +36,7 @@ as_root() {
 # and a bus. The package needs dpkg-shlibdeps and file, which CPack runs, and
 # bash-completion, which says where the completion goes.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core qt6-translations-l10n)
 test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils libx11-dev
                appstream man-db bash-completion
                xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon

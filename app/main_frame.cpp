@@ -318,9 +318,9 @@ void CMainFrame::ShowPromptsOf(QMenu& menu) {
 
 void CMainFrame::ShowOptionsMenu(const QPoint& globalPos) {
     QMenu* menu = BuildOptionsMenu();
-    // Centred horizontally on the point, as the menu of a right-click.
-    const QPoint at(globalPos.x() - menu->sizeHint().width() / 2, globalPos.y());
-    menu->exec(at);
+    // At the pointer, where every other menu of a right-click opens, so that the click
+    // that follows lands where the eye already is.
+    menu->exec(globalPos);
     delete menu;
 }
 

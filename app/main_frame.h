@@ -85,7 +85,7 @@ public:
 
     // The visible view's new client size asks for the other view.
     void SwitchView(int cx, int cy);
-    // Shows the options menu centred on a screen point; returns when it has closed.
+    // Shows the options menu at a screen point; returns when it has closed.
     void ShowOptionsMenu(const QPoint& globalPos);
     // Shows the photo's menu at a screen point; returns when it has closed.
     void ShowPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo, const QPoint& globalPos);

@@ -7,15 +7,24 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace veltrin {
 
 namespace {
 
-enum Column : int { kFile, kOutcome, kReason, kColumns };
+// No underlying type named: lupdate reads "enum X : int" as a class and files every
+// tr() of this file under the wrong context, which leaves them untranslated.
+enum Column { kFile, kOutcome, kReason, kColumns };
+
+// The widest the file column grows to fit its paths; a longer one keeps its file name
+// in sight and shows whole in its tooltip.
+constexpr int kWidestFileColumn = 420;
 
 }  // namespace
 
@@ -30,8 +39,6 @@ ReportDialog::ReportDialog(QWidget* parent)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // A long path keeps its file name in sight.
     table->setTextElideMode(Qt::ElideMiddle);
-    table->setColumnWidth(kFile, 320);
-    table->setColumnWidth(kOutcome, 120);
     // No column chosen yet: the rows keep the batch's order.
     table->header()->setSortIndicator(-1, Qt::AscendingOrder);
     table->setSortingEnabled(true);
@@ -66,15 +73,34 @@ void ReportDialog::SetLines(const std::vector<ReportLine>& lines) {
     for (const ReportLine& line : lines) {
         const QString file = QString::fromLocal8Bit(line.file.native());
         auto* row = new QTreeWidgetItem(QStringList{file, line.outcome, line.reason});
+        // The name shown may have lost bytes the locale cannot decode; the row keeps them.
+        row->setData(kFile, Qt::UserRole, QByteArray::fromStdString(line.file.native()));
         row->setToolTip(kFile, file);
+        row->setToolTip(kOutcome, line.outcome);
         row->setToolTip(kReason, line.reason);
         rows.push_back(row);
     }
     table->addTopLevelItems(rows);
     table->setSortingEnabled(true);
+    // Each column as wide as its longest text or heading, in any language; only a long
+    // path is shortened, in its middle.
+    for (const int column : {kFile, kOutcome, kReason}) table->resizeColumnToContents(column);
+    table->setColumnWidth(kFile, std::min(table->columnWidth(kFile), kWidestFileColumn));
 }
 
-void ReportDialog::Copy(bool selectedOnly) const { QGuiApplication::clipboard()->setText(RowsText(selectedOnly)); }
+std::filesystem::path ReportDialog::PathOf(int row) const {
+    return table->topLevelItem(row)->data(kFile, Qt::UserRole).toByteArray().toStdString();
+}
+
+void ReportDialog::Copy(bool selectedOnly) const {
+    // The paths as their bytes, as a terminal or an editor takes them back: a name that
+    // is not valid in the locale's encoding would otherwise paste with U+FFFD in place
+    // of its bytes, naming no file. Plain text only: a list of file URLs would make a
+    // paste in a file manager copy the photos themselves.
+    auto* rows = new QMimeData;
+    rows->setData(QStringLiteral("text/plain"), RowsBytes(selectedOnly));
+    QGuiApplication::clipboard()->setMimeData(rows);
+}
 
 bool ReportDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
@@ -95,6 +121,17 @@ QString ReportDialog::RowsText(bool selectedOnly) const {
         text += row->text(kFile) + u'\t' + row->text(kOutcome) + u'\t' + row->text(kReason) + u'\n';
     }
     return text;
+}
+
+QByteArray ReportDialog::RowsBytes(bool selectedOnly) const {
+    QByteArray bytes;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = table->topLevelItem(i);
+        if (selectedOnly && !row->isSelected()) continue;
+        bytes += row->data(kFile, Qt::UserRole).toByteArray() + '\t' + row->text(kOutcome).toLocal8Bit() + '\t' +
+                 row->text(kReason).toLocal8Bit() + '\n';
+    }
+    return bytes;
 }
 
 }  // namespace veltrin

@@ -43,16 +43,13 @@ void LinFancy::Draw(DrawContext& dc) {
     const int oldExtra = dc.SetTextCharacterExtra(-7);
     dc.SetTextColor(MonthColors[p + 2]);
 
-    // Spread whole copies evenly over the month, from where its day 1 would lie,
-    // so they keep their place relative to the days wherever the row starts.
-    const int w = dc.TextWidth(text);
-    if (w > 0) {
-        const int monthWidth = DaysInMonth(firstDay->year, firstDay->month) * kCell;
-        const int n = monthWidth / w;
-        const int gap = (monthWidth % w) / (n + 1);
-        int x = rect.left - (firstDay->day - 1) * kCell + gap;
-        for (int i = 0; i < n; ++i, x += w + gap) dc.TextOut(x, rect.bottom - 3, text);
-    }
+    // Once, in the middle of the whole month from where its day 1 would lie: it keeps
+    // its place among the days wherever the row starts, and stands well apart from the
+    // next month's, where copies spread over a month ran into each other. A month the
+    // row shows only in part may show its name in part, or not at all.
+    const int monthLeft = rect.left - (firstDay->day - 1) * kCell;
+    const int monthWidth = DaysInMonth(firstDay->year, firstDay->month) * kCell;
+    dc.TextOut(monthLeft + (monthWidth - dc.TextWidth(text)) / 2, rect.bottom - 3, text);
     dc.SetTextCharacterExtra(oldExtra);
 }
 

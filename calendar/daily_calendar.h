@@ -27,7 +27,7 @@ public:
 };
 
 // A month's band from its first cell in the row to the month's end, with its name
-// repeated evenly over the whole month.
+// once in the middle of the whole month.
 class LinFancy : public CalObj {
 public:
     void Draw(DrawContext& dc) override;

@@ -4,6 +4,8 @@
 #include "core/translation.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 namespace veltrin {
@@ -18,6 +20,18 @@ struct Entry {
 constexpr Entry kStrings[] = {
 #include "res/strings.inc"
 };
+
+// Two texts under one number would leave the second unseen for ever: branches that each
+// took the next free number meet here, so the build refuses them.
+constexpr bool EachNumberOnce() {
+    for (std::size_t i = 0; i < std::size(kStrings); ++i) {
+        for (std::size_t j = i + 1; j < std::size(kStrings); ++j) {
+            if (kStrings[i].id == kStrings[j].id) return false;
+        }
+    }
+    return true;
+}
+static_assert(EachNumberOnce(), "res/strings.inc gives two texts the same number");
 
 }  // namespace
 

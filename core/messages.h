@@ -58,6 +58,10 @@ enum MessageId : int {
     kMsgNoBrowser = 165,           // "... The help page is:\n%s"
     kMsgNoHelpPage = 166,
     kMsgSettingsNotSaved = 167,    // "The settings could not be saved to %s: %s."
+    kMsgGoToDateForms = 168,       // how to type a day: an ISO date and the locale's
+    kMsgGoToDateForm = 196,        // the same where the locale's form is ISO
+    kMsgNotADate = 169,            // a text typed for a day that names none
+    kMsgDateOffTheCalendar = 197,  // a day before 1970 or after 3000
     // Why a photo is refused before it is changed.
     kMsgReadOnly = 186,            // its permissions do not let the user change it
     kMsgNotRegularFile = 187,      // a pipe, a socket or a device under a photo's name

@@ -352,4 +352,29 @@ std::optional<MetadataDay> IptcDateCreated(std::span<const std::uint8_t> block) 
     return std::nullopt;
 }
 
+std::optional<MetadataClock> IptcTimeCreated(std::span<const std::uint8_t> block) {
+    if (!IptcDateCreated(block)) return std::nullopt;
+    try {
+        const ByteReader in(block, true);
+        const Block parsed = ReadBlock(in);
+        if (!parsed.iptc) return std::nullopt;
+        const ByteReader data(in.bytes(parsed.iptc->dataBegin, parsed.iptc->dataSize), true);
+        for (const Dataset& d : ReadDatasets(data).datasets) {
+            if (d.record != kApplicationRecord || d.number != kTimeCreated) continue;
+            // HHMMSS, then the zone (+HHMM) where the writer gave one
+            if (d.end - d.dataBegin < 6) return std::nullopt;
+            int part[3] = {};
+            for (std::size_t i = 0; i < 6; ++i) {
+                const std::uint8_t c = data.u8(d.dataBegin + i);
+                if (c < '0' || c > '9') return std::nullopt;
+                part[i / 2] = part[i / 2] * 10 + (c - '0');
+            }
+            if (part[0] > 23 || part[1] > 59 || part[2] > 60) return std::nullopt;
+            return MetadataClock{part[0], part[1], std::min(part[2], 59)};
+        }
+    } catch (const JpegExifFile::Error&) {
+    }
+    return std::nullopt;
+}
+
 }  // namespace veltrin

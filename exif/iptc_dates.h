@@ -51,4 +51,9 @@ std::vector<MetadataDateField> IptcDateFields(std::span<const std::uint8_t> bloc
 // does not, is missing, or the block is damaged.
 std::optional<MetadataDay> IptcDateCreated(std::span<const std::uint8_t> block);
 
+// The time of day of the first 2:60 TimeCreated (HHMMSS, its zone left aside), where
+// IptcDateCreated gives a day; nothing when it gives none, or the time is missing or
+// no clock time.
+std::optional<MetadataClock> IptcTimeCreated(std::span<const std::uint8_t> block);
+
 }  // namespace veltrin

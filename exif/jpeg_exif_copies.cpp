@@ -276,4 +276,16 @@ std::optional<JpegExifFile::FieldDay> JpegExifFile::DateTakenFromCopies() const 
     return FieldDay{taken->year, taken->month, taken->day};
 }
 
+std::optional<JpegExifFile::ClockTime> JpegExifFile::TimeTakenFromCopies() const {
+    // From the block that gave the day, never from the other one.
+    std::optional<MetadataClock> clock;
+    if (const std::optional<std::string> packet = XmpPacket(); packet && XmpDateTaken(*packet)) {
+        clock = XmpTimeTaken(*packet);
+    } else if (const std::optional<std::vector<std::uint8_t>> block = IptcBlock()) {
+        clock = IptcTimeCreated(*block);
+    }
+    if (!clock) return std::nullopt;
+    return ClockTime{clock->hour, clock->minute, clock->second};
+}
+
 }  // namespace veltrin

@@ -82,11 +82,15 @@ public:
     };
     std::optional<FieldDay> DayOf(int key) const;
 
-    // The 19 characters of one new date value and a zero byte. `ownTime` is the
-    // time the field being written holds now, if it holds a valid one.
+    // The time of day a date field holds, "HH:MM:SS" behind its day; nothing for a
+    // blank time, a value too short to hold one, or no such field.
     struct ClockTime {
         int hour, minute, second;
     };
+    std::optional<ClockTime> OwnTime(int key) const;
+
+    // The 19 characters of one new date value and a zero byte. `ownTime` is the
+    // time the field being written holds now, if it holds a valid one.
     std::array<char, 20> FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime = {}) const;
 
     // Writes the date into the selected fields in memory, and creates the fields
@@ -104,6 +108,9 @@ public:
     // photoshop:DateCreated) or else the IPTC record (DateCreated) says; nothing
     // when neither has a whole calendar day.
     std::optional<FieldDay> DateTakenFromCopies() const;
+    // The time of day of the copy DateTakenFromCopies takes the day from; nothing when
+    // that copy gives none, or no copy gives a day.
+    std::optional<ClockTime> TimeTakenFromCopies() const;
 
     // The copies of the dates as the file holds them, for a reader of their dates: the
     // packet of the first standard XMP segment, and the first Photoshop resource block
@@ -145,7 +152,6 @@ private:
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
     ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
-    std::optional<ClockTime> OwnTime(int key) const;
     std::optional<ClockTime> TimeFor(const StampDate& date, std::optional<ClockTime> ownTime) const;
     int ZoneOf(const StampDate& date, ClockTime time) const;
     bool HoldsZone(int offsetKey) const;

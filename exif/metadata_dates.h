@@ -51,6 +51,12 @@ struct MetadataDay {
     bool operator==(const MetadataDay&) const = default;
 };
 
+// The time of day a block gives with the day a photo was taken, its zone left aside.
+struct MetadataClock {
+    int hour, minute, second;
+    bool operator==(const MetadataClock&) const = default;
+};
+
 // One date a block holds, for telling whether a photo's dates agree: its name as the
 // block's standard gives it ("exif:DateTimeOriginal", "dc:date"; "DateCreated" for
 // IPTC 2:55) and the day it names, none when it names no calendar day.

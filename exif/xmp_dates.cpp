@@ -841,18 +841,43 @@ std::vector<MetadataDateField> XmpDateFields(std::string_view packet) {
     return fields;
 }
 
+namespace {
+
+// The value the day taken comes from: exif:DateTimeOriginal, else photoshop:DateCreated,
+// each only when it names a whole calendar day. It points into the parsed packet.
+std::optional<DateValue> DateTakenValue(const ParsedPacket& parsed) {
+    for (const std::string_view ns : {kExifNs, kPhotoshopNs}) {
+        const std::string_view name = ns == kExifNs ? "DateTimeOriginal" : "DateCreated";
+        for (const Property& p : parsed.properties) {
+            if (p.ns != ns || p.name != name || p.item) continue;
+            const std::optional<DateValue> d = ParseDate(Trim(p.text));
+            if (d && IsCalendarDay(d->year, d->month, d->day)) return d;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<MetadataDay> XmpDateTaken(std::string_view packet) {
     const DecodedPacket decoded = Decode(packet);
     const std::optional<ParsedPacket> parsed = Parse(decoded.text);
     if (!parsed) return std::nullopt;
-    for (const std::string_view ns : {kExifNs, kPhotoshopNs}) {
-        const std::string_view name = ns == kExifNs ? "DateTimeOriginal" : "DateCreated";
-        for (const Property& p : parsed->properties) {
-            if (p.ns != ns || p.name != name || p.item) continue;
-            if (const auto day = DayOf(Trim(p.text))) return day;
-        }
-    }
-    return std::nullopt;
+    const std::optional<DateValue> d = DateTakenValue(*parsed);
+    if (!d) return std::nullopt;
+    return MetadataDay{d->year, d->month, d->day};
+}
+
+std::optional<MetadataClock> XmpTimeTaken(std::string_view packet) {
+    const DecodedPacket decoded = Decode(packet);
+    const std::optional<ParsedPacket> parsed = Parse(decoded.text);
+    if (!parsed) return std::nullopt;
+    const std::optional<DateValue> d = DateTakenValue(*parsed);
+    // "HH:MM", "HH:MM:SS" or "HH:MM:SS.fraction", as the parse has checked it; a leap
+    // second counts as the last second of its minute, which a clock can show.
+    if (!d || d->clock.empty()) return std::nullopt;
+    const auto two = [&](std::size_t at) { return (d->clock[at] - '0') * 10 + (d->clock[at + 1] - '0'); };
+    return MetadataClock{two(0), two(3), d->clock.size() >= 8 ? std::min(two(6), 59) : 0};
 }
 
 }  // namespace veltrin

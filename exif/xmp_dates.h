@@ -70,4 +70,8 @@ std::vector<MetadataDateField> XmpDateFields(std::string_view packet);
 // packet does not parse.
 std::optional<MetadataDay> XmpDateTaken(std::string_view packet);
 
+// The time of day of the value XmpDateTaken takes the day from, seconds 0 where it
+// gives hours and minutes alone; nothing when that value has no time or there is none.
+std::optional<MetadataClock> XmpTimeTaken(std::string_view packet);
+
 }  // namespace veltrin

@@ -156,17 +156,42 @@ std::vector<DateFieldDay> PhotoDates::Disagreeing() const {
     return stale;
 }
 
-std::optional<ClockOfDay> ReadDateTimeClock(const std::filesystem::path& path) {
+std::optional<ClockOfDay> ReadPlacingClock(const std::filesystem::path& path) {
     struct stat status {};
     std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
     if (!head) return std::nullopt;
+    std::optional<PhotoDate> on;
+    std::optional<JpegExifFile::ClockTime> clock;
     try {
         const JpegExifFile image(std::move(*head), Options{});
-        if (image.timeKnown) return ClockOfDay{image.hour, image.minute, image.second};
-    } catch (const JpegExifFile::Error&) {
+        on = DayFromMetadata(image);
+        if (on) {
+            switch (on->source) {
+            case PhotoDate::Source::DateTimeOriginal:
+                clock = image.OwnTime(JpegExifFile::kDateTimeOriginal);
+                break;
+            case PhotoDate::Source::XmpOrIptc:
+                clock = image.TimeTakenFromCopies();
+                break;
+            case PhotoDate::Source::DateTime:
+                clock = image.OwnTime(JpegExifFile::kDateTime);
+                break;
+            case PhotoDate::Source::FileTime:
+                break;
+            }
+        }
+    } catch (const JpegExifFile::Error& error) {
+        if (error.messageId == kMsgNotJpeg) return std::nullopt;
     } catch (const std::bad_alloc&) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (on) {
+        if (!clock) return std::nullopt;
+        return ClockOfDay{clock->hour, clock->minute, clock->second};
+    }
+    struct tm local {};
+    if (!DayOfFileTime(status.st_mtim) || !::localtime_r(&status.st_mtim.tv_sec, &local)) return std::nullopt;
+    return ClockOfDay{local.tm_hour, local.tm_min, std::min(local.tm_sec, 59)};
 }
 
 }  // namespace veltrin

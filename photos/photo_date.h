@@ -26,14 +26,17 @@ struct PhotoDate {
 // neither locked nor kept open, and never written.
 std::optional<PhotoDate> ReadPhotoDate(const std::filesystem::path& path);
 
-// The time of day the photo's DateTime field records, read the same way; none when the
-// field records none (a blank time) or the file cannot be read.
+// The time of day of the date that put the photo on its day, read the same way and in
+// ReadPhotoDate's order: DateTimeOriginal's, else that of the copy that gave the date
+// taken, else DateTime's, else the modification time's in local time. None when that
+// date records no time of day (a blank time) or the file cannot be read: never the
+// time of another date, which may be hours or days away from when the photo was taken.
 struct ClockOfDay {
     int hour = 12;
     int minute = 0;
     int second = 0;
 };
-std::optional<ClockOfDay> ReadDateTimeClock(const std::filesystem::path& path);
+std::optional<ClockOfDay> ReadPlacingClock(const std::filesystem::path& path);
 
 // One of the dates a photo carries, as a photo program reading that field would take it.
 struct DateFieldDay {

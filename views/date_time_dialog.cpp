@@ -34,7 +34,7 @@ QLabel* CentredText(const QString& text) {
 }  // namespace
 
 ChosenTime ReadPhotoTime(const std::filesystem::path& photo) {
-    const std::optional<ClockOfDay> clock = ReadDateTimeClock(photo);
+    const std::optional<ClockOfDay> clock = ReadPlacingClock(photo);
     if (!clock) return {};
     return {true, clock->hour, clock->minute, clock->second};
 }

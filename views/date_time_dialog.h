@@ -13,8 +13,9 @@ class QTimeEdit;
 
 namespace veltrin {
 
-// The time of day in the photo's DateTime field; unknown, at 12:00:00, when the file
-// records none or cannot be read.
+// The time of day of the date that put the photo on its day (ReadPlacingClock), so that
+// OK alone writes back the time the photo was taken; unknown, at 12:00:00, when that
+// date records none or the file cannot be read.
 ChosenTime ReadPhotoTime(const std::filesystem::path& photo);
 
 class DateTimeDialog : public QDialog {

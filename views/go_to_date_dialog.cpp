@@ -1,8 +1,12 @@
 #include "views/go_to_date_dialog.h"
 
-#include <QDate>
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/messages.h"
@@ -10,29 +14,110 @@
 
 namespace veltrin {
 
+namespace {
+
+const QString kIsoFormat = QStringLiteral("yyyy-MM-dd");
+
+const QDate kFirstDate(kFirstYear, 1, 1);
+const QDate kLastDate(kLastYear, 12, 31);
+
+bool OnTheCalendar(const QDate& day) { return day >= kFirstDate && day <= kLastDate; }
+
+}  // namespace
+
+QString FourDigitYearFormat(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
+}
+
+std::optional<QDate> ParseTypedDate(const QString& text, const QLocale& locale) {
+    const QString typed = text.trimmed();
+    // Months and days with or without their leading zero, as people type them.
+    QDate day = QDate::fromString(typed, QStringLiteral("yyyy-M-d"));
+    if (!day.isValid()) day = locale.toDate(typed, FourDigitYearFormat(locale));
+    if (!day.isValid()) return std::nullopt;
+    return day;
+}
+
 GoToDateDialog::GoToDateDialog(const CalendarDay& start, QWidget* parent)
-    : QDialog(parent), dateEdit(new QDateEdit) {
+    : QDialog(parent),
+      dateText(new QLineEdit),
+      calendar(new QCalendarWidget),
+      forms(new QLabel),
+      problem(new QLabel),
+      chosen_(start.year, start.month, start.day) {
     setWindowTitle(UiText(kMsgGoToDateTitle));
-    dateEdit->setCalendarPopup(true);
-    // Four-digit years, as the command line's --date: a locale's short format can show
-    // two, which cannot tell 1999 from 2999.
-    dateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    dateEdit->setDateRange(QDate(kFirstYear, 1, 1), QDate(kLastYear, 12, 31));
-    dateEdit->setDate(QDate(start.year, start.month, start.day));
+    const QLocale locale;
+    // The day shown is the example of both forms; where the locale's own is ISO, one.
+    const QString iso = chosen_.toString(kIsoFormat);
+    const QString local = locale.toString(chosen_, FourDigitYearFormat(locale));
+    forms->setText(local == iso ? UiFormat(kMsgGoToDateForm, iso) : UiFormat(kMsgGoToDateForms, iso, local));
+    forms->setTextFormat(Qt::PlainText);
+    forms->setWordWrap(true);
+    forms->setBuddy(dateText);
+    dateText->setText(iso);
+    dateText->selectAll();
+    problem->setTextFormat(Qt::PlainText);
+    problem->setWordWrap(true);
+    problem->hide();
+
+    calendar->setDateRange(kFirstDate, kLastDate);
+    calendar->setSelectedDate(chosen_);
+    connect(dateText, &QLineEdit::textEdited, this, &GoToDateDialog::Typed);
+    connect(calendar, &QCalendarWidget::selectionChanged, this, &GoToDateDialog::Picked);
+    // A double-click or Enter on the sheet takes its day at once.
+    connect(calendar, &QCalendarWidget::activated, this, &GoToDateDialog::accept);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &GoToDateDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(dateEdit);
+    layout->addWidget(forms);
+    layout->addWidget(dateText);
+    layout->addWidget(problem);
+    layout->addWidget(calendar);
     layout->addWidget(buttons);
-    dateEdit->setFocus();
+    dateText->setFocus();
 }
 
-CalendarDay GoToDateDialog::Chosen() const {
-    const QDate d = dateEdit->date();
-    return {d.year(), d.month(), d.day()};
+CalendarDay GoToDateDialog::Chosen() const { return {chosen_.year(), chosen_.month(), chosen_.day()}; }
+
+void GoToDateDialog::accept() {
+    const std::optional<QDate> day = ParseTypedDate(dateText->text(), QLocale());
+    if (!day) {
+        ShowProblem(UiFormat(kMsgNotADate, dateText->text().trimmed()));
+        return;
+    }
+    if (!OnTheCalendar(*day)) {
+        ShowProblem(UiFormat(kMsgDateOffTheCalendar, day->toString(kIsoFormat)));
+        return;
+    }
+    chosen_ = *day;
+    QDialog::accept();
+}
+
+void GoToDateDialog::ShowProblem(const QString& text) {
+    problem->setText(text);
+    problem->show();
+    dateText->setFocus();
+    dateText->selectAll();
+}
+
+void GoToDateDialog::Typed(const QString& text) {
+    problem->hide();
+    // The sheet follows a day as soon as one is typed whole.
+    const std::optional<QDate> day = ParseTypedDate(text, QLocale());
+    if (!day || !OnTheCalendar(*day)) return;
+    const QSignalBlocker quiet(calendar);
+    calendar->setSelectedDate(*day);
+}
+
+void GoToDateDialog::Picked() {
+    problem->hide();
+    dateText->setText(calendar->selectedDate().toString(kIsoFormat));
 }
 
 }  // namespace veltrin

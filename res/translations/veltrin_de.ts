@@ -358,6 +358,22 @@ About</source>
         <source>A drop is running. Stop after the photos in hand and close?</source>
         <translation>Ein Ablegen läuft. Nach den Fotos in Arbeit anhalten und schließen?</translation>
     </message>
+    <message>
+        <source>Type a day as %s or %s, or pick it in the calendar below.</source>
+        <translation>Geben Sie einen Tag als %s oder %s ein oder wählen Sie ihn unten im Kalender.</translation>
+    </message>
+    <message>
+        <source>Type a day as %s, or pick it in the calendar below.</source>
+        <translation>Geben Sie einen Tag als %s ein oder wählen Sie ihn unten im Kalender.</translation>
+    </message>
+    <message>
+        <source>&quot;%s&quot; is not a date written as shown above.</source>
+        <translation>„%s“ ist kein Datum in der oben gezeigten Schreibweise.</translation>
+    </message>
+    <message>
+        <source>%s is not on the calendar, which runs from 1970-01-01 to 3000-12-31.</source>
+        <translation>Der %s liegt nicht im Kalender, der vom 1970-01-01 bis zum 3000-12-31 reicht.</translation>
+    </message>
 </context>
 <context>
     <name>Program</name>
@@ -688,29 +704,6 @@ der gewählten Felder schreiben</translation>
     </message>
 </context>
 <context>
-    <name>veltrin</name>
-    <message>
-        <source>Copy all</source>
-        <translation>Alles kopieren</translation>
-    </message>
-    <message>
-        <source>Last report</source>
-        <translation>Letzter Bericht</translation>
-    </message>
-    <message>
-        <source>File</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Outcome</source>
-        <translation>Ergebnis</translation>
-    </message>
-    <message>
-        <source>Reason</source>
-        <translation>Grund</translation>
-    </message>
-</context>
-<context>
     <name>veltrin::CAppAboutDlg</name>
     <message>
         <source>About Veltrin</source>
@@ -811,6 +804,29 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>Write the day the photo is on into all its date fields, each keeping its time of day.</source>
         <translation>Den Tag des Fotos in alle seine Datumsfelder schreiben; jedes behält seine Uhrzeit.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::ReportDialog</name>
+    <message>
+        <source>Copy all</source>
+        <translation>Alles kopieren</translation>
+    </message>
+    <message>
+        <source>Last report</source>
+        <translation>Letzter Bericht</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
     </message>
 </context>
 </TS>

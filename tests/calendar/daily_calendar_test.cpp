@@ -131,11 +131,12 @@ TEST(ADailyCalendar, rendersStripCopiesBandsLinesMarginsCellsAndThumbnails) {
     EXPECT_LE(february.right, 55);
     EXPECT_GE(february.right, 52);
 
-    // Bands: each month's fill with its name in the darker colour over it.
+    // Bands: each month's fill with its name in the darker colour over it; February's
+    // name lies in the middle of February, before the row.
     const Rect inFebruary = {1, 84, 64, 147};
     const Rect inMarch = {65, 84, 1199, 147};
     EXPECT_FALSE(InkBox(image, inFebruary, kEvenFill).IsEmpty());
-    EXPECT_FALSE(InkBox(image, inFebruary, kEvenInk).IsEmpty());
+    EXPECT_TRUE(InkBox(image, inFebruary, kEvenInk).IsEmpty());
     EXPECT_TRUE(InkBox(image, inFebruary, kOddFill).IsEmpty());
     EXPECT_FALSE(InkBox(image, inMarch, kOddFill).IsEmpty());
     EXPECT_FALSE(InkBox(image, inMarch, kOddInk).IsEmpty());
@@ -145,6 +146,58 @@ TEST(ADailyCalendar, rendersStripCopiesBandsLinesMarginsCellsAndThumbnails) {
     testing::ExpectPlainCell(image, l.calendar.days[1]);
     testing::ExpectPhotoCell(image, l.calendar.days[2], l.store.FindDay(2007, 3, 2)->thumbnail, kBlack);
     testing::ExpectPlainCell(image, l.calendar.days[17]);
+}
+
+TEST(ADailyCalendar, drawsEachMonthsNameOnceInTheMiddleOfItsMonthWellApartFromTheNext) {
+    // From 1 January 1970, where copies spread over each month ran together into
+    // "January 1970January 1970".
+    const struct {
+        const char* name;
+        int year, month;
+        Color ink;
+        const char* names[2];
+    } cases[] = {
+        {"1970", 1970, 1, kOddInk, {"January 1970", "February 1970"}},
+        {"2007", 2007, 11, kOddInk, {"November 2007", "December 2007"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = DaysInMonth(c.year, c.month) * 64, second = DaysInMonth(c.year, c.month + 1) * 64;
+        Linear l(c.year, c.month, 1, 600, 200, first + second);
+        ASSERT_EQ(l.calendar.bands.size(), 2u);
+        ASSERT_EQ(l.calendar.days.front().day, 1);
+        const QImage image = l.Render(MakeWeekdayStrip(testing::TestStyle()));
+        // The name's width in the band's font, as the band draws it.
+        QImage scratch = MakeBitmap(1, 1);
+        DrawContext dc(scratch);
+        testing::TestStyle().fonts[3].Draw(dc);
+        dc.SetTextCharacterExtra(-7);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(c.names[i]);
+            const LinFancy& band = l.calendar.bands[static_cast<std::size_t>(i)];
+            EXPECT_EQ(band.text, QString::fromLatin1(c.names[i]));
+            const Color ink = i == 0 ? c.ink : (c.ink == kOddInk ? kEvenInk : kOddInk);
+            // The columns of the band that hold its ink, in runs with gaps no wider
+            // than a letter's.
+            std::vector<std::pair<int, int>> runs;
+            for (int x = band.rect.left; x < band.rect.right; ++x) {
+                if (InkBox(image, {x, band.rect.top + 1, x + 1, band.rect.bottom - 1}, ink).IsEmpty()) continue;
+                if (!runs.empty() && x - runs.back().second <= 40) {
+                    runs.back().second = x;
+                } else {
+                    runs.push_back({x, x});
+                }
+            }
+            ASSERT_EQ(runs.size(), 1u) << "the name once";
+            const int width = dc.TextWidth(band.text);
+            EXPECT_LE(runs[0].second - runs[0].first, width) << "one copy, not several run together";
+            EXPECT_GE(runs[0].second - runs[0].first, width * 3 / 4);
+            const int middle = (band.rect.left + band.rect.right) / 2;
+            EXPECT_NEAR((runs[0].first + runs[0].second) / 2, middle, 24) << "in the middle of its month";
+            EXPECT_GE(runs[0].first - band.rect.left, 500) << "well apart from the month before";
+            EXPECT_GE(band.rect.right - runs[0].second, 500) << "well apart from the month after";
+        }
+    }
 }
 
 TEST(ADailyCalendar, answersHitTestsWithTheEarlierDayInsideTheStripOnly) {

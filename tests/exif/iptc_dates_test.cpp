@@ -503,6 +503,29 @@ TEST(AnIptcDateCreated, isTheDayDateCreatedNames) {
     for (const auto& c : cases) EXPECT_EQ(IptcDateCreated(c.block), c.day) << c.name;
 }
 
+TEST(AnIptcTimeCreated, isTheTimeThatGoesWithDateCreated) {
+    const auto block = [](const std::vector<Dataset>& datasets) { return TypicalBlock(Iim(datasets), true); };
+    const struct {
+        const char* name;
+        Bytes block;
+        std::optional<MetadataClock> clock;
+    } cases[] = {
+        {"with its zone", block({kVersion, DateCreated("20040102"), TimeCreated("100000+0200")}),
+         MetadataClock{10, 0, 0}},
+        {"without a zone", block({DateCreated("20040102"), TimeCreated("235958")}), MetadataClock{23, 59, 58}},
+        {"not the digital one",
+         block({DigitalDate("20030102"), DigitalTime("115140+0000"), DateCreated("20040102"),
+                TimeCreated("030405+0000")}),
+         MetadataClock{3, 4, 5}},
+        {"a date without its time", block({DateCreated("20040102"), DigitalTime("115140+0000")}), std::nullopt},
+        {"a time without a day", block({DateCreated("20050229"), TimeCreated("100000+0000")}), std::nullopt},
+        {"no clock time", block({DateCreated("20040102"), TimeCreated("250000+0000")}), std::nullopt},
+        {"no digits", block({DateCreated("20040102"), TimeCreated("10:00:00")}), std::nullopt},
+        {"too short", block({DateCreated("20040102"), TimeCreated("1000")}), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IptcTimeCreated(c.block), c.clock) << c.name;
+}
+
 TEST(AnIptcBlock, cutShortOrDamagedAnywhereIsUnreadableOrRewrittenWhole) {
     // Whatever comes back as rewritten must read again, with nothing left to change.
     const MetadataDates dates = MetadataDates{Day(), KeepOwn(std::array{12, 0, 0}), At(17, 5, 9)};

@@ -20,6 +20,7 @@
 namespace veltrin {
 
 inline void PrintTo(const MetadataDay& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
+inline void PrintTo(const MetadataClock& c, std::ostream* os) { *os << c.hour << ":" << c.minute << ":" << c.second; }
 
 }  // namespace veltrin
 

@@ -572,6 +572,35 @@ TEST(AnXmpDateTaken, isTheOriginalsDayElseTheCreationDay) {
     for (const auto& c : cases) EXPECT_EQ(XmpDateTaken(c.packet), c.day) << c.name;
 }
 
+TEST(AnXmpTimeTaken, isTheTimeOfTheValueTheDayTakenComesFromAndNoOther) {
+    const auto both = [](const std::string& original, const std::string& created) {
+        return Packet(AsAttributes(Six{std::nullopt, std::nullopt, original, created, std::nullopt, std::nullopt}));
+    };
+    const auto createdOnly = [](const std::string& created) {
+        return Packet(AsElements(Six{{"2001-01-01T01:01:01"}, std::nullopt, std::nullopt, created,
+                                     {"2002-02-02T02:02:02"}, std::nullopt}));
+    };
+    const struct {
+        const char* name;
+        std::string packet;
+        std::optional<MetadataClock> clock;
+    } cases[] = {
+        {"the original's, its zone aside", both("2004-01-02T10:00:00+01:00", "2005-06-07T11:51:40"),
+         MetadataClock{10, 0, 0}},
+        {"the original's in the Exif style", Packet(Original("2004:01:02 03:04:05")), MetadataClock{3, 4, 5}},
+        {"hours and minutes alone", both("2004-01-02T10:15Z", "2005-06-07T11:51:40"), MetadataClock{10, 15, 0}},
+        {"with a fraction", both("2004-01-02T10:15:30.25", "2005-06-07"), MetadataClock{10, 15, 30}},
+        {"a leap second", both("2004-01-02T23:59:60Z", "2005-06-07"), MetadataClock{23, 59, 59}},
+        {"an original without a time has none, whatever the creation date says",
+         both("2004-01-02", "2005-06-07T11:51:40"), std::nullopt},
+        {"the creation date's where the original names no day", both("2004", "2005-06-07T08:09:10"),
+         MetadataClock{8, 9, 10}},
+        {"the creation date's without the original", createdOnly("2005-06-07T08:09:10"), MetadataClock{8, 9, 10}},
+        {"none where no value gives a day", both("2004-02-30T10:00:00", "junk"), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(XmpTimeTaken(c.packet), c.clock) << c.name;
+}
+
 TEST(AnXmpPacket, cutShortOrDamagedAnywhereIsUnreadableOrRewrittenWellFormed) {
     // Whatever comes back as rewritten must read again, with nothing left to change.
     const MetadataDates dates = MetadataDates{Day(), KeepOwn(std::array{12, 0, 0}), At(17, 5, 9)};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -218,6 +219,64 @@ TEST_F(APhotoDate, fallsBackToTheNextSourceOrGivesNothingAsTheFileDeserves) {
     // Through a symbolic link, the photo it leads to.
     fs::create_symlink(dir / "both dates \xff.jpg", dir / "link.jpg");
     EXPECT_EQ(ReadPhotoDate(dir / "link.jpg"), (PhotoDate{2004, 1, 2, Source::DateTimeOriginal}));
+}
+
+TEST_F(APhotoDate, givesTheTimeOfDayOfTheDateThatPutThePhotoOnItsDayAndOfNoOther) {
+    const auto bytes = [](Bytes b) { return [b](const fs::path& p) { testing::WriteBytes(p, b); }; };
+    Bytes damaged = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))});
+    damaged[16] = 0xF0;  // IFD0 beyond the end of the TIFF data
+    const Bytes onlyDateTime = testing::Jpeg({testing::ExifSegment(WithDateTime("2005:06:07 11:51:40"))});
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::optional<std::array<int, 3>> clock;
+    };
+    const Case cases[] = {
+        {"DateTimeOriginal's", bytes(WithDates("2004:01:02 10:00:00", "2004:01:02 11:51:40")),
+         std::array{10, 0, 0}},
+        {"a blank time in DateTimeOriginal, not DateTime's",
+         bytes(WithDates("2004:01:02   :  :  ", "2005:06:07 11:51:40")), std::nullopt},
+        {"no clock time in DateTimeOriginal", bytes(WithDates("2004:01:02 25:00:00", "2005:06:07 11:51:40")),
+         std::nullopt},
+        {"DateTime's where DateTimeOriginal names no day",
+         bytes(WithDates("2001:02:29 10:00:00", "2005:06:07 11:51:40")), std::array{11, 51, 40}},
+        {"DateTime's alone", bytes(onlyDateTime), std::array{11, 51, 40}},
+        {"XMP's date taken", bytes(testing::Jpeg({testing::ExifSegment(WithDateTime("2005:06:07 11:51:40")),
+                                                  testing::XmpSegmentWith(
+                                                      "exif:DateTimeOriginal='2003-04-05T06:07:08+02:00'")})),
+         std::array{6, 7, 8}},
+        {"XMP's date taken without a time",
+         bytes(testing::Jpeg({testing::ExifSegment(WithDateTime("2005:06:07 11:51:40")),
+                              testing::XmpSegmentWith("exif:DateTimeOriginal='2003-04-05'")})),
+         std::nullopt},
+        {"IPTC's", bytes(testing::Jpeg({testing::ExifSegment(WithDateTime("2005:06:07 11:51:40")),
+                                         testing::IptcSegment({{55, "20020304"}, {60, "101112+0000"}})})),
+         std::array{10, 11, 12}},
+        {"the file time's without Exif", bytes(testing::Jpeg({testing::JfifSegment()})), std::array{13, 2, 3}},
+        {"the file time's behind damaged Exif", bytes(damaged), std::array{13, 2, 3}},
+        {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "GIF89a, not a JPEG"); }, std::nullopt},
+    };
+    const auto clockOf = [](const fs::path& p) -> std::optional<std::array<int, 3>> {
+        const std::optional<ClockOfDay> c = ReadPlacingClock(p);
+        if (!c) return std::nullopt;
+        return std::array{c->hour, c->minute, c->second};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path photo = dir / (std::string(c.name) + ".jpg");
+        c.make(photo);
+        // 13:02:03 UTC, the fixture's zone.
+        SetModified(photo, kFileTime + 3600 + 123);
+        EXPECT_EQ(clockOf(photo), c.clock);
+    }
+    EXPECT_EQ(clockOf(dir / "missing.jpg"), std::nullopt);
+
+    // The file time's in local time: 23:30 UTC is 00:30 in Berlin.
+    testing::ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+    const fs::path late = dir / "late.jpg";
+    testing::WriteBytes(late, testing::Jpeg({testing::JfifSegment()}));
+    SetModified(late, kFileTime + 11 * 3600 + 1800);
+    EXPECT_EQ(clockOf(late), (std::array{0, 30, 0}));
 }
 
 TEST_F(APhotoDate, takesTheDayOfTheModificationTimeInLocalTime) {

@@ -59,6 +59,12 @@ status=0
 LC_ALL=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen timeout 3 veltrin "$work" >/dev/null 2>&1 || status=$?
 [ $status -eq 124 ] || fail "the window ended by itself with status $status"
 
+# Qt's own German (OK, Cancel, Close, key names) came with the package, so that the
+# German window speaks one language.
+dpkg-query -W -f='${Depends}' veltrin 2>/dev/null | grep -q 'qt6-translations-l10n' ||
+    fail "the package does not depend on qt6-translations-l10n"
+[ -f /usr/share/qt6/translations/qtbase_de.qm ] || fail "Qt's German (qtbase_de.qm) is not installed"
+
 # The desktop entry and the software centres' description.
 out=$(desktop-file-validate "$prefix/share/applications/io.github.veltrin.Veltrin.desktop" 2>&1) && [ -z "$out" ] ||
     fail "desktop-file-validate: $out"

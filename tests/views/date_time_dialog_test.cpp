@@ -1,6 +1,10 @@
-// The "DateTime Properties" dialog: filled from the photo's DateTime (exiftool reads
-// the same field as the oracle), its result, and the double-click that asks for it.
+// The "DateTime Properties" dialog: filled from the date that puts the photo on its day
+// (exiftool reads the same field as the oracle), its result, and the double-click that
+// asks for it.
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
@@ -33,19 +37,28 @@ using testing::TestFrame;
 using testing::ViewWorld;
 
 
-// The time part of the photo's DateTime (IFD0 0x0132) as exiftool reads it; empty when
-// the file has none.
+// The time part of the date that puts the photo on its day as exiftool reads it:
+// DateTimeOriginal (ExifIFD), else DateTime (IFD0 0x0132, exiftool's ModifyDate), else
+// the file's modification time in local time, the first that names a day; empty when
+// that one has no time.
 QString ExiftoolTime(const std::filesystem::path& photo) {
     QProcess exiftool;
-    exiftool.start("exiftool", {"-s3", "-IFD0:ModifyDate", QString::fromStdString(photo.string())});
+    exiftool.start("exiftool", {"-s3", "-f", "-ExifIFD:DateTimeOriginal", "-IFD0:ModifyDate", "-FileModifyDate",
+                                QString::fromStdString(photo.string())});
     if (!exiftool.waitForFinished(30000)) throw std::runtime_error("exiftool cannot be run");
-    const QString date = QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
-    return date.section(' ', 1);
+    for (const QString& line : QString::fromUtf8(exiftool.readAllStandardOutput()).split('\n')) {
+        const QString date = line.trimmed();
+        if (QDate::fromString(date.left(10), "yyyy:MM:dd").isValid()) {
+            const QString time = date.section(' ', 1).left(8);
+            return QTime::fromString(time, "HH:mm:ss").isValid() ? time : QString();
+        }
+    }
+    return {};
 }
 
 QString TimeText(const ChosenTime& t) { return QTime(t.hour, t.minute, t.second).toString("HH:mm:ss"); }
 
-TEST(APhotosTime, isReadFromItsDateTimeAsExiftoolReadsIt) {
+TEST(APhotosTime, isReadFromTheDateThatPutsItOnItsDayAsExiftoolReadsIt) {
     TempDir dir;
     const auto photos = CopyCameraFiles(dir.path(), {"canon-ixus.jpg", "kodak-dc240.jpg", "olympus-d320l.jpg"});
     QImage plain(40, 30, QImage::Format_RGB32);
@@ -58,12 +71,19 @@ TEST(APhotosTime, isReadFromItsDateTimeAsExiftoolReadsIt) {
         EXPECT_EQ(time.known, !oracle.isEmpty()) << photo;
         EXPECT_EQ(TimeText(time), oracle.isEmpty() ? "12:00:00" : oracle) << photo;
     }
-    // Files without a time of day: no Exif block at all, no file at all.
-    for (const auto& photo : {dir / "plain.jpg", dir / "missing.jpg"}) {
-        const ChosenTime time = ReadPhotoTime(photo);
-        EXPECT_FALSE(time.known) << photo;
-        EXPECT_EQ(TimeText(time), "12:00:00") << photo;
-    }
+    // No Exif block at all: the file time put it on its day, and gives the time.
+    const QDateTime modified(QDate(2003, 5, 6), QTime(14, 25, 36));
+    QFile plainFile(QString::fromStdString((dir / "plain.jpg").string()));
+    ASSERT_TRUE(plainFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(plainFile.setFileTime(modified, QFileDevice::FileModificationTime));
+    plainFile.close();
+    const ChosenTime plainTime = ReadPhotoTime(dir / "plain.jpg");
+    EXPECT_TRUE(plainTime.known);
+    EXPECT_EQ(TimeText(plainTime), "14:25:36");
+    // No file at all: no time of day.
+    const ChosenTime none = ReadPhotoTime(dir / "missing.jpg");
+    EXPECT_FALSE(none.known);
+    EXPECT_EQ(TimeText(none), "12:00:00");
 }
 
 TEST(ADateTimeDialog, showsTheFileTheDayAndTheTimeAndGivesBackWhatIsChosen) {

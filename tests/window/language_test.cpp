@@ -3,11 +3,17 @@
 // translations as the program does at start.
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +24,16 @@
 #include "app/help_page.h"
 #include "app/hint_bar.h"
 #include "app/main_frame.h"
+#include "app/report_dialog.h"
 #include "app/veltrin_app.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "platform/ui_text.h"
 #include "support/temp_dir.h"
 #include "views/date_mark_tip.h"
+#include "views/date_time_dialog.h"
+#include "views/go_to_date_dialog.h"
 
 namespace veltrin {
 namespace {
@@ -31,11 +41,32 @@ namespace {
 using testing::EnvVarGuard;
 using testing::TempDir;
 
-// What a user sees first: the options menu's items, the first hint, the hint bar's
-// button and the page F1 opens; and a photo's menu and the tooltip of its date mark.
+// The buttons of a dialog's button box, in the order they show.
+QStringList ButtonsOf(const QWidget& dialog) {
+    QStringList texts;
+    const auto* box = dialog.findChild<QDialogButtonBox*>();
+    if (!box) return texts;
+    for (const QDialogButtonBox::StandardButton b : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel,
+                                                     QDialogButtonBox::Close}) {
+        if (const QPushButton* button = box->button(b)) texts << button->text();
+    }
+    for (QAbstractButton* button : box->buttons()) {
+        if (box->standardButton(button) == QDialogButtonBox::NoButton) texts << button->text();
+    }
+    return texts;
+}
+
+// What a user sees first: the options menu's items and keys, the first hint, the hint
+// bar's button and the page F1 opens; a photo's menu and the tooltip of its date mark;
+// the dialogs of the exact time and of "Go to date" with a refusal, and the report.
 struct FirstSight {
-    QStringList menu, photoMenu;
+    QStringList menu, photoMenu, menuKeys;
     QString hint, cancel, helpPage, dateTip;
+    QString exactTitle, goToTitle, goToForms, goToRefusal;
+    QStringList exactButtons, goToButtons;
+    QString reportTitle;
+    QStringList reportHeaders, reportButtons, reportRow;
+    bool reportWhole = false;
 };
 
 FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
@@ -47,6 +78,7 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
     for (const QAction* action : menu->actions()) {
         if (!action->isSeparator()) seen.menu << action->text();
+        if (!action->shortcut().isEmpty()) seen.menuKeys << action->shortcut().toString(QKeySequence::NativeText);
     }
     std::unique_ptr<QMenu> photoMenu(frame.BuildPhotoMenu({2001, 6, 9}, "/nowhere/photo.jpg"));
     for (const QAction* action : photoMenu->actions()) seen.photoMenu << action->text();
@@ -59,6 +91,35 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     seen.hint = frame.Hints().Text();
     if (const auto* button = frame.Hints().findChild<QToolButton*>()) seen.cancel = button->text();
     seen.helpPage = FindHelpPage(VELTRIN_PROGRAM_DIR, UiLanguage());
+
+    const DateTimeDialog exact("/nowhere/photo.jpg", 2001, 6, 9, {true, 10, 0, 0}, &frame);
+    seen.exactTitle = exact.windowTitle();
+    seen.exactButtons = ButtonsOf(exact);
+    GoToDateDialog goTo({2007, 3, 15}, &frame);
+    seen.goToTitle = goTo.windowTitle();
+    seen.goToButtons = ButtonsOf(goTo);
+    seen.goToForms = goTo.forms->text();
+    goTo.show();
+    goTo.dateText->selectAll();
+    QTest::keyClicks(goTo.dateText, "19691231");
+    QTest::keyClick(goTo.dateText, Qt::Key_Return);
+    seen.goToRefusal = goTo.isVisible() ? goTo.problem->text() : QString();
+
+    ReportDialog report(&frame);
+    report.SetLines({{"/nowhere/pipe.jpg", UiText(kMsgOutcomeFailed), UiText(kMsgNotRegularFile), true}});
+    seen.reportTitle = report.windowTitle();
+    for (int column = 0; column < report.table->columnCount(); ++column) {
+        seen.reportHeaders << report.table->headerItem()->text(column);
+    }
+    seen.reportButtons = ButtonsOf(report);
+    const QTreeWidgetItem* row = report.table->topLevelItem(0);
+    seen.reportWhole = true;
+    for (int column = 0; column < report.table->columnCount(); ++column) {
+        seen.reportRow << row->text(column);
+        seen.reportWhole = seen.reportWhole && row->toolTip(column) == row->text(column) &&
+                           report.table->columnWidth(column) >=
+                               report.table->fontMetrics().horizontalAdvance(row->text(column));
+    }
     frame.close();
     return seen;
 }
@@ -101,6 +162,22 @@ TEST_F(AWindowUnderAGermanLocale, showsItsMenuItsHintsAndItsHelpInGerman) {
                                            "Ebenfalls auf dem 2001-06-09: DateTimeOriginal\n"
                                            "Strg+Rechtsklick darauf oder die Menütaste, um sie anzugleichen."));
     EXPECT_TRUE(seen.helpPage.endsWith(QStringLiteral("/veltrin.de.html"))) << seen.helpPage.toStdString();
+    // Qt's own texts too: the keys in the menu, the dialogs' buttons.
+    EXPECT_EQ(seen.menuKeys, QStringList({"F1", "Alt+Return", "Pos1", "Strg+G"}));
+    EXPECT_EQ(seen.exactTitle, QStringLiteral("Datum und Uhrzeit des Fotos"));
+    EXPECT_EQ(seen.exactButtons, QStringList({"OK", "Abbrechen"}));
+    EXPECT_EQ(seen.goToTitle, QStringLiteral("Gehe zu Datum"));
+    EXPECT_EQ(seen.goToButtons, QStringList({"OK", "Abbrechen"}));
+    EXPECT_EQ(seen.goToForms, QStringLiteral("Geben Sie einen Tag als 2007-03-15 oder 15.03.2007 ein oder wählen Sie "
+                                             "ihn unten im Kalender."));
+    EXPECT_EQ(seen.goToRefusal, QStringLiteral("„19691231“ ist kein Datum in der oben gezeigten Schreibweise."));
+    EXPECT_EQ(seen.reportTitle, QStringLiteral("Letzter Bericht"));
+    EXPECT_EQ(seen.reportHeaders, QStringList({"Datei", "Ergebnis", "Grund"}));
+    EXPECT_EQ(seen.reportButtons, QStringList({"Schließen", "Alles kopieren"}));
+    EXPECT_EQ(seen.reportRow, QStringList({"/nowhere/pipe.jpg", "fehlgeschlagen",
+                                           "Datei kann nicht gelesen werden: keine gewöhnliche Datei (eine Pipe, ein "
+                                           "Socket oder ein Gerät)."}));
+    EXPECT_TRUE(seen.reportWhole) << "every cell as wide as its German text, and whole in its tooltip";
 }
 
 TEST_F(AWindowUnderTheCLocale, showsItsMenuItsHintsAndItsHelpInEnglish) {
@@ -124,6 +201,20 @@ TEST_F(AWindowUnderTheCLocale, showsItsMenuItsHintsAndItsHelpInEnglish) {
                                            "On 2001-06-09 as well: DateTimeOriginal\n"
                                            "Ctrl+right-click it or press the menu key to make them agree."));
     EXPECT_TRUE(seen.helpPage.endsWith(QStringLiteral("/veltrin.html"))) << seen.helpPage.toStdString();
+    EXPECT_EQ(seen.menuKeys, QStringList({"F1", "Alt+Return", "Home", "Ctrl+G"}));
+    EXPECT_EQ(seen.exactTitle, QStringLiteral("DateTime Properties"));
+    EXPECT_EQ(seen.exactButtons, QStringList({"OK", "Cancel"}));
+    EXPECT_EQ(seen.goToTitle, QStringLiteral("Go to date"));
+    EXPECT_EQ(seen.goToButtons, QStringList({"OK", "Cancel"}));
+    EXPECT_EQ(seen.goToForms,
+              QStringLiteral("Type a day as 2007-03-15 or 15 Mar 2007, or pick it in the calendar below."));
+    EXPECT_EQ(seen.goToRefusal, QStringLiteral("\"19691231\" is not a date written as shown above."));
+    EXPECT_EQ(seen.reportTitle, QStringLiteral("Last report"));
+    EXPECT_EQ(seen.reportHeaders, QStringList({"File", "Outcome", "Reason"}));
+    EXPECT_EQ(seen.reportButtons, QStringList({"Close", "Copy all"}));
+    EXPECT_EQ(seen.reportRow, QStringList({"/nowhere/pipe.jpg", "failed",
+                                           "Unable to read file: not a regular file (a pipe, a socket or a device)."}));
+    EXPECT_TRUE(seen.reportWhole) << "every cell as wide as its text, and whole in its tooltip";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
-#include <QDateEdit>
+#include <QCalendarWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 #include <chrono>
 #include <ctime>
@@ -589,10 +591,10 @@ TEST_F(AFrame, goesToTheDayChosenWithCtrlGWithinTheCalendarsDays) {
         ModalAnswer answer([&](QWidget& modal) {
             auto* dialog = qobject_cast<GoToDateDialog*>(&modal);
             if (!dialog) return;
-            offered = dialog->dateEdit->date();
-            earliest = dialog->dateEdit->minimumDate();
-            latest = dialog->dateEdit->maximumDate();
-            dialog->dateEdit->setDate(QDate(c.chosen.year, c.chosen.month, c.chosen.day));
+            offered = QDate::fromString(dialog->dateText->text(), "yyyy-MM-dd");
+            earliest = dialog->calendar->minimumDate();
+            latest = dialog->calendar->maximumDate();
+            QTest::keyClicks(dialog->dateText, QDate(c.chosen.year, c.chosen.month, c.chosen.day).toString("yyyy-MM-dd"));
         });
         ASSERT_TRUE(Activate(frame));
         QTest::keyClick(&frame, Qt::Key_G, Qt::ControlModifier);
@@ -602,6 +604,44 @@ TEST_F(AFrame, goesToTheDayChosenWithCtrlGWithinTheCalendarsDays) {
         EXPECT_EQ(latest, QDate(3000, 12, 31));
         frame.ActiveView().repaint();
         testing::CentreOfDay(frame.ActiveView(), c.chosen.year, c.chosen.month, c.chosen.day);
+    }
+}
+
+TEST_F(AFrame, opensTheMenuOfARightClickWithItsCornerAtThePointer) {
+    TempDir dir;
+    const std::filesystem::path photo = dir / "photo.jpg";
+    std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
+    ASSERT_TRUE(store_.AddPhoto(2007, 3, 7, photo));
+    CMainFrame& frame = Open(600);
+    CXView& view = frame.ActiveView();
+    const struct {
+        const char* name;
+        CalendarDay day;
+        const char* firstItem;
+    } cases[] = {
+        {"the options menu, on a day without photos", {2007, 3, 6}, "&Help"},
+        {"the photo's menu, on a day with one", {2007, 3, 7}, "Set exact time..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPoint at = testing::CentreOfDay(view, c.day.year, c.day.month, c.day.day);
+        QPoint opened;
+        QString first;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                ADD_FAILURE() << "no menu";
+                return;
+            }
+            opened = menu->geometry().topLeft();
+            first = menu->actions().front()->text();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QTest::mouseClick(&view, Qt::RightButton, Qt::NoModifier, at);
+        EXPECT_EQ(first.toStdString(), c.firstItem);
+        const QPoint pointer = view.mapToGlobal(at);
+        EXPECT_EQ(std::pair(opened.x(), opened.y()), std::pair(pointer.x(), pointer.y()))
+            << "not centred on it, nor anywhere else";
     }
 }
 

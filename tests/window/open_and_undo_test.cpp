@@ -355,6 +355,113 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     EXPECT_EQ(ReadBytes(photo), original);
 }
 
+TEST_F(AProgramWithPhotos, opensTheExactTimeAtTheTimeOfTheDateThatPutThePhotoOnItsDayWhichOKKeeps) {
+    // Each photo's dates as another program left them: DateTime, the last change, is
+    // hours and a day away from when the photo was taken.
+    struct Case {
+        const char* name;
+        std::vector<std::string> dates;  // exiftool's assignments
+        std::string day;                 // where the calendar puts it
+        const char* placedBy;            // the tag that put it there, as exiftool names it
+        const char* time;                // what the dialog opens at
+    };
+    const Case cases[] = {
+        {"DateTimeOriginal",
+         {"-ExifIFD:DateTimeOriginal=2001:06:09 10:00:00", "-IFD0:ModifyDate=2001:06:10 11:51:40"},
+         "2001-6-9", "ExifIFD:DateTimeOriginal", "10:00:00"},
+        {"XMP's date taken",
+         {"-ExifIFD:DateTimeOriginal=", "-XMP-exif:DateTimeOriginal=2001:06:09 10:00:00",
+          "-IFD0:ModifyDate=2001:06:10 11:51:40"},
+         "2001-6-9", "XMP-exif:DateTimeOriginal", "10:00:00"},
+        {"IPTC's date taken",
+         {"-ExifIFD:DateTimeOriginal=", "-IPTC:DateCreated=2001:06:09", "-IPTC:TimeCreated=10:00:00+00:00",
+          "-IFD0:ModifyDate=2001:06:10 11:51:40"},
+         "2001-6-9", "IPTC:TimeCreated", "10:00:00"},
+        {"DateTime, where nothing else gives a day",
+         {"-ExifIFD:DateTimeOriginal=", "-IFD0:ModifyDate=2001:06:10 11:51:40"}, "2001-6-10", "IFD0:ModifyDate",
+         "11:51:40"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path photo = Copy("sony-d700.jpg", dir_ / "photos" / std::to_string(++round) / "photo.jpg");
+        std::vector<std::string> args = {"-q", "-overwrite_original"};
+        args.insert(args.end(), c.dates.begin(), c.dates.end());
+        args.push_back(photo.string());
+        testing::ExifTool(args);
+        const std::string taken = testing::ExifToolTag(photo, c.placedBy);
+        Start("[config]\nbackup=false\n");
+        ASSERT_TRUE(Frame().ShowPhotos({photo}));
+        Wait();
+        ASSERT_EQ(DayOf(Store(), photo), c.day);
+
+        QString opened;
+        bool known = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no dialog";
+                return;
+            }
+            known = dialog->known->isChecked();
+            opened = dialog->timeEdit->time().toString("HH:mm:ss");
+            dialog->accept();
+        });
+        const DayPhotos* on = Store().FindDayOfPhoto(photo);
+        std::unique_ptr<QMenu> menu(Frame().BuildPhotoMenu({on->year, on->month, on->day}, photo));
+        QAction* item = MenuItem(*menu, QStringLiteral("Set exact time..."));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        Wait();
+        EXPECT_TRUE(known);
+        EXPECT_EQ(opened.toStdString(), c.time);
+        EXPECT_EQ(Line(), "1 file(s) updated.");
+        // OK alone gave the photo back the time it was taken, not another date's (a
+        // copy without a zone gets the local one).
+        EXPECT_EQ(testing::ExifToolTag(photo, c.placedBy).substr(0, taken.size()), taken);
+        EXPECT_EQ(DayOf(Store(), photo), c.day);
+        menu.reset();
+    }
+}
+
+TEST_F(AProgramWithPhotos, opensTheExactTimeOfAPhotoWithoutDatesAtItsFileTime) {
+    const fs::path photo = Copy("sony-d700.jpg", dir_ / "photos" / "photo.jpg");
+    testing::ExifTool({"-q", "-overwrite_original", "-ExifIFD:DateTimeOriginal=", "-ExifIFD:CreateDate=",
+                       "-IFD0:ModifyDate=", photo.string()});
+    std::tm local{};
+    local.tm_year = 2003 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 6;
+    local.tm_hour = 14;
+    local.tm_min = 25;
+    local.tm_sec = 36;
+    local.tm_isdst = -1;
+    const std::time_t modified = std::mktime(&local);
+    const timespec times[2] = {{modified, 0}, {modified, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
+    Start("[config]\nbackup=false\n");
+    ASSERT_TRUE(Frame().ShowPhotos({photo}));
+    Wait();
+    ASSERT_EQ(DayOf(Store(), photo), "2003-5-6");
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        opened = dialog->known->isChecked() ? dialog->timeEdit->time().toString("HH:mm:ss") : "unknown";
+        dialog->accept();
+    });
+    const QPoint at = testing::CentreOfDay(View(), 2003, 5, 6);
+    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    Wait();
+    EXPECT_EQ(opened.toStdString(), "14:25:36");
+    EXPECT_EQ(Modified(photo).seconds, modified) << "the file keeps its time of day";
+    EXPECT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal"), "2003:05:06 14:25:36");
+}
+
 TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesAFileChangedSinceAlone) {
     struct Case {
         const char* name;

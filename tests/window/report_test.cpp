@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -38,6 +39,7 @@
 #include "support/batch_wait.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"
+#include "views/drop_files.h"
 #include "views/view_events.h"
 #include "views/x_view.h"
 
@@ -223,6 +225,69 @@ TEST_F(AReport, sortsByAnyColumnCopiesTheSelectedRowsOrAllAndFollowsTheNextBatch
     EXPECT_FALSE(Frame().Hints().DetailsOffered());
     EXPECT_EQ(Report(), report);
     EXPECT_EQ(Rows(*report), std::vector<std::string>{b.string() + " | updated | "});
+}
+
+TEST_F(AReport, keepsAndCopiesEachPathAsTheBytesOfItsNameWhereTheyAreNoUtf8) {
+    const fs::path folder = dir_ / "photos";
+    // Latin-1 names, as an old camera card or archive leaves them: not valid UTF-8.
+    const fs::path photo = Copy("canon-ixus.jpg", folder / "caf\xE9.jpg"), text = folder / "n\xF6tes.jpg";
+    testing::WriteText(text, "not a photo\n");
+    Start();
+    // Written as a file manager writes it: each name's bytes percent-encoded.
+    QMimeData drag;
+    drag.setData(kUriListMime, QByteArray::fromStdString(FileUriList({photo, text})));
+    ASSERT_TRUE(DropOnDay(Frame().ActiveView(), drag, 2007, 3, 15).accepted);
+    ASSERT_TRUE(testing::WaitForBatchEnd(app_->controller()));
+    ASSERT_EQ(Line(), "1 file(s) updated, 1 failed - click for details");
+    LastReportItem()->trigger();
+    ReportDialog* report = Report();
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->table->topLevelItemCount(), 2);
+    EXPECT_EQ(report->PathOf(0), photo);
+    EXPECT_EQ(report->PathOf(1), text);
+
+    const std::string expected = photo.native() + "\tupdated\t\n" + text.native() + "\tfailed\tNot a jpg file.\n";
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    QTest::mouseClick(report->copyAll, Qt::LeftButton);
+    ASSERT_NE(clipboard->mimeData(), nullptr);
+    EXPECT_EQ(clipboard->mimeData()->data("text/plain").toStdString(), expected);
+    report->table->topLevelItem(1)->setSelected(true);
+    report->table->setFocus();
+    QTest::keyClick(report->table, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->mimeData()->data("text/plain").toStdString(),
+              text.native() + "\tfailed\tNot a jpg file.\n");
+    // Read back as a terminal pastes it, the path names the photo.
+    const std::string pasted = clipboard->mimeData()->data("text/plain").toStdString();
+    EXPECT_TRUE(fs::exists(fs::path(pasted.substr(0, pasted.find('\t')))));
+}
+
+TEST_F(AReport, sizesEachColumnToItsLongestTextAndShowsEveryCellWholeInItsTooltip) {
+    const fs::path folder = dir_ / "photos";
+    // The longest reason there is, wider than the window leaves a last column.
+    const fs::path good = Copy("canon-ixus.jpg", folder / "good.jpg"), pipe = folder / "pipe.jpg";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    Start();
+    Drop({good, pipe}, 15);
+    LastReportItem()->trigger();
+    ReportDialog* report = Report();
+    ASSERT_NE(report, nullptr);
+    QTreeWidget& table = *report->table;
+    const QFontMetrics metrics(table.font());
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(table.columnWidth(column),
+                  QFontMetrics(table.header()->font()).horizontalAdvance(table.headerItem()->text(column)));
+        for (int i = 0; i < table.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = table.topLevelItem(i);
+            EXPECT_EQ(row->toolTip(column), row->text(column));
+            if (column > 0) {
+                EXPECT_GE(table.columnWidth(column), metrics.horizontalAdvance(row->text(column)));
+            }
+        }
+    }
+    EXPECT_EQ(table.topLevelItem(1)->text(2).toStdString(),
+              "Unable to read file: not a regular file (a pipe, a socket or a device).");
 }
 
 TEST_F(AReport, givesTheSystemsReasonWhenAPhotoCannotBeWrittenOnAReadOnlyOrAFullDisk) {

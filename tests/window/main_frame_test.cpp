@@ -53,6 +53,14 @@
 namespace veltrin {
 namespace {
 
+// The menu's item of that text, or none.
+QAction* ActionNamed(const QMenu& menu, const QString& text) {
+    for (QAction* a : menu.actions()) {
+        if (a->text() == text) return a;
+    }
+    return nullptr;
+}
+
 using testing::EnvVarGuard;
 using testing::TempDir;
 
@@ -432,10 +440,7 @@ TEST_F(AFrame, showsAMenuItemsPromptWhileItIsHighlightedWithoutHoldingTheLine) {
     ASSERT_EQ(frame.Hints().Text().toStdString(), Hint(138));
     now_ += 600;
     std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
-    QAction* backup = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->text() == "Create &backup") backup = a;
-    }
+    QAction* backup = ActionNamed(*menu, "Create &backup");
     ASSERT_NE(backup, nullptr);
     menu->popup(QPoint(10, 10));
     menu->setActiveAction(backup);
@@ -807,10 +812,7 @@ TEST_F(AFrame, keepsABatchsResultInItsLineThroughHintsAndMenuPromptsUntilTheNext
 
     // A menu's item shows its prompt while highlighted; the result is back as it closes.
     std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
-    QAction* backup = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->text() == "Create &backup") backup = a;
-    }
+    QAction* backup = ActionNamed(*menu, "Create &backup");
     ASSERT_NE(backup, nullptr);
     menu->popup(QPoint(10, 10));
     menu->setActiveAction(backup);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/ini_file.h"
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -300,14 +301,23 @@ TEST(ASettingsFile, saysWhyItCouldNotBeWrittenAndLeavesNothingBehind) {
 }
 
 TEST(ASettingsFile, leavesAFileItsUserMadeReadOnlyAsItWas) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    // Root passes every permission check: run as root, the file is an ordinary user's,
+    // and that user saves.
+    const bool asOther = testing::CanActAsAnotherUser();
     TempDir dir;
     const auto ini = dir / "veltrin.ini";
     WriteText(ini, "[interface]\nwidth=800\n");
     ::chmod(ini.c_str(), 0444);
-    Settings s = LoadSettings(ini);
-    s.width = 900;
-    EXPECT_EQ(SaveSettings(s), std::make_error_code(std::errc::permission_denied));
+    if (asOther) {
+        testing::OpenToEveryone(dir.path());
+        ASSERT_EQ(::chown(ini.c_str(), testing::kOtherUser, testing::kOtherGroup), 0);
+    }
+    const int status = testing::RunAs(asOther, [&] {
+        Settings s = LoadSettings(ini);
+        s.width = 900;
+        return SaveSettings(s) == std::make_error_code(std::errc::permission_denied) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadText(ini), "[interface]\nwidth=800\n");
 }
 

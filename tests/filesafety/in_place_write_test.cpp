@@ -23,7 +23,7 @@
 #include "filesafety/photo_stamp.h"
 #include "filesafety/stamp_pipeline.h"
 #include "filesafety/undo_journal.h"
-#include "as_user.h"
+#include "support/as_user.h"
 #include "support/exiftool.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

@@ -28,7 +28,7 @@
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/photo_save.h"
 #include "filesafety/photo_stamp.h"
-#include "as_user.h"
+#include "support/as_user.h"
 #include "support/blank_time_options.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

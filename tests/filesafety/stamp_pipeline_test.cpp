@@ -16,7 +16,7 @@
 #include "exif/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/stamp_pipeline.h"
-#include "as_user.h"
+#include "support/as_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"

@@ -17,7 +17,7 @@
 #include "filesafety/folder_sync_list.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/photo_stamp.h"
-#include "as_user.h"
+#include "support/as_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tmpfs_mount.h"

@@ -113,16 +113,6 @@ bool ReportDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-QString ReportDialog::RowsText(bool selectedOnly) const {
-    QString text;
-    for (int i = 0; i < table->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = table->topLevelItem(i);
-        if (selectedOnly && !row->isSelected()) continue;
-        text += row->text(kFile) + u'\t' + row->text(kOutcome) + u'\t' + row->text(kReason) + u'\n';
-    }
-    return text;
-}
-
 QByteArray ReportDialog::RowsBytes(bool selectedOnly) const {
     QByteArray bytes;
     for (int i = 0; i < table->topLevelItemCount(); ++i) {

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QString>
 
 #include <filesystem>
 #include <vector>
@@ -26,10 +25,8 @@ public:
 
     // Shows these lines in place of those shown, sorted as the rows were.
     void SetLines(const std::vector<ReportLine>& lines);
-    // The rows as shown: the selected ones, or all.
-    QString RowsText(bool selectedOnly) const;
-    // The same rows as the clipboard gets them: each path as the bytes of its name, the
-    // rest in the locale's encoding.
+    // The rows as the clipboard gets them, the selected ones or all: each path as the
+    // bytes of its name, the rest in the locale's encoding.
     QByteArray RowsBytes(bool selectedOnly) const;
     // The path of the row shown at that place, with every byte of its name.
     std::filesystem::path PathOf(int row) const;

@@ -136,6 +136,15 @@ void RemoveRecordedLinks(const std::filesystem::path& batchFolder, const std::se
     }
 }
 
+// The batch folder locked for this process, when no living journal holds it (a killed
+// one's lock went with it); an invalid descriptor while one does. Where there are no
+// locks, nothing can be told.
+FileDescriptor LockLeftBatchFolder(const std::filesystem::path& batchFolder) {
+    FileDescriptor lock(::open(batchFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (lock.Valid() && ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return FileDescriptor();
+    return lock;
+}
+
 // Every journal's folder, its journal alive or not.
 std::vector<std::filesystem::path> BatchFolders(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -279,6 +288,11 @@ std::vector<UndoJournal::CutShort> SettleWritesInPlace(const std::vector<InPlace
             {write.photo, write.guard, same && PutBackGuard(write.photo, locked->status, write.guard) == 0});
     }
     return cutShort;
+}
+
+// The writes in place a batch folder's journal records, each settled.
+std::vector<UndoJournal::CutShort> SettleWritesOf(const std::filesystem::path& batchFolder) {
+    return SettleWritesInPlace(InPlaceWritesOf(RecordsOf(FieldsOf(ReadWhole(batchFolder / kEntriesRecord)))));
 }
 
 }  // namespace
@@ -441,13 +455,11 @@ void UndoJournal::EndBatch() {
 }
 
 void UndoJournal::LeaveUnfinished() {
-    if (batchFolder_.empty()) {
-        LetGo();
-        return;
+    // What a batch folder keeps is the next start's now: nothing of it is removed.
+    if (!batchFolder_.empty()) {
+        entries_.clear();
+        batchFolder_.clear();
     }
-    // What it keeps is the next start's now: nothing of it is removed.
-    entries_.clear();
-    batchFolder_.clear();
     LetGo();
 }
 
@@ -506,9 +518,8 @@ int UndoJournal::AdoptInterrupted() {
     cutShort_.clear();
     std::error_code ec;
     for (const std::filesystem::path& candidate : BatchFolders(folder_)) {
-        FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        // Held: its journal lives.
-        if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) continue;
+        FileDescriptor lock = LockLeftBatchFolder(candidate);
+        if (!lock.Valid()) continue;
         const std::vector<std::vector<std::string>> records =
             RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)));
         // First of all, a photo left part-written gets its content back, in every batch
@@ -563,13 +574,9 @@ int UndoJournal::AdoptInterrupted() {
 std::vector<UndoJournal::CutShort> UndoJournal::PutBackCutShortWrites(const std::filesystem::path& folder) {
     std::vector<CutShort> cutShort;
     for (const std::filesystem::path& candidate : BatchFolders(folder)) {
-        const FileDescriptor lock(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        // Held: its journal lives, and sees to its own writes.
-        if (!lock.Valid() || ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        for (CutShort& found :
-             SettleWritesInPlace(InPlaceWritesOf(RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)))))) {
-            cutShort.push_back(std::move(found));
-        }
+        // A journal that lives sees to its own writes.
+        if (!LockLeftBatchFolder(candidate).Valid()) continue;
+        for (CutShort& found : SettleWritesOf(candidate)) cutShort.push_back(std::move(found));
     }
     return cutShort;
 }
@@ -724,10 +731,9 @@ int UndoJournal::MakeBatchFolder() {
 void UndoJournal::RemoveAbandonedBatchFolders() const {
     std::error_code ec;
     for (const auto& candidate : BatchFolders(folder_)) {
-        FileDescriptor fd(::open(candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        // Held: its journal lives. Where there are no locks, nothing can be told.
-        if (!fd.Valid() || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;
-        SettleWritesInPlace(InPlaceWritesOf(RecordsOf(FieldsOf(ReadWhole(candidate / kEntriesRecord)))));
+        const FileDescriptor lock = LockLeftBatchFolder(candidate);
+        if (!lock.Valid()) continue;
+        SettleWritesOf(candidate);
         RemoveRecordedLinks(candidate);
         std::filesystem::remove_all(candidate, ec);
     }

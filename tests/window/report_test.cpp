@@ -193,7 +193,7 @@ TEST_F(AReport, sortsByAnyColumnCopiesTheSelectedRowsOrAllAndFollowsTheNextBatch
     ASSERT_NE(report, nullptr) << "\"Last report...\" opens it";
     const std::string rowB = b.string() + "\tupdated\t\n", rowC = c.string() + "\tfailed\tNot a jpg file.\n",
                       rowA = a.string() + "\tfailed\tUnable to read file. (Is a directory)\n";
-    EXPECT_EQ(report->RowsText(false).toStdString(), rowB + rowC + rowA) << "in the batch's order";
+    EXPECT_EQ(report->RowsBytes(false).toStdString(), rowB + rowC + rowA) << "in the batch's order";
 
     // A click on a header sorts by its column; a second one turns the order round.
     QHeaderView* header = report->table->header();
@@ -202,11 +202,11 @@ TEST_F(AReport, sortsByAnyColumnCopiesTheSelectedRowsOrAllAndFollowsTheNextBatch
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     };
     clickHeader(0);
-    EXPECT_EQ(report->RowsText(false).toStdString(), rowA + rowB + rowC);
+    EXPECT_EQ(report->RowsBytes(false).toStdString(), rowA + rowB + rowC);
     clickHeader(0);
-    EXPECT_EQ(report->RowsText(false).toStdString(), rowC + rowB + rowA);
+    EXPECT_EQ(report->RowsBytes(false).toStdString(), rowC + rowB + rowA);
     clickHeader(2);
-    EXPECT_EQ(report->RowsText(false).toStdString(), rowB + rowC + rowA) << "by reason";
+    EXPECT_EQ(report->RowsBytes(false).toStdString(), rowB + rowC + rowA) << "by reason";
 
     // Ctrl+C copies the selected rows in the order shown, "Copy all" every row.
     QClipboard* clipboard = QApplication::clipboard();

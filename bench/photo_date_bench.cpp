@@ -41,23 +41,19 @@ long long BytesRead() {
     return -1;
 }
 
-// Milliseconds for the day of every photo; -1 when one could not be read.
-double TimeReadPhotoDate(const std::vector<fs::path>& photos) {
+// Milliseconds for `read` over every photo; -1 when it gave nothing for one.
+template <typename Reader>
+double TimeReader(const std::vector<fs::path>& photos, Reader read) {
     const auto start = Clock::now();
-    int placed = 0;
-    for (const auto& photo : photos) placed += veltrin::ReadPhotoDate(photo).has_value();
+    int given = 0;
+    for (const auto& photo : photos) given += read(photo).has_value();
     const double ms = MillisecondsSince(start);
-    return placed == static_cast<int>(photos.size()) ? ms : -1;
+    return given == static_cast<int>(photos.size()) ? ms : -1;
 }
 
-// Milliseconds for every date field of every photo; -1 when one could not be read.
-double TimeReadPhotoDates(const std::vector<fs::path>& photos) {
-    const auto start = Clock::now();
-    int read = 0;
-    for (const auto& photo : photos) read += veltrin::ReadPhotoDates(photo).has_value();
-    const double ms = MillisecondsSince(start);
-    return read == static_cast<int>(photos.size()) ? ms : -1;
-}
+// The day of every photo, and every date field of every photo.
+double TimeReadPhotoDate(const std::vector<fs::path>& photos) { return TimeReader(photos, veltrin::ReadPhotoDate); }
+double TimeReadPhotoDates(const std::vector<fs::path>& photos) { return TimeReader(photos, veltrin::ReadPhotoDates); }
 
 // Milliseconds for reading every photo whole, into one buffer that is kept.
 double TimeWholeFiles(const std::vector<fs::path>& photos, std::vector<char>& buffer) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/about_dialog.h"
+#include "app/app_settings.h"
 #include "app/help_page.h"
 #include "app/hint_bar.h"
 #include "app/photo_menu.h"
@@ -27,7 +28,6 @@
 #include "control/photo_controller.h"
 #include "core/dates.h"
 #include "core/messages.h"
-#include "core/settings.h"
 #include "core/switches.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
@@ -102,7 +102,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     // Neither can the window be larger than the screen, nor the offset of its view.
     if (const QScreen* shown = screen()) {
         const QSize available = shown->availableGeometry().size();
-        settings.offset = std::min(settings.offset, std::max(available.width(), available.height()));
+        settings.calendar.offset = std::min(settings.calendar.offset, std::max(available.width(), available.height()));
     }
 
     // Thumbnails made for the screen's pixels, sharp where the desktop scales.
@@ -110,11 +110,11 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
     pane_ = new ViewPane(*this);
     setCentralWidget(pane_);
-    const ViewContext views{settings, context_.store, context_.style};
+    const ViewContext views{settings.calendar, context_.store, context_.style};
     // The monthly view is always made first.
     monthlyView_ = new CCalendarView(views, pane_);
     linearView_ = new CLinearView(views, pane_);
-    const bool tall = settings.height > LinearScroll::kMaxHeight;
+    const bool tall = settings.window.height > LinearScroll::kMaxHeight;
     activeView_ = tall ? static_cast<CXView*>(monthlyView_) : static_cast<CXView*>(linearView_);
     monthlyView_->setVisible(tall);
     linearView_->setVisible(!tall);
@@ -134,8 +134,8 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     move(0, 0);
     resize(StoredOuterSize());
 
-    if (settings.on_top) {
-        settings.on_top = false;
+    if (settings.window.on_top) {
+        settings.window.on_top = false;
         ToggleOnTop();
     }
 }
@@ -190,16 +190,16 @@ void CMainFrame::CreateActions() {
     addAction(cancel);
 
     for (const SwitchRow& row : Switches()) {
-        QAction* action = AddAction(row.command, UiTranslate("Switches", row.menuText));
+        QAction* action = AddAction(CommandOfSwitch(row), UiTranslate("Switches", row.menuText));
         action->setCheckable(true);
-        if (row.command == kCmdOnTop) {
+        if (!row.member) {
             // Changing the flag makes a new native window: the frame takes care of it.
             connect(action, &QAction::triggered, this, &CMainFrame::ToggleOnTop);
         } else {
             // Takes effect from the next drop; saved at exit.
-            bool Options::*member = row.member;
+            bool StampOptions::*member = row.member;
             connect(action, &QAction::triggered, this, [this, member](bool on) {
-                context_.settings.*member = on;
+                context_.settings.stamp.*member = on;
                 UpdateActions();
             });
         }
@@ -209,9 +209,12 @@ void CMainFrame::CreateActions() {
 
 void CMainFrame::UpdateActions() {
     const Settings& s = context_.settings;
-    for (const SwitchRow& row : Switches()) actions_.at(row.command)->setChecked(s.*row.member);
+    for (const SwitchRow& row : Switches()) {
+        actions_.at(CommandOfSwitch(row))->setChecked(row.member ? s.stamp.*row.member : s.window.on_top);
+    }
     // Creating DateTimeOriginal is part of writing it.
-    actions_.at(kCmdInsertDateTimeOriginal)->setEnabled(s.update_datetime_original);
+    actions_.at(CommandOfSwitch(*SwitchOfKey("insert_datetime_original")))
+        ->setEnabled(s.stamp.update_datetime_original);
     const bool busy = context_.controller.Busy();
     actions_.at(kCmdUndoLastDrop)->setEnabled(!busy && context_.controller.CanUndo());
     actions_.at(kCmdShowFolder)->setEnabled(!busy);
@@ -290,7 +293,7 @@ QMenu* CMainFrame::BuildOptionsMenu() {
     for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
         menu->addSeparator();
         for (const SwitchRow& row : Switches()) {
-            if (row.group == group) menu->addAction(Action(row.command));
+            if (row.group == group) menu->addAction(Action(CommandOfSwitch(row)));
         }
     }
     ShowPromptsOf(*menu);
@@ -332,7 +335,7 @@ void CMainFrame::ShowPhotoMenu(const CalendarDay& day, const std::filesystem::pa
 void CMainFrame::SwitchView(int cx, int cy) {
     CXView* oldView = activeView_;
     const bool toMonthly = oldView == static_cast<CXView*>(linearView_);
-    Settings& s = context_.settings;
+    CalendarPosition& s = context_.settings.calendar;
     const Rect client{0, 0, cx, cy};
 
     // A view that was never laid out has no first day: the position stays as it is.
@@ -429,7 +432,7 @@ void CMainFrame::MakeDatesAgree(const CalendarDay& day, const std::filesystem::p
 }
 
 void CMainFrame::ShowMonth(int year, int month) {
-    Settings& s = context_.settings;
+    CalendarPosition& s = context_.settings.calendar;
     s.year = year;
     s.month = month;
     s.day = 1;
@@ -469,9 +472,9 @@ void CMainFrame::UpdateHintContext(Point point) {
 void CMainFrame::SetHelpOpener(std::function<bool(const QString&)> opener) { HelpOpener() = std::move(opener); }
 
 void CMainFrame::ToggleOnTop() {
-    Settings& s = context_.settings;
+    WindowPrefs& s = context_.settings.window;
     s.on_top = !s.on_top;
-    actions_.at(kCmdOnTop)->setChecked(s.on_top);
+    actions_.at(CommandOfSwitch(OnTopSwitch()))->setChecked(s.on_top);
     // Changing the flag makes a new native window: keep where and how large it is.
     const QRect placed = geometry();
     const bool visible = isVisible();
@@ -548,18 +551,17 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    Settings& s = context_.settings;
     const QRect outer = frameGeometry();
-    s.width = outer.width();
-    s.height = outer.height();
-    s.offset = activeView_->scrollOffset();
+    context_.settings.window.width = outer.width();
+    context_.settings.window.height = outer.height();
+    context_.settings.calendar.offset = activeView_->scrollOffset();
     SaveSettingsAtClose();
     event->accept();
 }
 
 QSize CMainFrame::StoredOuterSize() const {
     // A size saved on a larger screen, or written by hand, still opens on this one.
-    const Settings& s = context_.settings;
+    const WindowPrefs& s = context_.settings.window;
     QSize size(std::max(s.width, minimumWidth()), std::max(s.height, minimumHeight()));
     if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableGeometry().size());
     return size.expandedTo(minimumSize());

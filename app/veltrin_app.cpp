@@ -18,12 +18,14 @@ constexpr int kLargestSide = 16384;
 }  // namespace
 
 void BringIntoRange(Settings& s) {
-    ClampCalendarPosition(s.year, s.month, s.day);
-    s.width = std::clamp(s.width, 0, kLargestSide);
-    s.height = std::clamp(s.height, 0, kLargestSide);
+    CalendarPosition& position = s.calendar;
+    WindowPrefs& window = s.window;
+    ClampCalendarPosition(position.year, position.month, position.day);
+    window.width = std::clamp(window.width, 0, kLargestSide);
+    window.height = std::clamp(window.height, 0, kLargestSide);
     // A view never leaves its window further from the calendar position than its own
     // size; anything more would show empty surface, or scroll back through decades.
-    s.offset = std::clamp(s.offset, 0, std::max(s.width, s.height));
+    position.offset = std::clamp(position.offset, 0, std::max(window.width, window.height));
 }
 
 CVeltrinApp::CVeltrinApp(std::filesystem::path iniPath) : settings_(LoadSettings(iniPath)) {
@@ -41,7 +43,7 @@ CVeltrinApp::~CVeltrinApp() {
 
 bool CVeltrinApp::InitInstance() {
     style_ = std::make_unique<CalStyle>();
-    PhotoController::Context work{settings_, store_, &journal_};
+    PhotoController::Context work{settings_.stamp, store_, &journal_};
     work.dropRecords = DefaultUndoFolder();
     controller_ = std::make_unique<PhotoController>(work);
     // The window writes the settings as it closes, so that it can say when it cannot.

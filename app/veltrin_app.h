@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/settings.h"
+#include "app/app_settings.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_types.h"

@@ -100,12 +100,12 @@ int main(int argc, char** argv) {
 
     const Day first{kStartYear, 1, 1};
     veltrin::CVeltrinApp app(work.path() / "veltrin.ini");
-    app.settings().width = width;
-    app.settings().height = height;
-    app.settings().year = first.year;
-    app.settings().month = first.month;
-    app.settings().day = first.day;
-    app.settings().offset = 0;
+    app.settings().window.width = width;
+    app.settings().window.height = height;
+    app.settings().calendar.year = first.year;
+    app.settings().calendar.month = first.month;
+    app.settings().calendar.day = first.day;
+    app.settings().calendar.offset = 0;
     if (!app.InitInstance()) return 1;
     veltrin::CMainFrame& frame = *app.mainFrame();
     QApplication::processEvents();

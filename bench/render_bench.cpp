@@ -18,7 +18,7 @@
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
 #include "calendar/weekday_strip.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    veltrin::Settings settings;
+    veltrin::CalendarPosition settings;
     settings.year = 2007;
     settings.month = 3;
     settings.day = 1;

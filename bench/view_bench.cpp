@@ -26,7 +26,7 @@
 #include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
 #include "views/calendar_view.h"
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
                 kPhotoDays, count);
     std::printf("%-8s %-34s %6s %9s %9s\n", "view", "step", "steps", "median ms", "p90 ms");
     for (const bool monthly : {true, false}) {
-        veltrin::Settings settings;
+        veltrin::CalendarPosition settings;
         settings.year = 2007;
         settings.month = 3;
         settings.day = 1;

@@ -5,7 +5,7 @@
 #include "calendar/cal_style.h"
 #include "calendar/weekday_strip.h"
 #include "core/dates.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 
 namespace veltrin {
@@ -53,8 +53,8 @@ void LinFancy::Draw(DrawContext& dc) {
     dc.SetTextCharacterExtra(oldExtra);
 }
 
-DailyCalendar::DailyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style)
-    : store_(store), settings_(settings), style_(style) {}
+DailyCalendar::DailyCalendar(DayPhotoStore& store, const CalendarPosition& position, CalStyle& style)
+    : store_(store), position_(position), style_(style) {}
 
 void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     area = newArea;
@@ -62,11 +62,11 @@ void DailyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     const int b = h > kStripHeight ? (h - kStripHeight) / 2 : 0;
     rect = {0, b, area.right, b + kStripHeight};
 
-    int y = settings_.year;
-    int m = settings_.month;
+    int y = position_.year;
+    int m = position_.month;
     // A month step keeps the day, so 31 March can become 31 February: show the
     // month's last day rather than count on past it.
-    int d = std::min(settings_.day, DaysInMonth(y, m));
+    int d = std::min(position_.day, DaysInMonth(y, m));
     firstColumn = WeekdayColumn(y, m, d);
 
     children.clear();

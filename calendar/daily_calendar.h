@@ -14,7 +14,7 @@ namespace veltrin {
 
 class CalStyle;
 class DayPhotoStore;
-struct Settings;
+struct CalendarPosition;
 
 // Month name and year above the row. Its anchor is (rect.right, rect.bottom): the
 // text starts there (left) or ends there (right), on that baseline.
@@ -42,9 +42,9 @@ public:
     // The height of the row of days with its titles: the lowest a view can be.
     static constexpr int kStripHeight = 118;
 
-    // The layout reads the calendar position from the settings at every rebuild, its
+    // The layout reads the calendar position at every rebuild, its
     // cells take their thumbnails from the store, and it draws in the style.
-    DailyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
+    DailyCalendar(DayPhotoStore& store, const CalendarPosition& position, CalStyle& style);
 
     // Lays out days from the calendar position until the row fills the area or 31
     // December 3000 ends it, the 118-pixel strip centred in the client's height, and
@@ -65,7 +65,7 @@ private:
     void CloseRun(const CalDay& lastCell, int baseline);
 
     DayPhotoStore& store_;
-    const Settings& settings_;
+    const CalendarPosition& position_;
     CalStyle& style_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "calendar/cal_style.h"
 #include "core/dates.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 
 namespace veltrin {
@@ -46,15 +46,15 @@ void CalFancy::Draw(DrawContext& dc) {
     dc.SetTextCharacterExtra(oldExtra);
 }
 
-MonthlyCalendar::MonthlyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style)
-    : store_(store), settings_(settings), style_(style) {}
+MonthlyCalendar::MonthlyCalendar(DayPhotoStore& store, const CalendarPosition& position, CalStyle& style)
+    : store_(store), position_(position), style_(style) {}
 
 void MonthlyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
     children.clear();
     months.clear();
     area = newArea;
-    int y = settings_.year;
-    int m = settings_.month;
+    int y = position_.year;
+    int m = position_.month;
     const int w = client.Width();
     const int left = w > kColumnWidth ? (w - kColumnWidth) / 2 : 0;
     rect = {left, 0, left + kColumnWidth, area.bottom};
@@ -66,7 +66,7 @@ void MonthlyCalendar::Rebuild(const Rect& client, const Rect& newArea) {
         CalMonth& block = months.emplace_back();
         BuildMonth(block, y, m, r);
         r.top = r.bottom;
-        children.push_back((settings_.month + i) % 2 != 0 ? &style_.pens[1] : &style_.pens[0]);
+        children.push_back((position_.month + i) % 2 != 0 ? &style_.pens[1] : &style_.pens[0]);
         children.push_back(&block);
         // December 3000 is the last month: the column ends with it.
         if (m == 12 && y == kLastYear) {

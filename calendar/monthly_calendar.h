@@ -15,7 +15,7 @@ namespace veltrin {
 
 class CalStyle;
 class DayPhotoStore;
-struct Settings;
+struct CalendarPosition;
 
 // Month name and year, on the title band above the month's first day.
 class CalTitle : public CalObj {
@@ -61,9 +61,9 @@ public:
     // The column of months, centred in the view; the narrowest a view can be.
     static constexpr int kColumnWidth = 460;
 
-    // The layout reads the calendar position from the settings at every rebuild, its
+    // The layout reads the calendar position at every rebuild, its
     // cells take their thumbnails from the store, and it draws in the style.
-    MonthlyCalendar(DayPhotoStore& store, const Settings& settings, CalStyle& style);
+    MonthlyCalendar(DayPhotoStore& store, const CalendarPosition& position, CalStyle& style);
 
     // Lays out months from the calendar position until the column fills the area or
     // December 3000 ends it, marking today's cell.
@@ -86,7 +86,7 @@ public:
 
 private:
     DayPhotoStore& store_;
-    const Settings& settings_;
+    const CalendarPosition& position_;
     CalStyle& style_;
     CalendarDay today_;  // as the last rebuild found it
 };

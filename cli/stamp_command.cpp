@@ -2,7 +2,6 @@
 
 #include "cli/check_command.h"
 
-#include <charconv>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "core/dates.h"
 #include "core/messages.h"
+#include "core/settings.h"
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/translation.h"
@@ -97,49 +97,29 @@ std::string UsageError(const Translator& language, const char* text, const std::
     return "veltrin stamp: " + FillIn(language("Stamp", text), "%s", {value}) + "\n";
 }
 
-std::optional<int> ParseDigits(std::string_view s) {
-    int v = 0;
-    if (s.empty()) return std::nullopt;
-    for (char c : s)
-        if (c < '0' || c > '9') return std::nullopt;
-    const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
-// "YYYY-MM-DD" naming a real day of 1970..3000.
-bool ParseDay(std::string_view s, StampDate& date) {
-    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-    const auto y = ParseDigits(s.substr(0, 4)), m = ParseDigits(s.substr(5, 2)), d = ParseDigits(s.substr(8, 2));
-    if (!y || !m || !d || *y < kFirstYear || *y > kLastYear || *m < 1 || *m > 12) return false;
-    if (*d < 1 || *d > DaysInMonth(*y, *m)) return false;
-    date.year = *y;
-    date.month = *m;
-    date.day = *d;
+// The values of the options, each put into the date to write.
+bool TakeDay(std::string_view text, StampDate& date) {
+    const std::optional<CalendarDay> day = ParseIsoDay(text);
+    if (!day) return false;
+    date.year = day->year;
+    date.month = day->month;
+    date.day = day->day;
     return true;
 }
 
-// "HH:MM:SS" naming a clock time.
-bool ParseTime(std::string_view s, StampDate& date) {
-    if (s.size() != 8 || s[2] != ':' || s[5] != ':') return false;
-    const auto h = ParseDigits(s.substr(0, 2)), m = ParseDigits(s.substr(3, 2)), sec = ParseDigits(s.substr(6, 2));
-    if (!h || !m || !sec || *h > 23 || *m > 59 || *sec > 59) return false;
+bool TakeTime(std::string_view text, StampDate& date) {
+    const std::optional<TimeOfDay> time = ParseClockTime(text);
+    if (!time) return false;
     date.time = TimeChoice::Exact;
-    date.hour = *h;
-    date.minute = *m;
-    date.second = *sec;
+    date.hour = time->hour;
+    date.minute = time->minute;
+    date.second = time->second;
     return true;
 }
 
-// "+HH:MM" or "-HH:MM", an offset from UTC as zones have them (-12:00 to +14:00).
-bool ParseZone(std::string_view s, StampDate& date) {
-    if (s.size() != 6 || (s[0] != '+' && s[0] != '-') || s[3] != ':') return false;
-    const auto h = ParseDigits(s.substr(1, 2)), m = ParseDigits(s.substr(4, 2));
-    if (!h || !m || *m > 59) return false;
-    const int minutes = (*h * 60 + *m) * (s[0] == '-' ? -1 : 1);
-    if (minutes < -12 * 60 || minutes > 14 * 60) return false;
-    date.zone = minutes;
-    return true;
+bool TakeZone(std::string_view text, StampDate& date) {
+    date.zone = ParseUtcOffset(text);
+    return date.zone.has_value();
 }
 
 // The options that take a value: "--name VALUE" or "--name=VALUE".
@@ -150,25 +130,37 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"--date", ParseDay, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a day between 1970-01-01 and 3000-12-31")},
-    {"--time", ParseTime, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a time of day from 00:00:00 to 23:59:59")},
-    {"--zone", ParseZone, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a zone from -12:00 to +14:00 such as +01:00")},
+    {"--date", TakeDay, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a day between 1970-01-01 and 3000-12-31")},
+    {"--time", TakeTime, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a time of day from 00:00:00 to 23:59:59")},
+    {"--zone", TakeZone, QT_TRANSLATE_NOOP("Stamp", "'%s' is not a zone from -12:00 to +14:00 such as +01:00")},
 };
 
-const ValueOption* ValueOptionOf(std::string_view arg) {
+// An option that takes a value, and the value: after '=' in the same word, else the
+// next word, which `i` then moves past. Nothing when `arg` is no such option; the
+// value is nothing when it is missing.
+struct GivenValue {
+    const ValueOption* option = nullptr;
+    std::optional<std::string> value;
+};
+
+std::optional<GivenValue> ValueOptionAt(const std::vector<std::string>& args, std::size_t& i) {
+    const std::string_view arg = args[i];
     for (const ValueOption& option : kValueOptions) {
         const std::string_view name = option.name;
-        if (arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) {
-            return &option;
+        if (!arg.starts_with(name)) continue;
+        if (arg.size() == name.size()) {
+            if (i + 1 >= args.size()) return GivenValue{&option, std::nullopt};
+            return GivenValue{&option, args[++i]};
         }
+        if (arg[name.size()] == '=') return GivenValue{&option, std::string(arg.substr(name.size() + 1))};
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // The options without a value besides the switches, as the parser knows them.
 constexpr std::string_view kHelp = "--help", kHelpShort = "-h", kVersion = "--version", kEndOfOptions = "--";
 
-bool ApplySwitch(std::string_view arg, Options& options) {
+bool ApplySwitch(std::string_view arg, StampOptions& options) {
     for (const SwitchRow& row : Switches()) {
         if (!row.flag) continue;
         if (arg == std::string("--") + row.flag) {
@@ -181,22 +173,6 @@ bool ApplySwitch(std::string_view arg, Options& options) {
         }
     }
     return false;
-}
-
-// The value of "--name VALUE" or "--name=VALUE"; nothing when arg is another option.
-// `missing` is set when the value is absent.
-std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                                       bool& missing) {
-    const std::string& arg = args[i];
-    if (arg == name) {
-        if (i + 1 >= args.size()) {
-            missing = true;
-            return std::string();
-        }
-        return args[++i];
-    }
-    if (arg.rfind(name + "=", 0) == 0) return arg.substr(name.size() + 1);
-    return std::nullopt;
 }
 
 // Makes sure descriptors 0, 1 and 2 are open, so that no file the engine opens
@@ -218,9 +194,9 @@ bool OpenStandardDescriptors() {
 
 }  // namespace
 
-int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out, std::ostream& err,
+int RunStampCommand(const std::vector<std::string>& args, const StampOptions& defaults, std::ostream& out, std::ostream& err,
                     const Translator& language, const std::filesystem::path& undoFolder) {
-    Options options = defaults;
+    StampOptions options = defaults;
     StampDate date;
     bool haveDay = false;
     std::vector<std::filesystem::path> files;
@@ -228,7 +204,6 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        bool missing = false;
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
             files.emplace_back(arg);
         } else if (arg == kEndOfOptions) {
@@ -239,18 +214,18 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         } else if (arg == kVersion) {
             out << "veltrin " << VELTRIN_VERSION << "\n";
             return kStampAllUpdated;
-        } else if (const ValueOption* option = ValueOptionOf(arg)) {
-            const auto value = OptionValue(args, i, option->name, missing);
-            if (missing) {
-                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), option->name)
+        } else if (const std::optional<GivenValue> given = ValueOptionAt(args, i)) {
+            const ValueOption& option = *given->option;
+            if (!given->value) {
+                err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "%s needs a value"), option.name)
                     << Usage(language);
                 return kStampUsageError;
             }
-            if (!option->parse(*value, date)) {
-                err << UsageError(language, option->invalid, *value);
+            if (!option.parse(*given->value, date)) {
+                err << UsageError(language, option.invalid, *given->value);
                 return kStampUsageError;
             }
-            haveDay = haveDay || option->name == std::string_view("--date");
+            haveDay = haveDay || option.name == std::string_view("--date");
         } else if (!ApplySwitch(arg, options)) {
             err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "unknown option '%s'"), arg) << Usage(language);
             return kStampUsageError;
@@ -260,7 +235,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         err << UsageError(language, QT_TRANSLATE_NOOP("Stamp", "no --date given")) << Usage(language);
         return kStampUsageError;
     }
-    if (!options.update_datetime && !options.update_datetime_original && !options.update_datetime_digitized) {
+    if (options.Validate() == StampOptionsError::NoDateField) {
         err << UsageError(
             language, QT_TRANSLATE_NOOP("Stamp", "no date field selected: give --datetime, --original or --digitized"));
         return kStampUsageError;
@@ -354,7 +329,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
     return failed == 0 ? kStampAllUpdated : kStampSomeFailed;
 }
 
-std::vector<std::string> StampOptions() {
+std::vector<std::string> StampCommandFlags() {
     std::vector<std::string> options;
     for (const ValueOption& option : kValueOptions) options.emplace_back(option.name);
     for (const SwitchRow& row : Switches()) {
@@ -369,10 +344,10 @@ std::vector<std::string> StampOptions() {
 int RunStampCommand(int argc, char** argv) {
     const bool outputOpen = OpenStandardDescriptors();
     std::vector<std::string> args(argv, argv + argc);
-    const Settings settings = LoadSettings(DefaultSettingsPath());
+    const StampOptions defaults = ReadStampOptions(SettingsFile::Load(DefaultSettingsPath()));
     // The system's reasons for a failure (strerror) in the user's language too.
     std::setlocale(LC_MESSAGES, "");
-    int status = RunStampCommand(args, settings, std::cout, std::cerr, Translator::FromEnvironment(),
+    int status = RunStampCommand(args, defaults, std::cout, std::cerr, Translator::FromEnvironment(),
                                  DefaultUndoFolder());
     // Output that could not be written (a closed or full standard output) is a
     // failure a script must see.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "core/translation.h"
 
 namespace veltrin {
@@ -20,13 +20,13 @@ enum StampExit : int { kStampAllUpdated = 0, kStampSomeFailed = 1, kStampUsageEr
 // into a photo's own file that a killed window cut short, as its undo journal in
 // `undoFolder` records it, is put right, and each photo put right is named on `err`;
 // an empty `undoFolder`: none is looked for.
-int RunStampCommand(const std::vector<std::string>& args, const Options& defaults, std::ostream& out,
+int RunStampCommand(const std::vector<std::string>& args, const StampOptions& defaults, std::ostream& out,
                     std::ostream& err, const Translator& language = Translator(),
                     const std::filesystem::path& undoFolder = {});
 
 // Every option `veltrin stamp` takes, as it is written: the options that take a value,
 // both flags of each switch, the help, the version and "--".
-std::vector<std::string> StampOptions();
+std::vector<std::string> StampCommandFlags();
 
 // The same, reading the defaults from the user's settings file, speaking the locale's
 // language and printing to stdout/stderr; output that cannot be written makes the

@@ -49,7 +49,7 @@ FileOutcome OutcomeOf(const std::filesystem::path& path, const StampResult& resu
 // Why a file gives no picture, in the words the command line would find for it: the
 // read's failure with the system's reason (a pipe, a folder, a dangling link, no
 // permission), else the engine's refusal of its bytes. Only read, never written.
-Failure WhyNoPicture(const std::filesystem::path& path, const Options& options, const LockWait& wait) {
+Failure WhyNoPicture(const std::filesystem::path& path, const StampOptions& options, const LockWait& wait) {
     try {
         Result<PhotoFile> file = PhotoFile::Open(path, wait);
         if (!file) return file.Error();

@@ -14,7 +14,7 @@
 
 #include "control/batch_runner.h"
 #include "core/dates.h"
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "filesafety/failure.h"
 #include "filesafety/stamp_pipeline.h"
 #include "photos/photo_date.h"
@@ -65,7 +65,7 @@ struct StampedPhoto {
 struct StampJob {
     CalendarDay day;
     std::vector<std::filesystem::path> paths;
-    Options options;
+    StampOptions options;
     std::optional<ChosenTime> time;
     UndoJournal* journal = nullptr;     // keeps the old contents for an undo; none: no undo
     const SaveHooks* hooks = nullptr;   // stops and stand-in calls of tests

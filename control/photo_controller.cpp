@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "core/messages.h"
-#include "core/settings.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
@@ -17,13 +16,9 @@ namespace veltrin {
 
 namespace {
 
-bool AnyDateField(const Options& o) {
-    return o.update_datetime || o.update_datetime_original || o.update_datetime_digitized;
-}
-
 // Every date field the photo has gets the day, keeping its own time of day; none is
 // created, since a field the photo lacks shows it on no other day.
-Options AgreeingDates(Options o) {
+StampOptions AgreeingDates(StampOptions o) {
     o.update_datetime = o.update_datetime_original = o.update_datetime_digitized = true;
     o.insert_datetime_original = false;
     o.update_xmp_iptc = true;
@@ -43,7 +38,7 @@ PhotoController::PhotoController(const Context& context, QObject* parent)
 PhotoController::~PhotoController() = default;
 
 bool PhotoController::DropPhotos(const CalendarDay& day, const std::vector<std::filesystem::path>& paths) {
-    return RunStampBatch(day, paths, std::nullopt, kHintDrop, context_.settings);
+    return RunStampBatch(day, paths, std::nullopt, kHintDrop, context_.options);
 }
 
 bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, const std::filesystem::path& photo) {
@@ -53,22 +48,22 @@ bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, 
         emit statusMessage(UiFormat(kMsgFilesUpdated, 0));
         return true;
     }
-    return RunStampBatch(to, {photo}, std::nullopt, kHintDragPhoto, context_.settings);
+    return RunStampBatch(to, {photo}, std::nullopt, kHintDragPhoto, context_.options);
 }
 
 bool PhotoController::SetExactTime(const CalendarDay& day, const std::filesystem::path& photo,
                                    const ChosenTime& time) {
-    return RunStampBatch(day, {photo}, time, kHintExactTime, context_.settings);
+    return RunStampBatch(day, {photo}, time, kHintExactTime, context_.options);
 }
 
 bool PhotoController::MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo) {
-    return RunStampBatch(day, {photo}, std::nullopt, kHintDrop, AgreeingDates(context_.settings));
+    return RunStampBatch(day, {photo}, std::nullopt, kHintDrop, AgreeingDates(context_.options));
 }
 
 bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
-                                    std::optional<ChosenTime> time, int hint, const Options& options) {
+                                    std::optional<ChosenTime> time, int hint, const StampOptions& options) {
     if (Busy() || paths.empty()) return false;
-    if (!AnyDateField(options)) {
+    if (options.Validate()) {
         // Said once for the drop, not once for every file of it.
         emit statusMessage(UiText(kMsgNothingToDo));
         return false;

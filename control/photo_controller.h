@@ -21,6 +21,7 @@
 #include "control/batch_undo.h"
 #include "control/date_stamp_batch.h"
 #include "core/dates.h"
+#include "core/stamp_options.h"
 #include "photos/photo_opening.h"
 
 namespace veltrin {
@@ -28,7 +29,6 @@ namespace veltrin {
 class DayPhotoStore;
 class UndoJournal;
 struct SaveHooks;
-struct Settings;
 
 class PhotoController : public QObject {
     Q_OBJECT
@@ -36,7 +36,8 @@ class PhotoController : public QObject {
 public:
     // Everything the controller works with; all of it outlives it.
     struct Context {
-        Settings& settings;
+        // The switches every stamp takes; the window changes them between batches.
+        StampOptions& options;
         DayPhotoStore& store;
         // Where every batch is kept for an undo; none: nothing can be undone.
         UndoJournal* journal = nullptr;
@@ -120,7 +121,7 @@ signals:
 
 private:
     bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
-                       std::optional<ChosenTime> time, int hint, const Options& options);
+                       std::optional<ChosenTime> time, int hint, const StampOptions& options);
     void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before);
     // Whether the batch so far saved the photo under this name.
     bool SavedInBatch(const std::filesystem::path& photo) const;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 namespace veltrin {
 
@@ -226,6 +227,57 @@ int LocalUtcOffsetMinutes(int year, int month, int day, int hour, int minute, in
     local.tm_isdst = -1;  // the zone's rules say whether summer time applies
     if (std::mktime(&local) == static_cast<std::time_t>(-1) && local.tm_isdst < 0) return 0;
     return static_cast<int>(local.tm_gmtoff / 60);
+}
+
+namespace {
+
+// The numbers of a text laid out as `layout`: each run of 'd' there a number of exactly
+// as many ASCII digits, every other character itself. Nothing when the text does not
+// follow the layout.
+std::optional<std::vector<int>> NumbersInLayout(std::string_view text, std::string_view layout) {
+    if (text.size() != layout.size()) return std::nullopt;
+    std::vector<int> numbers;
+    bool inNumber = false;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i] != 'd') {
+            if (text[i] != layout[i]) return std::nullopt;
+            inNumber = false;
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (!inNumber) numbers.push_back(0);
+        numbers.back() = numbers.back() * 10 + (text[i] - '0');
+        inNumber = true;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+std::optional<CalendarDay> ParseIsoDay(std::string_view text) {
+    const auto n = NumbersInLayout(text, "dddd-dd-dd");
+    if (!n) return std::nullopt;
+    const CalendarDay day{(*n)[0], (*n)[1], (*n)[2]};
+    if (day.year < kFirstYear || day.year > kLastYear || day.month < 1 || day.month > 12) return std::nullopt;
+    if (day.day < 1 || day.day > DaysInMonth(day.year, day.month)) return std::nullopt;
+    return day;
+}
+
+std::optional<TimeOfDay> ParseClockTime(std::string_view text) {
+    const auto n = NumbersInLayout(text, "dd:dd:dd");
+    if (!n) return std::nullopt;
+    const TimeOfDay time{(*n)[0], (*n)[1], (*n)[2]};
+    if (time.hour > 23 || time.minute > 59 || time.second > 59) return std::nullopt;
+    return time;
+}
+
+std::optional<int> ParseUtcOffset(std::string_view text) {
+    if (text.empty() || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+    const auto n = NumbersInLayout(text.substr(1), "dd:dd");
+    if (!n || (*n)[1] > 59) return std::nullopt;
+    const int minutes = ((*n)[0] * 60 + (*n)[1]) * (text[0] == '-' ? -1 : 1);
+    if (minutes < -12 * 60 || minutes > 14 * 60) return std::nullopt;
+    return minutes;
 }
 
 std::string UtcOffsetText(int minutes) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace veltrin {
 
@@ -69,6 +71,22 @@ int LocalUtcOffsetMinutes(int year, int month, int day, int hour, int minute, in
 
 // "+HH:MM" or "-HH:MM" for an offset in minutes east of UTC ("+00:00" for UTC).
 std::string UtcOffsetText(int minutes);
+
+// A time of day as the user gives it.
+struct TimeOfDay {
+    int hour = 0, minute = 0, second = 0;
+    friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
+};
+
+// What the user types, read the one way every caller reads it; nothing for a text
+// that is not one, or not a real one.
+// "YYYY-MM-DD", a day of 1970-01-01 to 3000-12-31.
+std::optional<CalendarDay> ParseIsoDay(std::string_view text);
+// "HH:MM:SS", 00:00:00 to 23:59:59.
+std::optional<TimeOfDay> ParseClockTime(std::string_view text);
+// "+HH:MM" or "-HH:MM", an offset from UTC as zones have them (-12:00 to +14:00), in
+// minutes east.
+std::optional<int> ParseUtcOffset(std::string_view text);
 
 // Length of a UTF-8 text in UTF-16 code units (invalid bytes count one each).
 std::size_t Utf16Length(const std::string& utf8);

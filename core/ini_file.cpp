@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -130,6 +132,13 @@ std::string IniFile::Text() const {
         if (i + 1 < lines_.size() || finalEol_) out += eol_;
     }
     return out;
+}
+
+int ParseIniNumber(const std::string& text) {
+    const long v = std::strtol(text.c_str(), nullptr, 10);
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
 }
 
 std::error_code IniFile::Save(const std::filesystem::path& path) const {

@@ -37,4 +37,8 @@ private:
     bool finalEol_ = true;
 };
 
+// The number at the start of a text, as C's strtol reads it, saturated to int; 0
+// without digits.
+int ParseIniNumber(const std::string& text);
+
 }  // namespace veltrin

@@ -1,24 +1,16 @@
 #include "core/settings.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <cstdlib>
-#include <ctime>
+#include <iterator>
 #include <string>
-#include <string_view>
+#include <utility>
 
-#include "core/ini_file.h"
 #include "core/switches.h"
 
 namespace veltrin {
 
 namespace {
-
-struct NumberKey {
-    const char* name;
-    int Settings::*field;
-};
 
 // The settings file's version. Files without one were written when DateTimeDigitized,
 // the insertion of DateTimeOriginal and noon for an unknown time were off by default;
@@ -27,13 +19,10 @@ struct NumberKey {
 // choice in it is kept.
 constexpr const char* kVersionKey = "settings_version";
 constexpr int kVersion = 2;
-constexpr const char* kDefaultsBeforeVersion2[] = {"update_datetime_digitized", "insert_datetime_original",
-                                                   "noon_for_unknown_time"};
+constexpr std::string_view kDefaultsBeforeVersion2[] = {"update_datetime_digitized", "insert_datetime_original",
+                                                        "noon_for_unknown_time"};
 
-constexpr NumberKey kNumbers[] = {
-    {"year", &Settings::year},   {"month", &Settings::month},   {"day", &Settings::day},
-    {"width", &Settings::width}, {"height", &Settings::height}, {"offset", &Settings::offset},
-};
+constexpr std::string_view kNumberKeys[] = {kIniYear, kIniMonth, kIniDay, kIniWidth, kIniHeight, kIniOffset};
 
 }  // namespace
 
@@ -49,56 +38,73 @@ std::filesystem::path DefaultSettingsPath() {
     return base / "veltrin" / "veltrin.ini";
 }
 
-int ParseIniNumber(const std::string& text) {
-    const long v = std::strtol(text.c_str(), nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
+SettingsFile SettingsFile::Load(std::filesystem::path path) {
+    SettingsFile file;
+    file.ini_ = IniFile::Load(path);
+    file.path_ = std::move(path);
+    const auto version = file.ini_.Get("config", kVersionKey);
+    file.beforeVersion2_ = !version || ParseIniNumber(*version) < kVersion;
+    return file;
 }
 
-Settings LoadSettings(const std::filesystem::path& iniPath) {
-    Settings s;
-    s.iniPath = iniPath;
-    const IniFile ini = IniFile::Load(iniPath);
-
-    const auto version = ini.Get("config", kVersionKey);
-    const bool beforeVersion2 = !version || ParseIniNumber(*version) < kVersion;
-    for (const SwitchRow& row : Switches()) {
-        auto text = ini.Get("config", row.iniKey);
-        if (beforeVersion2 && std::ranges::find(kDefaultsBeforeVersion2, std::string_view(row.iniKey)) !=
-                                  std::end(kDefaultsBeforeVersion2)) {
-            text.reset();
-        }
-        s.*row.member = text ? *text == "true" : row.defaultValue;
+bool SettingsFile::Switch(const SwitchRow& row) const {
+    if (const auto set = switches_.find(row.iniKey); set != switches_.end()) return set->second;
+    const auto text = ini_.Get("config", row.iniKey);
+    if (!text) return row.defaultValue;
+    if (beforeVersion2_ && std::ranges::find(kDefaultsBeforeVersion2, std::string_view(row.iniKey)) !=
+                               std::end(kDefaultsBeforeVersion2)) {
+        return row.defaultValue;
     }
-
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local)) {
-        s.year = local.tm_year + 1900;
-        s.month = local.tm_mon + 1;
-        s.day = local.tm_mday;
-    }
-    for (const auto& key : kNumbers) {
-        if (const auto text = ini.Get("interface", key.name)) s.*key.field = ParseIniNumber(*text);
-    }
-    return s;
+    return *text == "true";
 }
 
-std::error_code SaveSettings(const Settings& s) {
-    IniFile ini = IniFile::Load(s.iniPath);
+void SettingsFile::SetSwitch(const SwitchRow& row, bool on) { switches_[row.iniKey] = on; }
+
+std::optional<int> SettingsFile::Number(std::string_view key) const {
+    if (const auto set = numbers_.find(key); set != numbers_.end()) return set->second;
+    const auto text = ini_.Get("interface", std::string(key));
+    if (!text) return std::nullopt;
+    return ParseIniNumber(*text);
+}
+
+void SettingsFile::SetNumber(std::string_view key, int value) { numbers_[std::string(key)] = value; }
+
+std::error_code SettingsFile::Save() const {
+    // Read again: a line another program wrote since the load is kept.
+    IniFile ini = IniFile::Load(path_);
     const auto setSwitches = [&](bool afterInterface) {
         for (const SwitchRow& row : Switches()) {
-            if (row.afterInterface == afterInterface) ini.Set("config", row.iniKey, s.*row.member ? "true" : "false");
+            const auto set = switches_.find(row.iniKey);
+            if (row.afterInterface == afterInterface && set != switches_.end()) {
+                ini.Set("config", row.iniKey, set->second ? "true" : "false");
+            }
         }
     };
     setSwitches(false);
-    for (const auto& key : kNumbers) ini.Set("interface", key.name, std::to_string(s.*key.field));
+    for (const std::string_view key : kNumberKeys) {
+        if (const auto set = numbers_.find(key); set != numbers_.end()) {
+            ini.Set("interface", std::string(key), std::to_string(set->second));
+        }
+    }
     setSwitches(true);
     // A later version's file keeps its number: its own keys are kept as they are too.
     const auto version = ini.Get("config", kVersionKey);
     if (!version || ParseIniNumber(*version) < kVersion) ini.Set("config", kVersionKey, std::to_string(kVersion));
-    return ini.Save(s.iniPath);
+    return ini.Save(path_);
+}
+
+StampOptions ReadStampOptions(const SettingsFile& file) {
+    StampOptions options;
+    for (const SwitchRow& row : Switches()) {
+        if (row.member) options.*row.member = file.Switch(row);
+    }
+    return options;
+}
+
+void WriteStampOptions(SettingsFile& file, const StampOptions& options) {
+    for (const SwitchRow& row : Switches()) {
+        if (row.member) file.SetSwitch(row, options.*row.member);
+    }
 }
 
 }  // namespace veltrin

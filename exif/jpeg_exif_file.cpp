@@ -64,7 +64,7 @@ bool IsPointerTag(std::uint32_t tag) {
 
 }  // namespace
 
-JpegExifFile::JpegExifFile(std::vector<std::uint8_t> bytes, const Options& options) : options_(options) {
+JpegExifFile::JpegExifFile(std::vector<std::uint8_t> bytes, const StampOptions& options) : options_(options) {
     Load(std::move(bytes));
 }
 
@@ -74,7 +74,7 @@ void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
     }
     size = static_cast<std::int32_t>(bytes.size());
     data = std::move(bytes);
-    if (!options_.update_datetime && !options_.update_datetime_original && !options_.update_datetime_digitized) {
+    if (!options_.SelectsAField()) {
         return;
     }
     ParseExif();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/messages.h"
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "exif/stamp_date.h"
 
 namespace veltrin {
@@ -62,7 +62,7 @@ public:
     // Takes the bytes of a whole JPEG file and, when a date option is on, parses
     // its Exif block. Throws Error 134 (no JPEG), 135 (a damaged Exif block) or 146
     // (too large to be held).
-    JpegExifFile(std::vector<std::uint8_t> bytes, const Options& options);
+    JpegExifFile(std::vector<std::uint8_t> bytes, const StampOptions& options);
 
     JpegExifFile(const JpegExifFile&) = delete;
     JpegExifFile& operator=(const JpegExifFile&) = delete;
@@ -173,7 +173,7 @@ private:
     void ReplaceBytes(std::size_t from, std::size_t to, std::span<const std::uint8_t> bytes);
     void ShiftPositions(std::size_t from, std::ptrdiff_t by);
 
-    Options options_;
+    StampOptions options_;
     std::size_t newSegmentAt_ = 2;              // where a new Exif segment goes: behind the leading APP0 segments
     std::uint64_t tiffLength_ = 0;              // bytes of TIFF data the APP1 segment declares
     std::uint64_t entriesWalked_ = 0;           // directory entries met so far, to refuse overlapping directories

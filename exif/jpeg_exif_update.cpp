@@ -80,14 +80,14 @@ namespace {
 // The date fields, the switch that selects each and the field that holds its zone.
 struct DateField {
     int key;
-    bool Options::*selected;
+    bool StampOptions::*selected;
     int offsetKey;
 };
 
 constexpr DateField kDateFields[] = {
-    {JpegExifFile::kDateTime, &Options::update_datetime, JpegExifFile::kOffsetTime},
-    {JpegExifFile::kDateTimeOriginal, &Options::update_datetime_original, JpegExifFile::kOffsetTimeOriginal},
-    {JpegExifFile::kDateTimeDigitized, &Options::update_datetime_digitized, JpegExifFile::kOffsetTimeDigitized},
+    {JpegExifFile::kDateTime, &StampOptions::update_datetime, JpegExifFile::kOffsetTime},
+    {JpegExifFile::kDateTimeOriginal, &StampOptions::update_datetime_original, JpegExifFile::kOffsetTimeOriginal},
+    {JpegExifFile::kDateTimeDigitized, &StampOptions::update_datetime_digitized, JpegExifFile::kOffsetTimeDigitized},
 };
 
 // "+HH:MM" and its zero byte; six blanks but the colon where the zone is unknown.
@@ -202,7 +202,7 @@ StampDate JpegExifFile::FileDate(const StampDate& date) const {
 
 JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     if (!data) throw Error{kMsgInvalidExif};
-    if (!options_.update_datetime && !options_.update_datetime_original && !options_.update_datetime_digitized) {
+    if (!options_.SelectsAField()) {
         throw Error{kMsgNothingToDo};
     }
     if (!tagIndex.contains(kExifSegment)) {

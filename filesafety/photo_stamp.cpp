@@ -4,7 +4,7 @@
 
 namespace veltrin {
 
-StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const Options& options,
+StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const StampOptions& options,
                           const SaveContext& context) {
     // A pipeline of one: the same reading, dating and saving as a batch's.
     StampResult result;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "exif/stamp_date.h"
 #include "filesafety/failure.h"
 #include "filesafety/photo_save.h"
@@ -24,7 +24,7 @@ struct StampResult {
 // batch by the caller; without a list the folder is flushed at once), and the file's
 // previous content is kept in its journal before it is replaced where it can be (the
 // file is saved all the same where it cannot).
-StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const Options& options,
+StampResult StampExifDate(const std::filesystem::path& path, const StampDate& date, const StampOptions& options,
                           const SaveContext& context = {});
 
 }  // namespace veltrin

@@ -16,7 +16,7 @@ StampPipeline::StampPipeline(const SaveContext& context, PipelineWindow window, 
 
 StampPipeline::~StampPipeline() { Abandon(); }
 
-void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& date, const Options& options,
+void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& date, const StampOptions& options,
                           Done done) {
     InFlight next{std::nullopt, StampResult{}, std::move(done), given_++};
     try {

@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "exif/stamp_date.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/folder_sync_list.h"
@@ -53,7 +53,7 @@ public:
 
     // Reads and dates the photo under its lock, completes the oldest photos in flight
     // until it fits the window, and writes its new content beside it.
-    void Stamp(const std::filesystem::path& path, const StampDate& date, const Options& options, Done done);
+    void Stamp(const std::filesystem::path& path, const StampDate& date, const StampOptions& options, Done done);
     // A result known without reading the photo (the caller refused it), told in its
     // place among the others. `listed`: whether it is one of the record's photos; a
     // photo named again under another name is not.

@@ -16,7 +16,7 @@
 
 #include "core/dates.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "exif/iptc_dates.h"
 #include "exif/jpeg_exif_file.h"
 #include "exif/xmp_dates.h"
@@ -121,7 +121,7 @@ std::optional<PhotoDates> ReadDates(const std::filesystem::path& path, bool ever
     std::optional<PhotoDate> on;
     // Any date option makes the image parse its Exif block; nothing is written.
     try {
-        const JpegExifFile image(std::move(*head), Options{});
+        const JpegExifFile image(std::move(*head), StampOptions{});
         on = DayFromMetadata(image);
         if (everyField) dates.fields = FieldsOf(image);
     } catch (const JpegExifFile::Error& error) {
@@ -163,7 +163,7 @@ std::optional<ClockOfDay> ReadPlacingClock(const std::filesystem::path& path) {
     std::optional<PhotoDate> on;
     std::optional<JpegExifFile::ClockTime> clock;
     try {
-        const JpegExifFile image(std::move(*head), Options{});
+        const JpegExifFile image(std::move(*head), StampOptions{});
         on = DayFromMetadata(image);
         if (on) {
             switch (on->source) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "calendar/cal_obj.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "platform/draw_context.h"
 
 namespace veltrin {
 
-CalendarScroll::CalendarScroll(Settings& settings) : scrollOffset(settings.offset), settings_(settings) {}
+CalendarScroll::CalendarScroll(CalendarPosition& position) : scrollOffset(position.offset), position_(position) {}
 
 SizeChange CalendarScroll::Resize(int cx, int cy) {
     if (cx == clientRect.Width() && cy == clientRect.Height()) return SizeChange::None;

@@ -15,7 +15,7 @@ namespace veltrin {
 
 class Calendar;
 struct CalDay;
-struct Settings;
+struct CalendarPosition;
 
 // The colour a fresh window drawing context erases with.
 inline constexpr Color kWindowBackground = kWhite;
@@ -102,7 +102,7 @@ public:
 
 protected:
     // Starts at the saved scroll offset.
-    explicit CalendarScroll(Settings& settings);
+    explicit CalendarScroll(CalendarPosition& position);
 
     virtual Calendar& Layout() = 0;
     // A client height this view does not suit.
@@ -134,7 +134,7 @@ protected:
     // Rebuild, and draw again at the next paint.
     void Relayout();
 
-    Settings& settings_;
+    CalendarPosition& position_;
 };
 
 }  // namespace veltrin

@@ -14,7 +14,7 @@ constexpr int kHeader = MonthlyScroll::kHeaderHeight;
 }  // namespace
 
 CCalendarView::CCalendarView(const ViewContext& context, QWidget* parent)
-    : CXView(context, std::make_unique<MonthlyScroll>(context.settings, context.store, context.style),
+    : CXView(context, std::make_unique<MonthlyScroll>(context.position, context.store, context.style),
              {kCmdWeekBack, kCmdWeekForward, kCmdMonthBack, kCmdMonthForward, kCmdYearBack, kCmdYearForward}, parent),
       weekdayHeader(MakeWeekdayStrip(context.style, kWindowBackground, devicePixelRatioF())),
       monthly_(static_cast<MonthlyScroll&>(Scroll())) {

@@ -6,7 +6,7 @@
 
 #include "calendar/cal_style.h"
 #include "core/dates.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 
 namespace veltrin {
 namespace {
@@ -15,8 +15,8 @@ constexpr int kWeekWidth = 7 * kCellPitch;
 
 }  // namespace
 
-LinearScroll::LinearScroll(Settings& settings, DayPhotoStore& store, CalStyle& style)
-    : CalendarScroll(settings), calendar(store, settings, style) {}
+LinearScroll::LinearScroll(CalendarPosition& position, DayPhotoStore& store, CalStyle& style)
+    : CalendarScroll(position), calendar(store, position, style) {}
 
 Rect LinearScroll::BufferRectFor(const Rect& client) const {
     return {0, 0, std::max(2 * client.Width(), kMinBufferWidth), client.Height()};
@@ -24,7 +24,7 @@ Rect LinearScroll::BufferRectFor(const Rect& client) const {
 
 bool LinearScroll::StepPastLimit() {
     if (StopAtEnd()) return false;
-    if (StepWeekForward(settings_.year, settings_.month, settings_.day)) {
+    if (StepWeekForward(position_.year, position_.month, position_.day)) {
         scrollOffset -= kWeekWidth;
         return true;
     }
@@ -43,24 +43,24 @@ void LinearScroll::DayBack() {
 }
 
 void LinearScroll::WeekForward() {
-    if (StepWeekForward(settings_.year, settings_.month, settings_.day)) Relayout();
+    if (StepWeekForward(position_.year, position_.month, position_.day)) Relayout();
 }
 
 void LinearScroll::WeekBack() {
-    if (StepWeekBack(settings_.year, settings_.month, settings_.day)) Relayout();
+    if (StepWeekBack(position_.year, position_.month, position_.day)) Relayout();
 }
 
 void LinearScroll::MonthForward() {
-    if (!StepMonthForward(settings_.year, settings_.month)) return;
+    if (!StepMonthForward(position_.year, position_.month)) return;
     // 31 March a month on is 30 April, not a 31st of April that later week steps
     // would count from.
-    ClampCalendarPosition(settings_.year, settings_.month, settings_.day);
+    ClampCalendarPosition(position_.year, position_.month, position_.day);
     Relayout();
 }
 
 void LinearScroll::MonthBack() {
-    if (!StepMonthBack(settings_.year, settings_.month)) return;
-    ClampCalendarPosition(settings_.year, settings_.month, settings_.day);
+    if (!StepMonthBack(position_.year, position_.month)) return;
+    ClampCalendarPosition(position_.year, position_.month, position_.day);
     Relayout();
 }
 
@@ -77,7 +77,7 @@ void LinearScroll::Step(ScrollStep step) {
 
 void LinearScroll::ResolveNegativeOffset() {
     while (scrollOffset < 0) {
-        if (!StepWeekBack(settings_.year, settings_.month, settings_.day)) {
+        if (!StepWeekBack(position_.year, position_.month, position_.day)) {
             scrollOffset = 0;  // the first week of January 1970
             return;
         }
@@ -91,9 +91,9 @@ int LinearScroll::Limit() const { return bufferRect.Width() - clientRect.Width()
 int LinearScroll::Extent() const { return clientRect.Width(); }
 
 void LinearScroll::ShowDay(const CalendarDay& day) {
-    settings_.year = day.year;
-    settings_.month = day.month;
-    settings_.day = day.day;
+    position_.year = day.year;
+    position_.month = day.month;
+    position_.day = day.day;
     scrollOffset = 0;
     Relayout();
 }

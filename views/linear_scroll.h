@@ -18,7 +18,7 @@ public:
     // The narrowest buffer.
     static constexpr int kMinBufferWidth = 896;
 
-    LinearScroll(Settings& settings, DayPhotoStore& store, CalStyle& style);
+    LinearScroll(CalendarPosition& position, DayPhotoStore& store, CalStyle& style);
 
     // Shown by a view switch: the new client area, scrolled to the position's day.
     void ShowAt(const Rect& client) { CalendarScroll::ShowAt(client, 0); }

@@ -8,7 +8,7 @@
 namespace veltrin {
 
 CLinearView::CLinearView(const ViewContext& context, QWidget* parent)
-    : CXView(context, std::make_unique<LinearScroll>(context.settings, context.store, context.style),
+    : CXView(context, std::make_unique<LinearScroll>(context.position, context.store, context.style),
              {kCmdDayBack, kCmdDayForward, kCmdLinearWeekBack, kCmdLinearWeekForward, kCmdLinearMonthBack,
               kCmdLinearMonthForward},
              parent),

@@ -4,12 +4,12 @@
 #include <iterator>
 
 #include "core/dates.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 
 namespace veltrin {
 
-MonthlyScroll::MonthlyScroll(Settings& settings, DayPhotoStore& store, CalStyle& style)
-    : CalendarScroll(settings), calendar(store, settings, style) {}
+MonthlyScroll::MonthlyScroll(CalendarPosition& position, DayPhotoStore& store, CalStyle& style)
+    : CalendarScroll(position), calendar(store, position, style) {}
 
 Rect MonthlyScroll::BufferRectFor(const Rect& client) const {
     return {0, 0, client.Width(), 2 * client.Height()};
@@ -18,7 +18,7 @@ Rect MonthlyScroll::BufferRectFor(const Rect& client) const {
 bool MonthlyScroll::StepPastLimit() {
     if (StopAtEnd()) return false;
     const int scrolledOut = calendar.FirstMonthHeight();
-    if (StepMonthForward(settings_.year, settings_.month)) {
+    if (StepMonthForward(position_.year, position_.month)) {
         scrollOffset -= scrolledOut;
         return true;
     }
@@ -37,19 +37,19 @@ void MonthlyScroll::WeekBack() {
 }
 
 void MonthlyScroll::MonthForward() {
-    if (StepMonthForward(settings_.year, settings_.month)) Relayout();
+    if (StepMonthForward(position_.year, position_.month)) Relayout();
 }
 
 void MonthlyScroll::MonthBack() {
-    if (StepMonthBack(settings_.year, settings_.month)) Relayout();
+    if (StepMonthBack(position_.year, position_.month)) Relayout();
 }
 
 void MonthlyScroll::YearForward() {
-    if (StepYearForward(settings_.year)) Relayout();
+    if (StepYearForward(position_.year)) Relayout();
 }
 
 void MonthlyScroll::YearBack() {
-    if (StepYearBack(settings_.year)) Relayout();
+    if (StepYearBack(position_.year)) Relayout();
 }
 
 void MonthlyScroll::Step(ScrollStep step) {
@@ -65,7 +65,7 @@ void MonthlyScroll::Step(ScrollStep step) {
 
 void MonthlyScroll::ResolveNegativeOffset() {
     while (scrollOffset < 0) {
-        if (!StepMonthBack(settings_.year, settings_.month)) {
+        if (!StepMonthBack(position_.year, position_.month)) {
             scrollOffset = 0;  // January 1970
             return;
         }
@@ -85,9 +85,9 @@ int MonthlyScroll::Limit() const { return bufferRect.Height() - clientRect.Heigh
 int MonthlyScroll::Extent() const { return clientRect.Height() - kHeaderHeight; }
 
 void MonthlyScroll::ShowDay(const CalendarDay& day) {
-    settings_.year = day.year;
-    settings_.month = day.month;
-    settings_.day = 1;
+    position_.year = day.year;
+    position_.month = day.month;
+    position_.day = 1;
     scrollOffset = 0;
     Relayout();
     if (calendar.months.empty()) return;

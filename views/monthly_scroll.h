@@ -19,7 +19,7 @@ public:
     // A client height below this asks for the linear view (once the view has painted).
     static constexpr int kMinHeight = 236;
 
-    MonthlyScroll(Settings& settings, DayPhotoStore& store, CalStyle& style);
+    MonthlyScroll(CalendarPosition& position, DayPhotoStore& store, CalStyle& style);
 
     // One week row; past the image a month forward, or back at the next paint.
     void WeekForward();

@@ -22,7 +22,6 @@
 #include <utility>
 
 #include "calendar/cal_day.h"
-#include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "platform/drag_loop.h"
 #include "res/commands.h"

@@ -32,12 +32,12 @@ namespace veltrin {
 class CalStyle;
 class DayPhotoStore;
 struct CalDay;
-struct Settings;
+struct CalendarPosition;
 
 // The program-wide objects a view works with; all outlive the view. The view reads
 // the store to draw it and never changes it.
 struct ViewContext {
-    Settings& settings;
+    CalendarPosition& position;
     DayPhotoStore& store;
     CalStyle& style;
 };

@@ -5,7 +5,7 @@
 #include "calendar/cal_style.h"
 #include "calendar/weekday_strip.h"
 #include "core/dates.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
 #include "support/qt_environment.h"
@@ -40,7 +40,7 @@ struct Linear {
         return image;
     }
 
-    Settings settings;
+    CalendarPosition settings;
     DayPhotoStore store;
     DailyCalendar calendar{store, settings, testing::TestStyle()};
 };

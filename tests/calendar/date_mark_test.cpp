@@ -8,7 +8,7 @@
 
 #include "calendar/cal_style.h"
 #include "calendar/monthly_calendar.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "photos/thumbnail_maker.h"
 #include "render_checks.h"
@@ -56,7 +56,7 @@ struct MarchAt {
     const CalDay& Seventh() const { return calendar.months[0].cells[6]; }
 
     double ratio;
-    Settings settings;
+    CalendarPosition settings;
     DayPhotoStore store;
     MonthlyCalendar calendar{store, settings, testing::TestStyle()};
 };

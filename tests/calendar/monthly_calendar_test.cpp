@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/cal_style.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
 #include "support/qt_environment.h"
@@ -34,7 +34,7 @@ struct Monthly {
     }
     const CalDay& Cell(std::size_t block, int day) const { return calendar.months[block].cells[static_cast<std::size_t>(day - 1)]; }
 
-    Settings settings;
+    CalendarPosition settings;
     DayPhotoStore store;
     MonthlyCalendar calendar{store, settings, testing::TestStyle()};
 };

@@ -11,7 +11,7 @@
 #include "calendar/daily_calendar.h"
 #include "calendar/monthly_calendar.h"
 #include "calendar/weekday_strip.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "render_checks.h"
 #include "support/qt_environment.h"
@@ -52,7 +52,7 @@ TEST(TheCalendarPictures, showEveryDatedPhotoInItsOwnCellInBothLayouts) {
     ::veltrin::testing::TempDir dir;
     DayPhotoStore store;
     testing::PutPhotos(store, dir, kPhotos);
-    Settings settings;
+    CalendarPosition settings;
     settings.year = 2007;
     settings.month = 3;
     settings.day = 1;
@@ -117,7 +117,7 @@ TEST(TheCalendarPictures, markTodaysNumberInTheHighlightColourInBothLayouts) {
 
     ::veltrin::testing::TempDir dir;
     DayPhotoStore store;
-    Settings settings;
+    CalendarPosition settings;
     settings.year = today.year;
     settings.month = today.month;
     settings.day = today.day;

@@ -97,7 +97,7 @@ TEST(TheCheckCommand, findsEveryDateAgreeingAfterAStampWithTheDefaults) {
     const fs::path scan = dir / "scan.jpg";
     fs::copy_file(CorpusDir() / "kodak-dc240.jpg", scan);  // no DateTime
     std::ostringstream out, err;
-    ASSERT_EQ(RunStampCommand({"--date", "2007-03-15", "--no-backup", photo.string(), scan.string()}, Options{}, out,
+    ASSERT_EQ(RunStampCommand({"--date", "2007-03-15", "--no-backup", photo.string(), scan.string()}, StampOptions{}, out,
                               err),
               kStampAllUpdated)
         << err.str();

@@ -36,7 +36,7 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome Stamp(const std::vector<std::string>& args, const Options& defaults = Options{}) {
+Outcome Stamp(const std::vector<std::string>& args, const StampOptions& defaults = StampOptions{}) {
     std::ostringstream out, err;
     const int code = RunStampCommand(args, defaults, out, err);
     return {code, out.str(), err.str()};
@@ -100,11 +100,11 @@ TEST(TheStampCommand, refusesBadUsageWithStatusTwo) {
 }
 
 TEST(TheStampCommand, refusesARunWithNoDateFieldSelectedInItsOwnWords) {
-    Options nothing;
+    StampOptions nothing;
     nothing.update_datetime = nothing.update_datetime_original = nothing.update_datetime_digitized = false;
     for (const auto& [defaults, args] :
          {std::pair{nothing, std::vector<std::string>{"--date", "2010-10-20", "a.jpg"}},
-          std::pair{Options{}, std::vector<std::string>{"--no-datetime", "--no-original", "--no-digitized",
+          std::pair{StampOptions{}, std::vector<std::string>{"--no-datetime", "--no-original", "--no-digitized",
                                                         "--date=2010-10-20", "a.jpg"}}}) {
         const Outcome r = Stamp(args, defaults);
         EXPECT_EQ(r.code, kStampUsageError);
@@ -218,7 +218,7 @@ TEST(TheStampCommand, putsAPhotoAKilledWindowLeftPartWrittenBackBeforeItsBatchAn
             if (step == SaveStep::PartWrittenInPlace) ::raise(SIGKILL);
             return 0;
         };
-        StampExifDate(photo, StampDate{2011, 4, 5}, Options{}, SaveContext{nullptr, &journal, &hooks});
+        StampExifDate(photo, StampDate{2011, 4, 5}, StampOptions{}, SaveContext{nullptr, &journal, &hooks});
         return 0;
     });
     ASSERT_EQ(status, 128 + SIGKILL);
@@ -228,7 +228,7 @@ TEST(TheStampCommand, putsAPhotoAKilledWindowLeftPartWrittenBackBeforeItsBatchAn
         SCOPED_TRACE(first ? "the first run" : "the next run");
         std::ostringstream out, err;
         const int code =
-            RunStampCommand({"--date", "2007-03-15", "--no-backup", good.string()}, Options{}, out, err, Translator(),
+            RunStampCommand({"--date", "2007-03-15", "--no-backup", good.string()}, StampOptions{}, out, err, Translator(),
                             cache);
         EXPECT_EQ(code, kStampAllUpdated);
         EXPECT_EQ(err.str(), first ? photo.string() + ": A save of it had been cut short: it got its previous "
@@ -246,7 +246,7 @@ TEST(TheStampCommand, namesEveryOptionItTakesInItsHelpAndTakesEveryOneItNames) {
     EXPECT_EQ(usage, "Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...");
     const std::map<std::string, std::string> values = {
         {"--date", "2007-03-15"}, {"--time", "08:30:00"}, {"--zone", "+01:00"}};
-    const std::vector<std::string> options = StampOptions();
+    const std::vector<std::string> options = StampCommandFlags();
     EXPECT_GE(options.size(), 25u);
     for (const std::string& option : options) {
         SCOPED_TRACE(option);
@@ -308,7 +308,7 @@ TEST(TheStampCommand, takesItsSwitchesFromTheSettingsAndLetsFlagsOverrideThem) {
 
     // A settings file that chose the blank time, so that the flags' effect on the fields
     // shows against it.
-    Options fromFile = testing::BlankTimeOptions();
+    StampOptions fromFile = testing::BlankTimeOptions();
     fromFile.update_datetime = false;
     fromFile.backup = false;
     Outcome r = Stamp({"--date", "2010-10-20", a.string()}, fromFile);
@@ -360,7 +360,7 @@ TEST(TheStampCommand, writesTheTimeOfDayAskedForIntoTheFieldsAndGivesTheFileTheT
         SCOPED_TRACE(c.name);
         TempDir dir;
         const fs::path photo = CopyOf("olympus-c960.jpg", dir / "o.jpg");
-        Options defaults;
+        StampOptions defaults;
         defaults.noon_for_unknown_time = c.noonByDefault;
         std::vector<std::string> args = {"--date", "2010-10-20", "--no-backup"};
         args.insert(args.end(), c.flags.begin(), c.flags.end());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "core/switches.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
@@ -35,10 +35,10 @@ std::vector<std::string> Names(const std::vector<DateFieldDay>& fields) {
 }
 
 // Every switch, as "key=value", so that a change to any of them shows.
-std::vector<std::string> SwitchValues(const Options& o) {
+std::vector<std::string> SwitchValues(const StampOptions& o) {
     std::vector<std::string> all;
     for (const SwitchRow& row : Switches()) {
-        all.push_back(std::string(row.iniKey) + "=" + (o.*row.member ? "1" : "0"));
+        if (row.member) all.push_back(std::string(row.iniKey) + "=" + (o.*row.member ? "1" : "0"));
     }
     return all;
 }
@@ -70,14 +70,14 @@ protected:
     TempDir cache_;
     UndoJournal journal_{cache_ / "veltrin"};
     DayPhotoStore store_;
-    Settings settings_;
+    StampOptions settings_;
     RecordedController recorded_{PhotoController::Context{settings_, store_, &journal_}};
 };
 
 TEST_F(APhotosDates, areReadWheneverThePhotoIsPlacedAndHeldAgainstItsDay) {
     struct Case {
         const char* name;
-        std::function<void(Settings&)> switches;
+        std::function<void(StampOptions&)> switches;
         // The gesture that dates the photo, once it is shown on 9 June 2001.
         std::function<bool(PhotoController&, const std::filesystem::path&)> gesture;
         std::vector<std::string> disagreeing;
@@ -89,25 +89,25 @@ TEST_F(APhotosDates, areReadWheneverThePhotoIsPlacedAndHeldAgainstItsDay) {
     const auto exactTime = [](PhotoController& c, const std::filesystem::path& p) {
         return c.SetExactTime({2007, 3, 15}, p, ChosenTime{true, 8, 30, 0});
     };
-    const auto keep = [](Settings&) {};
+    const auto keep = [](StampOptions&) {};
     const Case cases[] = {
         {"a drop with the defaults", keep, drop, {}},
         {"a move with the defaults", keep, move, {}},
         {"an exact time with the defaults", keep, exactTime, {}},
-        {"a drop that leaves the file time", [](Settings& s) { s.update_file_timestamp = false; }, drop, {"file time"}},
+        {"a drop that leaves the file time", [](StampOptions& s) { s.update_file_timestamp = false; }, drop, {"file time"}},
         {"a move that leaves the copies",
-         [](Settings& s) { s.update_xmp_iptc = false; },
+         [](StampOptions& s) { s.update_xmp_iptc = false; },
          move,
          {"XMP exif:DateTimeOriginal", "XMP xmp:CreateDate", "IPTC DateCreated"}},
         // The calendar keeps the day the photo was given; the field left names the old one.
         {"an exact time that leaves DateTimeOriginal",
-         [](Settings& s) { s.update_datetime_original = false; },
+         [](StampOptions& s) { s.update_datetime_original = false; },
          exactTime,
          {"DateTimeOriginal", "XMP exif:DateTimeOriginal", "IPTC DateCreated"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings_ = Settings{};
+        settings_ = StampOptions{};
         c.switches(settings_);
         const auto photo = StalePhoto(std::string(c.name) + ".jpg");
         Show({photo});
@@ -130,18 +130,18 @@ TEST_F(APhotosDates, areReadWheneverThePhotoIsPlacedAndHeldAgainstItsDay) {
 TEST_F(APhotosDates, madeToAgreeGetItsDayInEveryFieldWithEachTimeKeptWhateverTheSwitchesAndAreUndoneByteForByte) {
     struct Case {
         const char* name;
-        std::function<void(Settings&)> switches;
+        std::function<void(StampOptions&)> switches;
     };
     const Case cases[] = {
-        {"the defaults, backups kept", [](Settings&) {}},
-        {"every date switch off, no backups", [](Settings& s) {
+        {"the defaults, backups kept", [](StampOptions&) {}},
+        {"every date switch off, no backups", [](StampOptions& s) {
              s.update_datetime = s.update_datetime_original = s.update_datetime_digitized = false;
              s.update_file_timestamp = s.update_xmp_iptc = s.retain_time = s.backup = false;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings_ = Settings{};
+        settings_ = StampOptions{};
         c.switches(settings_);
         const std::vector<std::string> switchesBefore = SwitchValues(settings_);
         const auto photo = StalePhoto(std::string(c.name) + ".jpg");

@@ -26,7 +26,7 @@
 
 #include "control/batch_summary.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/safe_replace.h"
@@ -52,7 +52,7 @@ using testing::TempDir;
 
 // The date a file's DateTime field holds, read back through the engine.
 std::string DateTimeOf(const std::filesystem::path& path) {
-    JpegExifFile image(ReadBytes(path), Options{});
+    JpegExifFile image(ReadBytes(path), StampOptions{});
     return std::to_string(image.year) + "-" + std::to_string(image.month) + "-" + std::to_string(image.day);
 }
 
@@ -89,7 +89,7 @@ protected:
 
     TempDir dir_;
     DayPhotoStore store_;
-    Settings settings_;
+    StampOptions settings_;
     RecordedController recorded_{PhotoController::Context{settings_, store_}};
 };
 
@@ -186,8 +186,8 @@ TEST_F(ADropBatch, writesTheTimeChosenInTheDialogOrNoneWhenItIsUnknown) {
     settings_.noon_for_unknown_time = true;
     ASSERT_TRUE(recorded_.controller.SetExactTime({2007, 3, 15}, noon, ChosenTime{false, 8, 30, 5}));
     ASSERT_TRUE(recorded_.Wait());
-    const JpegExifFile dated(ReadBytes(exact), Options{}), blank(ReadBytes(unknown), Options{}),
-        atNoon(ReadBytes(noon), Options{});
+    const JpegExifFile dated(ReadBytes(exact), StampOptions{}), blank(ReadBytes(unknown), StampOptions{}),
+        atNoon(ReadBytes(noon), StampOptions{});
     EXPECT_TRUE(dated.timeKnown);
     EXPECT_EQ(std::to_string(dated.hour) + ":" + std::to_string(dated.minute) + ":" + std::to_string(dated.second),
               "8:30:5");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/photo_controller.h"
-#include "core/settings.h"
+#include "core/stamp_options.h"
 #include "photos/day_photo_store.h"
 #include "recorded_controller.h"
 #include "support/temp_dir.h"
@@ -101,7 +101,7 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
     const auto ixusTime = std::filesystem::last_write_time(ixus);
 
     DayPhotoStore store;
-    Settings settings;
+    StampOptions settings;
     RecordedController recorded{PhotoController::Context{settings, store}};
     std::vector<std::pair<int, int>> shownMonths;
     QObject::connect(&recorded.controller, &PhotoController::monthToShow,
@@ -129,7 +129,7 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
 TEST_F(NamesToOpen, thatHoldNoPhotoShowNothingAndLeaveNoEarliestDay) {
     std::filesystem::create_directory(dir_ / "empty");
     DayPhotoStore store;
-    Settings settings;
+    StampOptions settings;
     RecordedController recorded{PhotoController::Context{settings, store}};
     bool monthShown = false;
     QObject::connect(&recorded.controller, &PhotoController::monthToShow, [&] { monthShown = true; });

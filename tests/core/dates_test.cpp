@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <stdexcept>
 
 #include "support/temp_dir.h"
@@ -181,6 +182,53 @@ TEST(LocaleNamesTest, countsNameLengthsInUtf16Units) {
     EXPECT_EQ(Utf16Length("März"), 4u);
     EXPECT_EQ(Utf16Length("\xF0\x9F\x93\xB7"), 2u);  // one character outside the BMP
     EXPECT_EQ(Utf16Length("\xC3"), 1u);              // a cut sequence counts once
+}
+
+TEST(TypedDates, areReadInTheirOneFormOnly) {
+    const struct {
+        const char* text;
+        std::optional<CalendarDay> day;
+    } days[] = {
+        {"2007-03-15", CalendarDay{2007, 3, 15}},
+        {"1970-01-01", CalendarDay{1970, 1, 1}},
+        {"3000-12-31", CalendarDay{3000, 12, 31}},
+        {"2008-02-29", CalendarDay{2008, 2, 29}},
+        {"2007-02-29", std::nullopt},  // no such day
+        {"1969-12-31", std::nullopt},  // before the calendar
+        {"3001-01-01", std::nullopt},  // after it
+        {"2007-13-01", std::nullopt},
+        {"2007-00-10", std::nullopt},
+        {"2007-3-15", std::nullopt},   // every number its full width
+        {"2007-03-1x", std::nullopt},
+        {"+007-03-10", std::nullopt},
+        {"2007/03/15", std::nullopt},
+        {"2007-03-15 ", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : days) EXPECT_EQ(ParseIsoDay(c.text), c.day) << c.text;
+
+    const struct {
+        const char* text;
+        std::optional<TimeOfDay> time;
+    } times[] = {
+        {"08:30:00", TimeOfDay{8, 30, 0}}, {"00:00:00", TimeOfDay{0, 0, 0}}, {"23:59:59", TimeOfDay{23, 59, 59}},
+        {"24:00:00", std::nullopt},        {"08:60:00", std::nullopt},       {"08:30:60", std::nullopt},
+        {"8:30:00", std::nullopt},         {"08:30", std::nullopt},          {"08-30-00", std::nullopt},
+        {"0a:30:00", std::nullopt},
+    };
+    for (const auto& c : times) EXPECT_EQ(ParseClockTime(c.text), c.time) << c.text;
+
+    const struct {
+        const char* text;
+        std::optional<int> minutes;
+    } zones[] = {
+        {"+01:00", 60},          {"-05:30", -330},        {"+14:00", 840},         {"-12:00", -720},
+        {"+00:00", 0},           {"+14:01", std::nullopt}, {"-12:30", std::nullopt}, {"+01:60", std::nullopt},
+        {"01:00", std::nullopt}, {"+1:00", std::nullopt}, {"+0100", std::nullopt},  {"", std::nullopt},
+    };
+    for (const auto& c : zones) EXPECT_EQ(ParseUtcOffset(c.text), c.minutes) << c.text;
+    // What UtcOffsetText writes reads back as the same offset.
+    for (const int minutes : {-720, -330, 0, 60, 840}) EXPECT_EQ(ParseUtcOffset(UtcOffsetText(minutes)), minutes);
 }
 
 }  // namespace

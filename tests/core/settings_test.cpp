@@ -7,6 +7,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "app/app_settings.h"
 #include "core/ini_file.h"
 #include "support/as_user.h"
 #include "support/temp_dir.h"
@@ -80,9 +81,9 @@ Date Today() {
 
 std::string Expand(std::string text, const Settings& s) {
     auto put = [&](const std::string& key, int v) { text.replace(text.find(key), key.size(), std::to_string(v)); };
-    put("%Y", s.year);
-    put("%M", s.month);
-    put("%D", s.day);
+    put("%Y", s.calendar.year);
+    put("%M", s.calendar.month);
+    put("%D", s.calendar.day);
     return text;
 }
 
@@ -93,15 +94,15 @@ TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
     const Date before = Today();
     const Settings s = LoadSettings(ini);
     const Date after = Today();
-    const Date position{s.year, s.month, s.day};
+    const Date position{s.calendar.year, s.calendar.month, s.calendar.day};
     EXPECT_TRUE(position == before || position == after) << position << " is neither " << before << " nor " << after;
-    EXPECT_TRUE(s.update_datetime && s.update_datetime_original && s.update_file_timestamp && s.backup);
-    EXPECT_TRUE(s.insert_datetime_original && s.update_datetime_digitized && s.noon_for_unknown_time);
-    EXPECT_FALSE(s.on_top || s.retain_time);
-    EXPECT_TRUE(s.update_xmp_iptc);
-    EXPECT_EQ(s.width, 468);
-    EXPECT_EQ(s.height, 472);
-    EXPECT_EQ(s.offset, 0);
+    EXPECT_TRUE(s.stamp.update_datetime && s.stamp.update_datetime_original && s.stamp.update_file_timestamp && s.stamp.backup);
+    EXPECT_TRUE(s.stamp.insert_datetime_original && s.stamp.update_datetime_digitized && s.stamp.noon_for_unknown_time);
+    EXPECT_FALSE(s.window.on_top || s.stamp.retain_time);
+    EXPECT_TRUE(s.stamp.update_xmp_iptc);
+    EXPECT_EQ(s.window.width, 468);
+    EXPECT_EQ(s.window.height, 472);
+    EXPECT_EQ(s.calendar.offset, 0);
 
     SaveSettings(s);  // creates the folder too
     EXPECT_EQ(ReadText(ini), Expand(kDefaultFile, s));
@@ -114,17 +115,17 @@ TEST(ASettingsFile, readsValuesExactlyAsWritten) {
               "[config]\nupdate_datetime=TRUE\nbackup=\non_top=true\nretain_time= true\n"
               "[interface]\nwidth=640px\nheight=px640\nmonth=13\nyear=  -12\noffset=+7\nday=99999999999\n");
     const Settings s = LoadSettings(ini);
-    EXPECT_FALSE(s.update_datetime);  // only lower-case "true" is on
-    EXPECT_FALSE(s.backup);           // an empty value is off
-    EXPECT_TRUE(s.on_top);
-    EXPECT_TRUE(s.retain_time);       // blanks around a value are not part of it
-    EXPECT_TRUE(s.update_datetime_original);  // missing key: default
-    EXPECT_EQ(s.width, 640);
-    EXPECT_EQ(s.height, 0);
-    EXPECT_EQ(s.month, 13);  // no range checks
-    EXPECT_EQ(s.year, -12);
-    EXPECT_EQ(s.offset, 7);
-    EXPECT_EQ(s.day, 2147483647);  // saturates like strtol
+    EXPECT_FALSE(s.stamp.update_datetime);  // only lower-case "true" is on
+    EXPECT_FALSE(s.stamp.backup);           // an empty value is off
+    EXPECT_TRUE(s.window.on_top);
+    EXPECT_TRUE(s.stamp.retain_time);       // blanks around a value are not part of it
+    EXPECT_TRUE(s.stamp.update_datetime_original);  // missing key: default
+    EXPECT_EQ(s.window.width, 640);
+    EXPECT_EQ(s.window.height, 0);
+    EXPECT_EQ(s.calendar.month, 13);  // no range checks
+    EXPECT_EQ(s.calendar.year, -12);
+    EXPECT_EQ(s.calendar.offset, 7);
+    EXPECT_EQ(s.calendar.day, 2147483647);  // saturates like strtol
 
     SaveSettings(s);
     const std::string text = ReadText(ini);
@@ -150,8 +151,8 @@ TEST(ASettingsFile, keepsForeignSectionsCommentsAndKeysInPlace) {
         "x=1";
     WriteText(ini, before);
     Settings s = LoadSettings(ini);
-    EXPECT_FALSE(s.backup);
-    s.backup = true;
+    EXPECT_FALSE(s.stamp.backup);
+    s.stamp.backup = true;
     SaveSettings(s);
 
     const std::string after = ReadText(ini);
@@ -172,9 +173,9 @@ TEST(ASettingsFile, addsTheLaterSwitchesToAFileOfTheFourteenKeysWithoutMovingThe
     TempDir dir;
     const auto ini = dir / "veltrin.ini";
     Settings written;
-    written.year = 2007;
-    written.month = 3;
-    written.day = 15;
+    written.calendar.year = 2007;
+    written.calendar.month = 3;
+    written.calendar.day = 15;
     std::string older = Expand(kOlderFile, written);
     for (const std::string later : {"noon_for_unknown_time=false\n", "update_xmp_iptc=true\n"}) {
         older.erase(older.find(later), later.size());
@@ -182,40 +183,40 @@ TEST(ASettingsFile, addsTheLaterSwitchesToAFileOfTheFourteenKeysWithoutMovingThe
     WriteText(ini, older);
     Settings s = LoadSettings(ini);
     // The defaults of switches the file does not hold yet (noon is on by default now).
-    EXPECT_TRUE(s.noon_for_unknown_time);
-    EXPECT_TRUE(s.update_xmp_iptc) << "the default of a switch the file does not hold yet";
-    s.noon_for_unknown_time = false;
+    EXPECT_TRUE(s.stamp.noon_for_unknown_time);
+    EXPECT_TRUE(s.stamp.update_xmp_iptc) << "the default of a switch the file does not hold yet";
+    s.stamp.noon_for_unknown_time = false;
     SaveSettings(s);
     std::string expected = Expand(kDefaultFile, s);
     expected.replace(expected.find("noon_for_unknown_time=true"), 26, "noon_for_unknown_time=false");
     EXPECT_EQ(ReadText(ini), expected);
-    EXPECT_FALSE(LoadSettings(ini).noon_for_unknown_time);
+    EXPECT_FALSE(LoadSettings(ini).stamp.noon_for_unknown_time);
 }
 
 TEST(ASettingsFile, readsTheOldDefaultsOfAnOlderFileOnceAsAbsentThenKeepsTheChoice) {
     TempDir dir;
     const auto ini = dir / "veltrin.ini";
     Settings written;
-    written.year = 2007;
-    written.month = 3;
-    written.day = 15;
+    written.calendar.year = 2007;
+    written.calendar.month = 3;
+    written.calendar.day = 15;
     std::string older = Expand(kOlderFile, written);
     // A choice the older file holds besides its defaults is kept.
     older.replace(older.find("retain_time=false"), 17, "retain_time=true");
     WriteText(ini, older);
 
     Settings s = LoadSettings(ini);
-    EXPECT_TRUE(s.update_datetime_digitized && s.insert_datetime_original && s.noon_for_unknown_time);
-    EXPECT_TRUE(s.retain_time);
+    EXPECT_TRUE(s.stamp.update_datetime_digitized && s.stamp.insert_datetime_original && s.stamp.noon_for_unknown_time);
+    EXPECT_TRUE(s.stamp.retain_time);
     // Chosen after the change: off stays off.
-    s.update_datetime_digitized = false;
-    s.noon_for_unknown_time = false;
+    s.stamp.update_datetime_digitized = false;
+    s.stamp.noon_for_unknown_time = false;
     ASSERT_FALSE(SaveSettings(s));
     const Settings again = LoadSettings(ini);
-    EXPECT_FALSE(again.update_datetime_digitized);
-    EXPECT_FALSE(again.noon_for_unknown_time);
-    EXPECT_TRUE(again.insert_datetime_original);
-    EXPECT_TRUE(again.retain_time);
+    EXPECT_FALSE(again.stamp.update_datetime_digitized);
+    EXPECT_FALSE(again.stamp.noon_for_unknown_time);
+    EXPECT_TRUE(again.stamp.insert_datetime_original);
+    EXPECT_TRUE(again.stamp.retain_time);
     EXPECT_NE(ReadText(ini).find("settings_version=2\n"), std::string::npos);
 
     // A file of a later version keeps its number.
@@ -224,7 +225,7 @@ TEST(ASettingsFile, readsTheOldDefaultsOfAnOlderFileOnceAsAbsentThenKeepsTheChoi
     WriteText(ini, later);
     ASSERT_FALSE(SaveSettings(LoadSettings(ini)));
     EXPECT_NE(ReadText(ini).find("settings_version=3\n"), std::string::npos);
-    EXPECT_FALSE(LoadSettings(ini).noon_for_unknown_time);
+    EXPECT_FALSE(LoadSettings(ini).stamp.noon_for_unknown_time);
 }
 
 TEST(ASettingsFile, survivesHostileContent) {
@@ -237,11 +238,11 @@ TEST(ASettingsFile, survivesHostileContent) {
     text += "\n";
     WriteText(ini, text);
     const Settings s = LoadSettings(ini);
-    EXPECT_FALSE(s.update_datetime);
-    EXPECT_EQ(s.width, 2147483647);  // 254 digits seen, saturated
-    EXPECT_EQ(s.height, 12);
+    EXPECT_FALSE(s.stamp.update_datetime);
+    EXPECT_EQ(s.window.width, 2147483647);  // 254 digits seen, saturated
+    EXPECT_EQ(s.window.height, 12);
     SaveSettings(s);
-    EXPECT_EQ(LoadSettings(ini).height, 12);
+    EXPECT_EQ(LoadSettings(ini).window.height, 12);
 }
 
 TEST(ASettingsFile, cutsValuesAt254Characters) {
@@ -258,7 +259,7 @@ TEST(ASettingsFile, aFailedSaveLeavesTheOldFileIntact) {
     const auto ini = folder / "veltrin.ini";
     WriteText(ini, "[interface]\nwidth=800\n");
     Settings s = LoadSettings(ini);
-    s.width = 900;
+    s.window.width = 900;
 
     // A path whose folder is a regular file cannot be written, even by root.
     Settings elsewhere = s;
@@ -314,7 +315,7 @@ TEST(ASettingsFile, leavesAFileItsUserMadeReadOnlyAsItWas) {
     }
     const int status = testing::RunAs(asOther, [&] {
         Settings s = LoadSettings(ini);
-        s.width = 900;
+        s.window.width = 900;
         return SaveSettings(s) == std::make_error_code(std::errc::permission_denied) ? 0 : 1;
     });
     EXPECT_EQ(status, 0);

@@ -43,7 +43,7 @@ Bytes PhotoWithCopies(const std::string& xmpProperties = "") {
                           testing::IptcSegment(record, Md5(testing::IptcRecord(record)))});
 }
 
-Bytes Stamped(const Bytes& photo, const Options& options, const StampDate& date = kDropDay,
+Bytes Stamped(const Bytes& photo, const StampOptions& options, const StampDate& date = kDropDay,
               std::vector<int>* notes = nullptr) {
     JpegExifFile image(photo, options);
     image.UpdateDates(date);
@@ -53,7 +53,7 @@ Bytes Stamped(const Bytes& photo, const Options& options, const StampDate& date 
 
 struct CopyCase {
     const char* name;
-    std::function<void(Options&)> options;
+    std::function<void(StampOptions&)> options;
     StampDate date;
     std::map<std::string, std::string> changed;
 };
@@ -90,7 +90,7 @@ TEST_P(ACopyOfTheDates, followsTheSelectedFieldsAndNothingElseChanges) {
     const CopyCase& c = GetParam();
     // Berlin's zone: +01:00 on the drop day.
     const testing::ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
-    Options options = testing::BlankTimeOptions();
+    StampOptions options = testing::BlankTimeOptions();
     c.options(options);
     const Bytes before = PhotoWithCopies();
     testing::TempDir dir;
@@ -102,8 +102,8 @@ TEST_P(ACopyOfTheDates, followsTheSelectedFieldsAndNothingElseChanges) {
 }
 
 const CopyCase kCopyCases[] = {
-    {"BlankTimeGivesTheDateAlone", [](Options&) {}, kDropDay, kBlankTime},
-    {"DigitizedOnlyWhenSelected", [](Options& o) { o.update_datetime_digitized = true; }, kDropDay,
+    {"BlankTimeGivesTheDateAlone", [](StampOptions&) {}, kDropDay, kBlankTime},
+    {"DigitizedOnlyWhenSelected", [](StampOptions& o) { o.update_datetime_digitized = true; }, kDropDay,
      With(kBlankTime, {{"ExifIFD:CreateDate", "2007:03:15   :  :"},
                       {"XMP-xmp:CreateDate", "2007:03:15"},
                       {"XMP-exif:DateTimeDigitized", "2007:03:15"},
@@ -112,7 +112,7 @@ const CopyCase kCopyCases[] = {
     // when they hold a date alone (photoshop:DateCreated, IPTC DateCreated without its
     // time) say so; every other copy gets noon in the zone of that day, as readers of
     // XMP want a zone, and each Exif field its zone.
-    {"NoonAsWritten", [](Options& o) { o.noon_for_unknown_time = true; }, kDropDay,
+    {"NoonAsWritten", [](StampOptions& o) { o.noon_for_unknown_time = true; }, kDropDay,
      With(kBlankTime, {{"IFD0:ModifyDate", "2007:03:15 12:00:00"},
                        {"ExifIFD:DateTimeOriginal", "2007:03:15 12:00:00"},
                        {"ExifIFD:OffsetTime", "+01:00"},
@@ -122,7 +122,7 @@ const CopyCase kCopyCases[] = {
                        {"XMP-exif:DateTimeOriginal", "2007:03:15 12:00:00+01:00"},
                        {"XMP-photoshop:DateCreated", "2007:03:15"},
                        {"IPTC:TimeCreated", "(missing)"}})},
-    {"TheDefaultsGiveEveryFieldAndCopyTheDayAtNoonInItsZone", [](Options& o) { o = Options{}; }, kDropDay,
+    {"TheDefaultsGiveEveryFieldAndCopyTheDayAtNoonInItsZone", [](StampOptions& o) { o = StampOptions{}; }, kDropDay,
      {{"IFD0:ModifyDate", "2007:03:15 12:00:00"},
       {"ExifIFD:DateTimeOriginal", "2007:03:15 12:00:00"},
       {"ExifIFD:CreateDate", "2007:03:15 12:00:00"},
@@ -138,7 +138,7 @@ const CopyCase kCopyCases[] = {
       {"IPTC:DateCreated", "2007:03:15"},
       {"IPTC:TimeCreated", "(missing)"},
       {"IPTC:DigitalCreationDate", "2007:03:15"}}},
-    {"AnExactTimeGoesIntoEveryCopyWithTheChosenZone", [](Options& o) { o = Options{}; },
+    {"AnExactTimeGoesIntoEveryCopyWithTheChosenZone", [](StampOptions& o) { o = StampOptions{}; },
      [] {
          StampDate d = kDropDay;
          d.time = TimeChoice::Exact;
@@ -163,7 +163,7 @@ const CopyCase kCopyCases[] = {
       {"IPTC:TimeCreated", "14:30:00-05:30"},
       {"IPTC:DigitalCreationDate", "2007:03:15"},
       {"IPTC:DigitalCreationTime", "14:30:00-05:30"}}},
-    {"KeepingTheTimeOfDayKeepsEachCopysTimeAndZone", [](Options& o) { o.retain_time = true; }, kDropDay,
+    {"KeepingTheTimeOfDayKeepsEachCopysTimeAndZone", [](StampOptions& o) { o.retain_time = true; }, kDropDay,
      {{"IFD0:ModifyDate", "2007:03:15 08:09:10"},
       {"ExifIFD:DateTimeOriginal", "2007:03:15 03:04:05"},
       {"ExifIFD:OffsetTime", "+01:00"},
@@ -173,7 +173,7 @@ const CopyCase kCopyCases[] = {
       {"XMP-exif:DateTimeOriginal", "2007:03:15 03:04:05+02:00"},
       {"XMP-photoshop:DateCreated", "2007:03:15 03:04:05+02:00"},
       {"IPTC:DateCreated", "2007:03:15"}}},
-    {"SwitchedOffOnlyExifChanges", [](Options& o) { o.update_xmp_iptc = false; }, kDropDay,
+    {"SwitchedOffOnlyExifChanges", [](StampOptions& o) { o.update_xmp_iptc = false; }, kDropDay,
      {{"IFD0:ModifyDate", "2007:03:15   :  :"}, {"ExifIFD:DateTimeOriginal", "2007:03:15   :  :"}}},
 };
 
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ACopyOfTheDates, ::testing::ValuesIn(kCopyCases)
 
 TEST(ACopyOfTheDates, switchedOffLeavesTheXmpAndIptcSegmentsByteForByte) {
     const Bytes before = PhotoWithCopies();
-    Options off = testing::BlankTimeOptions();
+    StampOptions off = testing::BlankTimeOptions();
     off.update_xmp_iptc = false;
     const Bytes after = Stamped(before, off);
     ASSERT_EQ(after.size(), before.size());
@@ -350,7 +350,7 @@ TEST(AnIptcBlockOverSeveralSegments, isReadWholeForTheDayThePhotoWasTaken) {
         {"the digest alone in the second segment", PhotoWithSpreadIptc(kJustTooLarge), kJustTooLarge},
     };
     for (const auto& c : cases) {
-        Options none;
+        StampOptions none;
         none.update_datetime = none.update_datetime_original = none.update_datetime_digitized = false;
         const JpegExifFile image(c.photo, none);
         Bytes block(kPhotoshop.begin(), kPhotoshop.end());
@@ -368,7 +368,7 @@ TEST(ACopyOfTheDates, isHandedOutAsTheFileHoldsIt) {
     const Record record = {{55, "20040102"}};
     const JpegExifFile image(
         testing::Jpeg({testing::XmpSegmentWith(properties), testing::IptcSegment(record), testing::XmpSegment()}),
-        Options{});
+        StampOptions{});
     const std::optional<std::string> packet = image.XmpPacket();
     ASSERT_TRUE(packet);
     EXPECT_TRUE(packet->starts_with("<?xpacket begin=")) << *packet;

@@ -120,7 +120,7 @@ bool IsNewSegmentTag(const Tag& t) {
 }
 
 // Through the stamping service the window and the command line use.
-StampResult Stamp(const fs::path& photo, const Options& options) { return StampExifDate(photo, kDropDay, options); }
+StampResult Stamp(const fs::path& photo, const StampOptions& options) { return StampExifDate(photo, kDropDay, options); }
 
 class ACorpusFile : public ::testing::TestWithParam<CorpusFile> {
 protected:
@@ -136,7 +136,7 @@ protected:
     // Stamps the photo and holds it against what exiftool read before: the
     // selected dates are new, every other tag and the compressed image are as
     // they were, and no warning is new.
-    void CheckStamped(const fs::path& photo, const Options& options, Outcome expected) {
+    void CheckStamped(const fs::path& photo, const StampOptions& options, Outcome expected) {
         // A time of day is written (noon for the unknown one) and, with it, its zone.
         const bool timeWritten = options.noon_for_unknown_time;
         const std::string newDate = timeWritten ? kNewDateAtNoon : kNewDate;
@@ -238,12 +238,12 @@ TEST_P(ACorpusFile, isStampedAsPinnedAndKeepsEveryOtherTag) {
 
 TEST_P(ACorpusFile, isStampedWithTheDefaultsAtNoonInItsZoneInEveryFieldItHasOrLacksDateTimeOriginal) {
     // Every file with Exif gets DateTimeOriginal, inserted where it had none.
-    CheckStamped(Copy(), Options{},
+    CheckStamped(Copy(), StampOptions{},
                  GetParam().withBlankTime == Outcome::NewSegment ? Outcome::NewSegment : Outcome::InPlace);
 }
 
 TEST_P(ACorpusFile, isStampedAsPinnedWithDateTimeAloneSelected) {
-    Options options = testing::BlankTimeOptions();
+    StampOptions options = testing::BlankTimeOptions();
     options.update_datetime_original = false;
     CheckStamped(Copy(), options, GetParam().dateTimeOnly);
 }
@@ -257,7 +257,7 @@ TEST_P(ACorpusFile, keepsEveryOtherTagAndMakerNoteWhenDateTimeOriginalIsInserted
     const std::string thumbnail = testing::ExifTool({"-b", "-ThumbnailImage", photo.string()});
     const std::string preview = testing::ExifTool({"-b", "-PreviewImage", photo.string()});
 
-    Options options = testing::BlankTimeOptions();
+    StampOptions options = testing::BlankTimeOptions();
     options.insert_datetime_original = true;
     CheckStamped(photo, options, GetParam().withBlankTime);
     EXPECT_EQ(testing::ExifTool({"-b", "-ThumbnailImage", photo.string()}), thumbnail);
@@ -278,7 +278,7 @@ TEST_P(ACorpusFile, givesItsPictureAsAScanAWellFormedSegmentAndKeepsTheJfifResol
             SCOPED_TRACE(std::string(name) + (noon ? " at noon" : ""));
             const fs::path photo = dir / name;
             testing::WriteBytes(photo, bytes);
-            Options options = testing::BlankTimeOptions();
+            StampOptions options = testing::BlankTimeOptions();
             options.noon_for_unknown_time = noon;
             const StampResult result = Stamp(photo, options);
             ASSERT_TRUE(result.updated && !result.fileTimeOnly) << result.failure.Text();

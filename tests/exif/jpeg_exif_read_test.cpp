@@ -58,7 +58,7 @@ TEST_P(AJpegExifFileLoad, acceptsOrRejectsAsTheFileDeserves) {
     const ParseCase& c = GetParam();
     if (c.error != 0) {
         try {
-            JpegExifFile file(c.file, Options{});
+            JpegExifFile file(c.file, StampOptions{});
             FAIL() << "loaded; expected error " << c.error;
         } catch (const JpegExifFile::Error& e) {
             EXPECT_EQ(e.messageId, c.error);
@@ -66,7 +66,7 @@ TEST_P(AJpegExifFileLoad, acceptsOrRejectsAsTheFileDeserves) {
         }
         return;
     }
-    JpegExifFile file(c.file, Options{});
+    JpegExifFile file(c.file, StampOptions{});
     ASSERT_TRUE(file.data);
     EXPECT_EQ(static_cast<std::size_t>(file.size), file.data->size());
     if (c.check) c.check(file);
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileLoad, ::testing::ValuesIn(kParseCas
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(AJpegExifFile, loadsDamagedExifUnexaminedWhenNoDateOptionIsOn) {
-    Options options;
+    StampOptions options;
     options.update_datetime = options.update_datetime_original = options.update_datetime_digitized = false;
     options.insert_datetime_original = true;
     const Bytes damaged = testing::Jpeg({testing::ExifSegment(Chain(6))});
@@ -249,7 +249,7 @@ TEST(AJpegExifFile, loadsDamagedExifUnexaminedWhenNoDateOptionIsOn) {
 
 TEST(AJpegExifFile, readsPastTheEndAsAnError) {
     const Bytes bytes = Le();
-    JpegExifFile file(bytes, Options{});
+    JpegExifFile file(bytes, StampOptions{});
     EXPECT_THROW(file.Read16(bytes.size() - 1), JpegExifFile::Error);
     EXPECT_THROW(file.Read32(bytes.size() - 3), JpegExifFile::Error);
     EXPECT_THROW(file.Read32(static_cast<std::size_t>(-2)), JpegExifFile::Error);
@@ -258,7 +258,7 @@ TEST(AJpegExifFile, readsPastTheEndAsAnError) {
 
 TEST(AJpegExifFile, findsMarkersUpToTheStartOfScanOnly) {
     const Bytes bytes = testing::Jpeg({testing::JfifSegment(), testing::ExifSegment(Chain(1))});
-    Options none;
+    StampOptions none;
     none.update_datetime = none.update_datetime_original = false;
     JpegExifFile file(bytes, none);
     EXPECT_EQ(file.FindMarker(2, 0xE0), 3u);

@@ -75,7 +75,7 @@ Bytes DatedFile(const std::optional<std::string>& dateTime, const std::optional<
 struct DateCase {
     const char* name;
     std::optional<std::string> dateTime, original, digitized;  // in the file
-    std::function<void(Options&)> options;
+    std::function<void(StampOptions&)> options;
     StampDate date;
     std::optional<std::string> newDateTime, newOriginal, newDigitized;
 };
@@ -86,7 +86,7 @@ class AJpegExifFileUpdate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
     const DateCase& c = GetParam();
-    Options options = BlankTimeOptions();
+    StampOptions options = BlankTimeOptions();
     c.options(options);
     // With its zones in place, a field given a time gets its zone where it stands too.
     const Bytes before = DatedFile(c.dateTime, c.original, c.digitized, "+09:00");
@@ -104,14 +104,14 @@ TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
     check(0x9004, c.newDigitized);
 }
 
-const auto kDefaults = [](Options&) {};
-const auto kRetain = [](Options& o) { o.retain_time = true; };
-const auto kRetainAllThree = [](Options& o) {
+const auto kDefaults = [](StampOptions&) {};
+const auto kRetain = [](StampOptions& o) { o.retain_time = true; };
+const auto kRetainAllThree = [](StampOptions& o) {
     o.retain_time = true;
     o.update_datetime_digitized = true;
 };
-const auto kNoon = [](Options& o) { o.noon_for_unknown_time = true; };
-const auto kAllThree = [](Options& o) { o.update_datetime_digitized = true; };
+const auto kNoon = [](StampOptions& o) { o.noon_for_unknown_time = true; };
+const auto kAllThree = [](StampOptions& o) { o.update_datetime_digitized = true; };
 
 const DateCase kDateCases[] = {
     {"DefaultsBlankTheTime", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05", kDefaults,
@@ -130,7 +130,7 @@ const DateCase kDateCases[] = {
     {"NoonForAnUnknownTime", "2005:06:07 08:09:10", "2004:01:02 03:04:05", std::nullopt, kNoon, kDropDay,
      "2007:10:23 12:00:00", "2007:10:23 12:00:00", std::nullopt},
     {"NoonWhereRetainTimeFindsNone", "2005:06:07   :  :  ", "2004:01:02 03:04:05", std::nullopt,
-     [](Options& o) { o.retain_time = o.noon_for_unknown_time = true; }, kDropDay, "2007:10:23 12:00:00",
+     [](StampOptions& o) { o.retain_time = o.noon_for_unknown_time = true; }, kDropDay, "2007:10:23 12:00:00",
      "2007:10:23 03:04:05", std::nullopt},
     {"ExactTimeInEverySelectedField", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05",
      kRetainAllThree, At(TimeChoice::Exact, 17, 5, 9), "2007:10:23 17:05:09", "2007:10:23 17:05:09",
@@ -138,7 +138,7 @@ const DateCase kDateCases[] = {
     {"UnknownTimeDespiteRetainTime", "2005:06:07 08:09:10", "2004:01:02 03:04:05", std::nullopt, kRetain,
      At(TimeChoice::Unknown), kBlank, kBlank, std::nullopt},
     {"DigitizedOnly", "2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05",
-     [](Options& o) {
+     [](StampOptions& o) {
          o.update_datetime = o.update_datetime_original = false;
          o.update_datetime_digitized = true;
      },
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileUpdate, ::testing::ValuesIn(kDateCa
 // OffsetTimeOriginal, OffsetTimeDigitized, each its six characters or none.
 using Zones = std::array<std::optional<std::string>, 3>;
 Zones ZonesOf(const Bytes& jpeg) {
-    const JpegExifFile file(jpeg, Options{});
+    const JpegExifFile file(jpeg, StampOptions{});
     Zones zones;
     const int keys[] = {JpegExifFile::kOffsetTime, JpegExifFile::kOffsetTimeOriginal, JpegExifFile::kOffsetTimeDigitized};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -167,7 +167,7 @@ Zones ZonesOf(const Bytes& jpeg) {
 struct ZoneCase {
     const char* name;
     std::optional<std::string> zonesBefore;  // all three, or none at all
-    std::function<void(Options&)> options;   // from the defaults
+    std::function<void(StampOptions&)> options;   // from the defaults
     StampDate date;
     Zones expected;
 };
@@ -179,7 +179,7 @@ class AZoneOfTheTimeWritten : public ::testing::TestWithParam<ZoneCase> {};
 TEST_P(AZoneOfTheTimeWritten, goesIntoTheOffsetFieldOfEachFieldGivenATime) {
     const ZoneCase& c = GetParam();
     const testing::ScopedTimeZone berlin(kBerlin);
-    Options options;
+    StampOptions options;
     c.options(options);
     const Bytes before =
         DatedFile("2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05", c.zonesBefore);
@@ -198,9 +198,9 @@ StampDate OnDay(int year, int month, int day, std::optional<int> zone = {}) {
     return date;
 }
 
-const auto kAsTheyCome = [](Options&) {};
-const auto kBlankTime = [](Options& o) { o = BlankTimeOptions(); };
-const auto kKeepTime = [](Options& o) { o.retain_time = true; };
+const auto kAsTheyCome = [](StampOptions&) {};
+const auto kBlankTime = [](StampOptions& o) { o = BlankTimeOptions(); };
+const auto kKeepTime = [](StampOptions& o) { o.retain_time = true; };
 constexpr const char* kSummer = "+02:00";
 constexpr const char* kBlankZone = "   :  ";
 
@@ -210,7 +210,7 @@ const ZoneCase kZoneCases[] = {
     {"AChosenZoneWinsOverTheLocalOne", std::nullopt, kAsTheyCome, OnDay(2007, 10, 23, -(5 * 60 + 30)),
      {"-05:30", "-05:30", "-05:30"}},
     {"ZonesThereAreRewrittenInPlace", "+09:00", kAsTheyCome, kDropDay, {kSummer, kSummer, kSummer}},
-    {"OnlyTheSelectedFieldsGetOne", std::nullopt, [](Options& o) { o.update_datetime_original = false; }, kDropDay,
+    {"OnlyTheSelectedFieldsGetOne", std::nullopt, [](StampOptions& o) { o.update_datetime_original = false; }, kDropDay,
      {kSummer, std::nullopt, kSummer}},
     {"ABlankTimeAddsNone", std::nullopt, kBlankTime, kDropDay, {std::nullopt, std::nullopt, std::nullopt}},
     {"ABlankTimeBlanksTheZoneOfItsField", "+09:00", kBlankTime, kDropDay, {kBlankZone, kBlankZone, "+09:00"}},
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AZoneOfTheTimeWritten, ::testing::ValuesIn(kZone
 
 TEST(AJpegExifFile, formatsEveryDateInNineteenCharacters) {
     const Bytes bytes = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))});
-    Options retain = BlankTimeOptions();
+    StampOptions retain = BlankTimeOptions();
     retain.retain_time = true;
     JpegExifFile file(bytes, retain);
     EXPECT_EQ(std::string(file.FormatExifDate(kDropDay).data()), "2007:10:23 08:09:10");
@@ -265,7 +265,7 @@ TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
 }
 
 TEST(AJpegExifFile, reportsThatNothingIsSelected) {
-    Options none = BlankTimeOptions();
+    StampOptions none = BlankTimeOptions();
     none.update_datetime = none.update_datetime_original = false;
     JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none);
     ExpectRefused(file, 144);
@@ -310,7 +310,7 @@ TEST(AJpegExifFile, refusesADateWhoseValueLiesOverTheHeaderOrADirectory) {
         ExpectRefused(file, 135);
 
         // Left out of the selection, the same field stands in no one's way.
-        Options originalOnly = BlankTimeOptions();
+        StampOptions originalOnly = BlankTimeOptions();
         originalOnly.update_datetime = false;
         JpegExifFile other(testing::Jpeg({testing::ExifSegment(t)}), originalOnly);
         EXPECT_EQ(other.UpdateDates(kDropDay), DateUpdate::DatesWritten);
@@ -342,8 +342,8 @@ Tiff InsertionTiff(bool bigEndian, bool withExifIfd, bool withIfd1, bool ifd1Fir
     return t;
 }
 
-Options InsertOptions() {
-    Options o = BlankTimeOptions();
+StampOptions InsertOptions() {
+    StampOptions o = BlankTimeOptions();
     o.insert_datetime_original = true;
     return o;
 }
@@ -520,7 +520,7 @@ TEST(AJpegExifFile, endsALinkPastTheDataBeforeItCanLeadIntoTheInsertion) {
 }
 
 TEST(AJpegExifFile, insertsNothingWhenDateTimeOriginalIsNotSelected) {
-    Options o = InsertOptions();
+    StampOptions o = InsertOptions();
     o.update_datetime_original = false;
     const Bytes before = testing::Jpeg({testing::ExifSegment(InsertionTiff(false, true, true))});
     JpegExifFile file(before, o);
@@ -551,7 +551,7 @@ TEST(AJpegExifFile, leavesTheZonesOutWhereOnlyDateTimeOriginalFitsTheSegment) {
     Tiff t = InsertionTiff(false, true, true);
     const std::size_t tiffLength = 0xFFFF - 99 - 8;
     t.blobs.push_back(Bytes(tiffLength - t.Build().size(), 0));
-    Options o = InsertOptions();
+    StampOptions o = InsertOptions();
     o.noon_for_unknown_time = true;
     JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), o);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
@@ -657,7 +657,7 @@ TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) 
     const NewSegmentCase& c = GetParam();
     std::vector<Bytes> segments = c.leading;
     segments.insert(segments.end(), c.following.begin(), c.following.end());
-    Options retain = BlankTimeOptions();
+    StampOptions retain = BlankTimeOptions();
     retain.retain_time = true;  // plays no part without a DateTime to read from
     JpegExifFile file(testing::Jpeg(segments), retain);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
@@ -689,7 +689,7 @@ TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAskedWithItsZone) {
     // A time of day now comes with its zone, so the segment holds OffsetTime and
     // OffsetTimeOriginal besides the dates.
     const testing::ScopedTimeZone berlin(kBerlin);
-    Options noon = BlankTimeOptions();
+    StampOptions noon = BlankTimeOptions();
     noon.noon_for_unknown_time = true;
     JpegExifFile file(testing::Jpeg({testing::JfifSegment()}), noon);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);

@@ -154,7 +154,7 @@ TEST(ASegmentWalk, givesTheHeadReaderAnExifSegmentBehindStrayBytes) {
     ::close(fd);
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head)));
-    const JpegExifFile image(std::move(*read), Options{});
+    const JpegExifFile image(std::move(*read), StampOptions{});
     EXPECT_EQ(testing::Text(*image.data, *image.tagIndex.at(JpegExifFile::kDateTimeOriginal).value, 19),
               "2004:01:02 03:04:05");
 }

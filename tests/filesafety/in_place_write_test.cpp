@@ -41,7 +41,7 @@ constexpr StampDate kLaterDay{2011, 4, 5};
 // A photo whose new head has the old one's length (its dates are rewritten where they
 // stand), or one that gets an Exif segment and grows, so that the rest of the file
 // moves; each with picture data behind the head.
-Bytes Stamped(const Bytes& old, const Options& options, const StampDate& date = kDay) {
+Bytes Stamped(const Bytes& old, const StampOptions& options, const StampDate& date = kDay) {
     JpegExifFile f(old, options);
     f.UpdateDates(date);
     return *f.data;
@@ -52,7 +52,7 @@ Bytes Stamped(const Bytes& old, const Options& options, const StampDate& date = 
 // rest of the file moves; each with picture data behind the head.
 Bytes Photo(bool grows) {
     Bytes bytes = grows ? testing::Jpeg({testing::JfifSegment()})
-                        : Stamped(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), Options{},
+                        : Stamped(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), StampOptions{},
                                   StampDate{2001, 2, 3});
     Bytes picture(300000);
     for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7 % 251);
@@ -60,8 +60,8 @@ Bytes Photo(bool grows) {
     return bytes;
 }
 
-Options WithBackup(bool backup) {
-    Options options;
+StampOptions WithBackup(bool backup) {
+    StampOptions options;
     options.backup = backup;
     return options;
 }
@@ -215,7 +215,7 @@ std::string StepName(SaveStep step) {
 
 // Stamps the photo in a child that is killed when the save reaches `step`; with a
 // journal, as the window's batches keep one.
-void KilledAt(SaveStep step, const fs::path& photo, const Options& options, const fs::path* cache) {
+void KilledAt(SaveStep step, const fs::path& photo, const StampOptions& options, const fs::path* cache) {
     const int status = testing::InChild([&] {
         std::optional<UndoJournal> journal;
         if (cache) journal.emplace(*cache);
@@ -307,7 +307,7 @@ TEST(APhotoWithOtherNames, whoseWriteARecordNamesIsSettledByTheGuardOnlyWhereItI
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(window ? "the window: " : "the command line: ") + c.name);
             Linked photo(/*grows=*/false);
-            const Bytes stamped = Stamped(photo.old, Options{});
+            const Bytes stamped = Stamped(photo.old, StampOptions{});
             if (c.replacedSince) {
                 testing::WriteBytes(photo.dir / "new.jpg", stamped);
                 fs::rename(photo.dir / "new.jpg", photo.a);

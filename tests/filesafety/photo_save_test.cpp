@@ -51,7 +51,7 @@ Bytes Photo(const std::string& dateTime = "2005:06:07 08:09:10", std::size_t pad
 }
 
 // What a save of these bytes with these options must leave under the photo's name.
-Bytes Stamped(const Bytes& old, const Options& options, const StampDate& date = kDropDay) {
+Bytes Stamped(const Bytes& old, const StampOptions& options, const StampDate& date = kDropDay) {
     JpegExifFile f(old, options);
     f.UpdateDates(date);
     return *f.data;
@@ -59,7 +59,7 @@ Bytes Stamped(const Bytes& old, const Options& options, const StampDate& date = 
 
 // Reads, dates and saves through the stamping service; returns the message number
 // of a failure, 0 on success. The system's reason for a failure goes to `systemError`.
-int Stamp(const fs::path& photo, const Options& options, const StampDate& date = kDropDay,
+int Stamp(const fs::path& photo, const StampOptions& options, const StampDate& date = kDropDay,
           int* systemError = nullptr, const SaveHooks* hooks = nullptr) {
     const StampResult result = StampExifDate(photo, date, options, SaveContext{nullptr, nullptr, hooks});
     if (systemError) *systemError = result.failure.systemError;
@@ -69,7 +69,7 @@ int Stamp(const fs::path& photo, const Options& options, const StampDate& date =
 
 // A photo read and dated whose save is still to come, for what a test does in between.
 struct Dated {
-    explicit Dated(const fs::path& photo, const Options& o = {})
+    explicit Dated(const fs::path& photo, const StampOptions& o = {})
         : options(o), file(std::move(*PhotoFile::Open(photo))), image(file.TakeBytes(), o) {
         EXPECT_EQ(image.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
     }
@@ -77,7 +77,7 @@ struct Dated {
         return file.Save(*image.data, SaveRequest{options.backup, image.FileTime()}, SaveContext{folders});
     }
 
-    Options options;
+    StampOptions options;
     PhotoFile file;
     JpegExifFile image;
 };
@@ -194,15 +194,15 @@ TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {
         testing::WriteBytes(p, old);
         c.before(p);
         EXPECT_EQ(MakeBackupName(p), folder / c.backup);
-        ASSERT_EQ(Stamp(p, Options{}), 0);
-        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
+        ASSERT_EQ(Stamp(p, StampOptions{}), 0);
+        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, StampOptions{}));
         EXPECT_EQ(testing::ReadBytes(folder / c.backup), old);
         EXPECT_EQ(Strays(folder.path(), "photo.jpg"), std::set<std::string>{});
     }
 }
 
 TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOffAndLeavesTheFolderFlushToTheBatch) {
-    Options options;
+    StampOptions options;
     options.backup = false;
     const Bytes old = Photo();
     testing::WriteBytes(photo, old);
@@ -225,7 +225,7 @@ TEST_F(AJpegExifFileSave, writesTheNewHeadWholeWhateverItsSizeFieldSaysAndThePic
     Bytes expected = *f.image.data;
     expected.insert(expected.end(), old.begin() + static_cast<std::ptrdiff_t>(oldHead), old.end());
     EXPECT_EQ(testing::ReadBytes(photo), expected);
-    EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, Options{}));
+    EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, StampOptions{}));
 }
 
 TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
@@ -240,14 +240,14 @@ TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
             ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
         }
         ASSERT_EQ(::chmod(p.c_str(), mode), 0);
-        ASSERT_EQ(Stamp(p, Options{}), 0);
+        ASSERT_EQ(Stamp(p, StampOptions{}), 0);
         const struct stat st = StatOf(p);
         EXPECT_EQ(st.st_mode & 07777, mode);
         if (root) {
             EXPECT_EQ(st.st_uid, 4321u);
             EXPECT_EQ(st.st_gid, 4322u);
         }
-        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
+        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, StampOptions{}));
         EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
     }
 }
@@ -272,8 +272,8 @@ TEST_F(AJpegExifFileSave, savesWhereTheFileSystemRefusesOwnerAndMode) {
         const Bytes old = Photo();
         testing::WriteBytes(p, old);
         ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
-        EXPECT_EQ(Stamp(p, Options{}, kDropDay, nullptr, &refusing), 0);
-        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, Options{}));
+        EXPECT_EQ(Stamp(p, StampOptions{}, kDropDay, nullptr, &refusing), 0);
+        EXPECT_EQ(testing::ReadBytes(p), Stamped(old, StampOptions{}));
         EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
     }
 }
@@ -285,7 +285,7 @@ TEST_F(AJpegExifFileSave, setsTheFileTimeToTheNewDateInLocalTime) {
         std::string dateTime;
         StampDate date;
         time_t utc;  // expected modification time
-        Options options = testing::BlankTimeOptions();  // a blank time: the file keeps DateTime's
+        StampOptions options = testing::BlankTimeOptions();  // a blank time: the file keeps DateTime's
     };
     // 2007-07-15 is summer time (UTC+2), 2007-01-15 winter time (UTC+1).
     const auto on = [](int month, TimeChoice time = TimeChoice::FromFile, int h = 12, int m = 0, int s = 0) {
@@ -297,7 +297,7 @@ TEST_F(AJpegExifFileSave, setsTheFileTimeToTheNewDateInLocalTime) {
         {"the time of DateTime", "2005:06:07 08:09:10", on(7), 1184479750},                  // 06:09:10 UTC
         {"an exact time", "2005:06:07 08:09:10", on(7, TimeChoice::Exact, 21, 30, 5), 1184527805},  // 19:30:05 UTC
         {"an unknown time", "2005:06:07 08:09:10", on(7, TimeChoice::Unknown), 1184493600},   // 10:00 UTC
-        {"the defaults' noon", "2005:06:07 08:09:10", on(7), 1184493600, Options{}},           // 10:00 UTC
+        {"the defaults' noon", "2005:06:07 08:09:10", on(7), 1184493600, StampOptions{}},           // 10:00 UTC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,7 +315,7 @@ TEST_F(AJpegExifFileSave, keepsThePreviousModificationTimeWithFileTimeOff) {
     testing::WriteBytes(photo, Photo());
     const struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
-    Options options;
+    StampOptions options;
     options.update_file_timestamp = false;
     ASSERT_EQ(Stamp(photo, options), 0);
     const struct stat st = StatOf(photo);
@@ -329,17 +329,17 @@ TEST_F(AJpegExifFileSave, rewritesALinkedPhotoAtItsTargetAndKeepsTheLink) {
     testing::WriteBytes(dir / "real" / "target.jpg", old);
     fs::create_symlink("real/target.jpg", dir / "hop.jpg");
     fs::create_symlink("hop.jpg", photo);
-    ASSERT_EQ(Stamp(photo, Options{}), 0);
+    ASSERT_EQ(Stamp(photo, StampOptions{}), 0);
     EXPECT_TRUE(fs::is_symlink(photo));
     EXPECT_EQ(fs::read_symlink(photo), "hop.jpg");
-    EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg"), Stamped(old, Options{}));
+    EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg"), Stamped(old, StampOptions{}));
     EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg.1"), old);
     EXPECT_EQ(Strays(dir / "real", "target.jpg"), std::set<std::string>{});
 
     // Through a linked folder: the folder link stays, the photo is replaced inside.
     fs::create_directory_symlink("real", dir / "linked");
     const Bytes once = testing::ReadBytes(dir / "real" / "target.jpg");
-    ASSERT_EQ(Stamp(dir / "linked" / "target.jpg", Options{}, StampDate{2001, 2, 3}), 0);
+    ASSERT_EQ(Stamp(dir / "linked" / "target.jpg", StampOptions{}, StampDate{2001, 2, 3}), 0);
     EXPECT_TRUE(fs::is_symlink(dir / "linked"));
     EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg.2"), once);
     EXPECT_NE(testing::ReadBytes(dir / "real" / "target.jpg"), once);
@@ -367,7 +367,7 @@ TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
         const fs::path p = folder / c.name;
         const Bytes old = Photo();
         testing::WriteBytes(p, old);
-        Options options;
+        StampOptions options;
         options.backup = c.backup;
         std::string tempName;
         SaveHooks hooks;
@@ -478,7 +478,7 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
     int waiting[2];
     ASSERT_EQ(::pipe(waiting), 0);
     const auto stampAlone = [&](bool first, const SaveHooks* hooks) {
-        Options options;
+        StampOptions options;
         options.update_datetime = first;
         options.update_datetime_original = false;
         options.update_datetime_digitized = !first;
@@ -511,7 +511,7 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
     EXPECT_EQ(firstStatus, 0);
     EXPECT_EQ(secondStatus, 0);
 
-    const JpegExifFile result(testing::ReadBytes(photo), Options{});
+    const JpegExifFile result(testing::ReadBytes(photo), StampOptions{});
     EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x0132).value, 10), "2001:01:01");
     EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x9004).value, 10), "2002:01:01");
     EXPECT_EQ(testing::ReadBytes(photo.string() + ".1"), old);
@@ -599,7 +599,7 @@ TEST(AReadOnlyPhoto, isRefusedWithItsReasonAndLeftAsItWasItsTimesIncluded) {
         const testing::Untouched before = testing::Untouched::Of(photo);
 
         const int status = testing::RunAs(c.runAsOther, [&] {
-            const StampResult result = StampExifDate(photo, kDropDay, Options{});
+            const StampResult result = StampExifDate(photo, kDropDay, StampOptions{});
             if (!c.refused) return result.updated ? 0 : 1;
             if (result.updated) return 2;
             if (result.failure.messageId != kMsgReadOnly) return 3;
@@ -610,7 +610,7 @@ TEST(AReadOnlyPhoto, isRefusedWithItsReasonAndLeftAsItWasItsTimesIncluded) {
             EXPECT_EQ(testing::Untouched::Of(photo), before) << "the bytes or a time moved";
             EXPECT_EQ(Names(folder), std::vector<std::string>{"photo.jpg"});
         } else {
-            EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, Options{}));
+            EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, StampOptions{}));
             EXPECT_EQ(StatOf(photo).st_mode & 07777, c.mode);
         }
     }
@@ -648,7 +648,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
         if (geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
         if (::access(folder.c_str(), W_OK) == 0) return 11;  // the folder must really be read-only now
         int reason = 0;
-        if (Stamp(p, Options{}, kDropDay, &reason) != kMsgUnableToWrite) return 12;
+        if (Stamp(p, StampOptions{}, kDropDay, &reason) != kMsgUnableToWrite) return 12;
         return reason == EACCES ? 0 : 13;
     });
     EXPECT_EQ(status, 0);
@@ -667,7 +667,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasWhenAFileSizeLimitStopsTheWrite) 
         const struct rlimit limit = {30000, 30000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
         int reason = 0;
-        if (Stamp(photo, Options{}, kDropDay, &reason) != kMsgUnableToWrite) return 11;
+        if (Stamp(photo, StampOptions{}, kDropDay, &reason) != kMsgUnableToWrite) return 11;
         return reason == EFBIG ? 0 : 12;
     });
     EXPECT_EQ(status, 0);
@@ -709,7 +709,7 @@ TEST_F(AJpegExifFileSave, leavesNoBackupBehindWhenTheReplaceFails) {
     const ImmutableFile immutable(photo);
     if (!immutable.Set()) GTEST_SKIP() << "cannot make a file immutable here (needs root on ext4 or the like)";
     int reason = 0;
-    EXPECT_EQ(Stamp(photo, Options{}, kDropDay, &reason), kMsgUnableToWrite);
+    EXPECT_EQ(Stamp(photo, StampOptions{}, kDropDay, &reason), kMsgUnableToWrite);
     EXPECT_EQ(reason, EPERM);
     EXPECT_EQ(testing::ReadBytes(photo), old);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
@@ -729,7 +729,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoWholeAndNothingElseWhenAStepFails) {
             const fs::path p = folder / "photo.jpg";
             const Bytes old = Photo();
             testing::WriteBytes(p, old);
-            Options options;
+            StampOptions options;
             options.backup = backup;
             SaveHooks hooks;
             hooks.reached = [failing](Step step) { return step == failing ? EIO : 0; };
@@ -746,7 +746,7 @@ TEST_F(AJpegExifFileSave, leavesACompletePhotoWhenTheProcessIsKilledAtAnyStep) {
     // A killed process cannot clean up: its temporary file (".photo.jpg.veltrin-XXXXXX")
     // may stay, but the photo is whole and the backup holds the old content.
     const Bytes old = Photo();
-    const Bytes stamped = Stamped(old, Options{});
+    const Bytes stamped = Stamped(old, StampOptions{});
     for (const Step killedAt : kSteps) {
         SCOPED_TRACE(static_cast<int>(killedAt));
         testing::TempDir folder;
@@ -758,7 +758,7 @@ TEST_F(AJpegExifFileSave, leavesACompletePhotoWhenTheProcessIsKilledAtAnyStep) {
                 if (step == killedAt) ::raise(SIGKILL);
                 return 0;
             };
-            Stamp(p, Options{}, kDropDay, nullptr, &hooks);
+            Stamp(p, StampOptions{}, kDropDay, nullptr, &hooks);
             return 0;
         });
         EXPECT_EQ(status, 128 + SIGKILL);

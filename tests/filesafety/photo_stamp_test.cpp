@@ -21,27 +21,27 @@ TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
-        Options options;
+        StampOptions options;
         bool updated;
         bool fileTimeOnly;
         const char* message;
         const char* systemReason;
     };
-    Options dateTimeOnly;
+    StampOptions dateTimeOnly;
     dateTimeOnly.update_datetime_original = false;
     dateTimeOnly.update_datetime_digitized = false;
     const auto camera = [](const char* file) {
         return [file](const fs::path& p) { fs::copy_file(testing::CorpusDir() / file, p); };
     };
     const Case cases[] = {
-        {"dated", camera("canon-ixus.jpg"), Options{}, true, false, "", ""},
+        {"dated", camera("canon-ixus.jpg"), StampOptions{}, true, false, "", ""},
         {"file time only", camera("kodak-dc240.jpg"), dateTimeOnly, true, true, "", ""},
-        {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "text"); }, Options{},
+        {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "text"); }, StampOptions{},
          false, false, "Not a jpg file.", ""},
-        {"missing", [](const fs::path&) {}, Options{}, false, false, "Unable to read file.", "No such file or directory"},
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, Options{},
+        {"missing", [](const fs::path&) {}, StampOptions{}, false, false, "Unable to read file.", "No such file or directory"},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, StampOptions{},
          false, false, "Unable to read file.", "Is a directory"},
-        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, Options{}, false, false,
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, StampOptions{}, false, false,
          "Unable to read file: not a regular file (a pipe, a socket or a device).", ""},
     };
     for (const Case& c : cases) {

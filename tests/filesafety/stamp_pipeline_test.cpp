@@ -37,14 +37,14 @@ Bytes Photo(int n, std::size_t pictureBytes = 0) {
     return bytes;
 }
 
-Bytes Stamped(const Bytes& old, const Options& options) {
+Bytes Stamped(const Bytes& old, const StampOptions& options) {
     JpegExifFile f(old, options);
     f.UpdateDates(kDay);
     return *f.data;
 }
 
-Options NoBackup() {
-    Options options;
+StampOptions NoBackup() {
+    StampOptions options;
     options.backup = false;
     return options;
 }
@@ -64,7 +64,7 @@ struct Batch {
     std::vector<fs::path> photos;
     std::vector<Bytes> old, stamped;
 
-    Batch(int count, const Options& options, std::size_t pictureBytes = 0) {
+    Batch(int count, const StampOptions& options, std::size_t pictureBytes = 0) {
         for (int i = 0; i < count; ++i) {
             photos.push_back(dir / ("p" + std::to_string(i) + ".jpg"));
             old.push_back(Photo(i, pictureBytes + static_cast<std::size_t>(i) * 1000));
@@ -74,7 +74,7 @@ struct Batch {
     }
 
     // Stamps every photo through one pipeline; the results in the order told.
-    std::vector<StampResult> Run(const Options& options, PipelineWindow window, const SaveHooks* hooks = nullptr) {
+    std::vector<StampResult> Run(const StampOptions& options, PipelineWindow window, const SaveHooks* hooks = nullptr) {
         std::vector<StampResult> told;
         StampPipeline pipeline(SaveContext{nullptr, nullptr, hooks}, window);
         for (const fs::path& photo : photos) {
@@ -86,7 +86,7 @@ struct Batch {
 };
 
 TEST(AStampPipeline, writesPhotosAheadOfTheirRenamesAndTellsEachInOrder) {
-    const Options options = NoBackup();
+    const StampOptions options = NoBackup();
     Batch batch(5, options);
     testing::WriteText(batch.photos[2], "no photo");
     // The steps as they come: how many temporary files exist when the first rename comes.
@@ -116,7 +116,7 @@ TEST(AStampPipeline, writesPhotosAheadOfTheirRenamesAndTellsEachInOrder) {
 
 TEST(AStampPipeline, completesAPhotoInFlightBeforeItMeetsItAgainUnderAnyName) {
     // The second visit waits for the lock that the first one holds while in flight.
-    const Options options = NoBackup();
+    const StampOptions options = NoBackup();
     Batch batch(1, options);
     const fs::path link = batch.dir / "link.jpg";
     fs::create_symlink(batch.photos[0], link);
@@ -142,7 +142,7 @@ TEST(AStampPipeline, refusesAReadOnlyPhotoAmongOthersAndLeavesItAsItWas) {
             std::cout << "[ SKIPPED  ] needs root to act as another user\n";
             continue;
         }
-        const Options options = NoBackup();
+        const StampOptions options = NoBackup();
         Batch batch(3, options);
         testing::OpenToEveryone(batch.dir.path());
         for (const fs::path& photo : batch.photos) ASSERT_EQ(::chmod(photo.c_str(), 0666), 0);
@@ -174,7 +174,7 @@ TEST(AStampPipeline, refusesAReadOnlyPhotoAmongOthersAndLeavesItAsItWas) {
 }
 
 TEST(AStampPipeline, leavesEachPhotoOldAndNoTemporaryFileWhenAbandoned) {
-    const Options options = NoBackup();
+    const StampOptions options = NoBackup();
     Batch batch(3, options);
     int told = 0;
     {
@@ -189,7 +189,7 @@ TEST(AStampPipeline, leavesEachPhotoOldAndNoTemporaryFileWhenAbandoned) {
 }
 
 TEST(AStampPipeline, leavesEveryPhotoOldOrNewWhenKilledAtAnyStepAndTheNextBatchClearsUp) {
-    const Options options = NoBackup();
+    const StampOptions options = NoBackup();
     const PipelineWindow window{3};
     // The number of steps a whole batch reaches, to be killed at each in turn.
     int steps = 0;
@@ -234,7 +234,7 @@ TEST(AStampPipeline, leavesEveryPhotoOldOrNewWhenKilledAtAnyStepAndTheNextBatchC
 TEST(AStampPipeline, finishesThePhotosItCouldWriteWhenTheDiskFillsOrTheFileSizeLimitIsReached) {
     // Ten photos of 40 to 49 kB. On a file system of 600 kB the temporary files of the
     // window cannot all be written; under a limit of 45 kB the larger photos cannot.
-    const Options options = NoBackup();
+    const StampOptions options = NoBackup();
     for (const bool fullDisk : {true, false}) {
         SCOPED_TRACE(fullDisk ? "full disk" : "file-size limit");
         std::optional<testing::TmpfsMount> small;

@@ -93,8 +93,8 @@ ino_t InodeOf(const fs::path& p) {
     return st.st_ino;
 }
 
-Options NoBackup() {
-    Options options;
+StampOptions NoBackup() {
+    StampOptions options;
     options.backup = false;
     return options;
 }
@@ -120,7 +120,7 @@ protected:
     }
 
     // The photos stamped as one batch of the journal, each of them updated.
-    static void StampBatch(UndoJournal& journal, const std::vector<fs::path>& photos, const Options& options,
+    static void StampBatch(UndoJournal& journal, const std::vector<fs::path>& photos, const StampOptions& options,
                            const StampDate& date = kDropDay) {
         journal.BeginBatch();
         FolderSyncList folders;
@@ -146,7 +146,7 @@ TEST_F(AnUndoJournal, givesThreeStampedPhotosBackByteForByteWithTheirTimesWithBa
         testing::TempDir folder;
         const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
         const std::vector<Snapshot> before = SnapshotsOf(photos);
-        Options options;
+        StampOptions options;
         options.backup = backup;
         UndoJournal journal(cache);
         EXPECT_TRUE(journal.Empty());
@@ -195,7 +195,7 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
              testing::WriteText(p.string() + ".new", "another program's photo");
              fs::rename(p.string() + ".new", p);
          }},
-        {"stamped again after the batch", [](const fs::path& p) { StampExifDate(p, StampDate{2001, 2, 3}, Options{}); }},
+        {"stamped again after the batch", [](const fs::path& p) { StampExifDate(p, StampDate{2001, 2, 3}, StampOptions{}); }},
         // As a copy that keeps times does it: only the change time tells.
         {"rewritten in place, same size, its modification time set back",
          [](const fs::path& p) {
@@ -224,7 +224,7 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
         const std::vector<fs::path> photos = ThreePhotos(folder / "photos");
         const std::vector<Snapshot> before = SnapshotsOf(photos);
         UndoJournal journal(cache);
-        StampBatch(journal, photos, Options{});
+        StampBatch(journal, photos, StampOptions{});
         c.change(photos[1]);
         // Read only where a read cannot block.
         const auto contentOf = [](const fs::path& p) {
@@ -295,7 +295,7 @@ TEST_F(AnUndoJournal, givesAPhotoSavedTwiceInOneBatchItsContentBeforeTheBatch) {
             const fs::path link = folder / "photos" / "link.jpg";
             fs::create_symlink(photo.filename(), link);
             const Snapshot before = Snapshot::Of(photo);
-            Options options;
+            StampOptions options;
             options.backup = backup;
             UndoJournal journal(cache);
             journal.BeginBatch();
@@ -387,7 +387,7 @@ TEST_F(AnUndoJournal, takesOverTheBatchOfAProcessKilledBeforeItsEndAndGivesBackW
     const fs::path folder = dir / "photos";
     const std::vector<fs::path> photos = ThreePhotos(folder);
     const std::vector<Snapshot> before = SnapshotsOf(photos);
-    Options backup;
+    StampOptions backup;
     backup.backup = true;
     // The first photo is saved twice (kept beside it), the second with a backup; the
     // third is killed between its keep and its save. Run from another folder, with
@@ -481,7 +481,7 @@ TEST_F(AnUndoJournal, refersToTheBackupsAndNamesAPhotoWhoseBackupWasRemovedOrCha
     const std::vector<fs::path> photos = ThreePhotos(folder);
     const std::vector<Snapshot> before = SnapshotsOf(photos);
     UndoJournal journal(cache);
-    StampBatch(journal, photos, Options{});
+    StampBatch(journal, photos, StampOptions{});
     // No content in the cache, only the record of what was saved; nothing hidden beside
     // the photos: the backups hold it.
     for (const auto& e : fs::recursive_directory_iterator(cache)) {
@@ -558,7 +558,7 @@ TEST_F(AnUndoJournal, thatCannotKeepThePreviousContentLetsTheSaveGoOnAndNamesThe
             }
             const std::vector<fs::path> photos = ThreePhotos(folder / "photos", /*longNames=*/true);
             const std::vector<Snapshot> before = SnapshotsOf(photos);
-            Options options;
+            StampOptions options;
             options.backup = backup;
             UndoJournal journal(folder / "cache" / "veltrin");
             StampBatch(journal, photos, options);  // every photo dated
@@ -696,13 +696,13 @@ TEST_F(AnUndoJournal, keepsNothingOfASaveThatFailedAtItsBackup) {
     journal.BeginBatch();
     SaveHooks stopAtBackup;
     stopAtBackup.reached = [](SaveStep step) { return step == SaveStep::BackupMade ? EIO : 0; };
-    EXPECT_FALSE(StampExifDate(photo, kDropDay, Options{}, SaveContext{nullptr, &journal, &stopAtBackup}).updated);
+    EXPECT_FALSE(StampExifDate(photo, kDropDay, StampOptions{}, SaveContext{nullptr, &journal, &stopAtBackup}).updated);
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
     EXPECT_TRUE(journal.Empty());
     EXPECT_EQ(Names(dir / "photos"), (std::set<std::string>{kCameras[0], kCameras[1], kCameras[2]}));
 
     // The batch goes on with the next photo, and the undo gives back only that one.
-    ASSERT_TRUE(StampExifDate(photo, kDropDay, Options{}, SaveContext{nullptr, &journal}).updated);
+    ASSERT_TRUE(StampExifDate(photo, kDropDay, StampOptions{}, SaveContext{nullptr, &journal}).updated);
     EXPECT_EQ(journal.RestoreLastBatch().restored, std::vector{photo});
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
 }

@@ -16,7 +16,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 2) return 0;
     const std::uint8_t bits = bytes[0];
-    veltrin::Options options;
+    veltrin::StampOptions options;
     options.update_datetime = bits & 1;
     options.update_datetime_original = bits & 2;
     options.insert_datetime_original = bits & 4;

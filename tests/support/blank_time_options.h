@@ -2,15 +2,15 @@
 // time, DateTimeDigitized and a missing DateTimeOriginal: DateTime and DateTimeOriginal
 // written in place, with a blank time. The tests of the blank time, of the fields a
 // stamp leaves alone and of the layouts without zones take these; those of the
-// defaults take Options{}.
+// defaults take StampOptions{}.
 #pragma once
 
-#include "core/settings.h"
+#include "core/stamp_options.h"
 
 namespace veltrin::testing {
 
-inline Options BlankTimeOptions() {
-    Options o;
+inline StampOptions BlankTimeOptions() {
+    StampOptions o;
     o.update_datetime_digitized = false;
     o.insert_datetime_original = false;
     o.noon_for_unknown_time = false;

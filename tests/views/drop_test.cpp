@@ -48,7 +48,7 @@ Color PixelAt(const QImage& image, int x, int y) {
 
 // The date in a photo's DateTime field, as the engine reads it.
 std::string DateOnFile(const std::filesystem::path& photo) {
-    const JpegExifFile file(ReadBytes(photo), Options{});
+    const JpegExifFile file(ReadBytes(photo), StampOptions{});
     return std::to_string(file.year) + "-" + std::to_string(file.month) + "-" + std::to_string(file.day);
 }
 
@@ -136,7 +136,7 @@ TEST_F(AMonthlyViewWithPhotos, returnsFromTheDropAtOnceAndShowsThePhotoWhenItsFi
         }
         return 0;
     };
-    PhotoController controller(PhotoController::Context{world.settings, world.store, nullptr, &slow});
+    PhotoController controller(PhotoController::Context{world.options, world.store, nullptr, &slow});
     QObject::disconnect(view, nullptr, &world.controller, nullptr);
     QObject::connect(view, &CXView::photosDropped, &controller, &PhotoController::DropPhotos);
     QObject::connect(&controller, &PhotoController::photosChanged, view, [this] {

@@ -40,7 +40,7 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-Date PositionOf(const Settings& s) { return {s.year, s.month, s.day}; }
+Date PositionOf(const CalendarPosition& s) { return {s.year, s.month, s.day}; }
 Date DateOf(const CalDay* cell) { return cell ? Date{cell->year, cell->month, cell->day} : Date{0, 0, 0}; }
 
 // --- The monthly column: client 460 x 400, so the image is 800 high and the limit 400.
@@ -50,15 +50,15 @@ Date DateOf(const CalDay* cell) { return cell ? Date{cell->year, cell->month, ce
 class AMonthlyScroll : public ::testing::Test {
 protected:
     void Paint(int year, int month, int offset) {
-        world.settings.year = year;
-        world.settings.month = month;
+        world.position.year = year;
+        world.position.month = month;
         scroll.Resize(460, 400);
         scroll.RefreshBuffer();
         scroll.scrollOffset = offset;
     }
 
     ViewWorld world;
-    MonthlyScroll scroll{world.settings, world.store, TestStyle()};
+    MonthlyScroll scroll{world.position, world.store, TestStyle()};
 };
 
 TEST_F(AMonthlyScroll, takesItsLimitFromTheFirstPaintAndDrawsOnlyWhenStale) {
@@ -85,8 +85,8 @@ TEST_P(AMonthlyWeekStep, movesByARowAndByMonthsAtTheEdgesOfTheImage) {
     Paint(c.year, c.month, c.offset);
     c.forward ? scroll.WeekForward() : scroll.WeekBack();
     scroll.RefreshBuffer();  // the paint resolves a negative offset
-    EXPECT_EQ(world.settings.year, c.wantYear);
-    EXPECT_EQ(world.settings.month, c.wantMonth);
+    EXPECT_EQ(world.position.year, c.wantYear);
+    EXPECT_EQ(world.position.month, c.wantMonth);
     EXPECT_EQ(scroll.scrollOffset, c.wantOffset);
 }
 
@@ -117,8 +117,8 @@ TEST_P(AMonthlyWheelWithKeys, movesTheMonthOrYearAndKeepsTheOffset) {
     const WheelCase& c = GetParam();
     Paint(c.year, c.month, 50);
     scroll.Wheel(c.delta, c.shift, c.ctrl);
-    EXPECT_EQ(world.settings.year, c.wantYear);
-    EXPECT_EQ(world.settings.month, c.wantMonth);
+    EXPECT_EQ(world.position.year, c.wantYear);
+    EXPECT_EQ(world.position.month, c.wantMonth);
     EXPECT_EQ(scroll.scrollOffset, 50);
 }
 
@@ -138,13 +138,13 @@ TEST_F(AMonthlyScroll, dragsByPixelsAndByMonthsPastEitherEnd) {
     EXPECT_EQ(scroll.scrollOffset, 150);
 
     scroll.DragTo(-10);  // 410 passes the limit: a month on, less March's block
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 4, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 4, 1}));
     EXPECT_EQ(scroll.scrollOffset, 410 - 342);
 
     scroll.DragTo(300);  // 68 - 310 = -242: resolved at the paint by March's block
     EXPECT_FALSE(scroll.bufferValid);
     scroll.RefreshBuffer();
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 3, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 3, 1}));
     EXPECT_EQ(scroll.scrollOffset, 100);
 }
 
@@ -193,11 +193,11 @@ void ExpectMonthlyEnd(MonthlyScroll& scroll) {
 }
 
 TEST_F(AMonthlyScroll, endsWithDecember3000AtTheWindowsBottomAtThePaint) {
-    world.settings.year = 3000;
-    world.settings.month = 12;
+    world.position.year = 3000;
+    world.position.month = 12;
     scroll.Resize(460, 400);
     scroll.RefreshBuffer();
-    EXPECT_EQ(PositionOf(world.settings), (Date{3000, 11, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{3000, 11, 1}));
     EXPECT_EQ(scroll.scrollOffset, 305);
     ExpectMonthlyEnd(scroll);
 }
@@ -232,12 +232,12 @@ TEST_F(AMonthlyScroll, endsWithDecember3000AtTheWindowsBottomHoweverItIsReached)
 }
 
 TEST_F(AMonthlyScroll, clampsAStoredOffsetBeyondTheImageToTheLimitAtTheFirstPaint) {
-    world.settings.year = 2007;
-    world.settings.month = 3;
+    world.position.year = 2007;
+    world.position.month = 3;
     scroll.scrollOffset = 1000;  // a hand-edited settings file: 600 rows below the image's end
     scroll.Resize(460, 400);
     scroll.RefreshBuffer();
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 3, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 3, 1}));
     EXPECT_EQ(scroll.scrollOffset, 400);
     EXPECT_EQ(scroll.scrollLimit, 400);
 }
@@ -253,16 +253,16 @@ TEST_F(AMonthlyScroll, asksForTheLinearViewOnlyOnceItHasPainted) {
 TEST_F(AMonthlyScroll, correctsAnOffsetBeyondTheLastLimitWhenResized) {
     Paint(2007, 3, 450);
     EXPECT_EQ(scroll.Resize(460, 500), SizeChange::Relaid);
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 4, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 4, 1}));
     EXPECT_EQ(scroll.scrollOffset, 450 - 342);
 }
 
 TEST_F(AMonthlyScroll, keepsWhatShowAtSetWhenResizedToTheSameSize) {
     Paint(2007, 3, 0);  // painted at 400: limit 400
-    world.settings.month = 6;
+    world.position.month = 6;
     scroll.ShowAt({0, 0, 460, 700}, 450);
     EXPECT_EQ(scroll.Resize(460, 700), SizeChange::None);
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 6, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 6, 1}));
     EXPECT_EQ(scroll.scrollOffset, 450);
     EXPECT_EQ(scroll.bufferRect, (Rect{0, 0, 460, 1400}));
 }
@@ -272,16 +272,16 @@ TEST_F(AMonthlyScroll, keepsWhatShowAtSetWhenResizedToTheSameSize) {
 class ALinearScroll : public ::testing::Test {
 protected:
     void Paint(Date position, int offset, int width = 600) {
-        world.settings.year = position.year;
-        world.settings.month = position.month;
-        world.settings.day = position.day;
+        world.position.year = position.year;
+        world.position.month = position.month;
+        world.position.day = position.day;
         scroll.Resize(width, 200);
         scroll.RefreshBuffer();
         scroll.scrollOffset = offset;
     }
 
     ViewWorld world;
-    LinearScroll scroll{world.settings, world.store, TestStyle()};
+    LinearScroll scroll{world.position, world.store, TestStyle()};
 };
 
 struct DayStepCase {
@@ -300,7 +300,7 @@ TEST_P(ALinearDayStep, movesByADayAndByWeeksAtTheEdgesOfTheImage) {
     Paint(c.start, c.offset);
     c.forward ? scroll.DayForward() : scroll.DayBack();
     scroll.RefreshBuffer();
-    EXPECT_EQ(PositionOf(world.settings), c.want);
+    EXPECT_EQ(PositionOf(world.position), c.want);
     EXPECT_EQ(scroll.scrollOffset, c.wantOffset);
 }
 
@@ -331,7 +331,7 @@ TEST_P(ALinearWheelWithKeys, movesTheWeekOrMonthAndKeepsTheOffset) {
     const LinearWheelCase& c = GetParam();
     Paint(c.start, 100);
     scroll.Wheel(c.delta, c.shift, c.ctrl);
-    EXPECT_EQ(PositionOf(world.settings), c.want);
+    EXPECT_EQ(PositionOf(world.position), c.want);
     EXPECT_EQ(scroll.scrollOffset, 100);
 }
 
@@ -353,7 +353,7 @@ TEST_F(ALinearScroll, weekStepsAfterAMonthStepStartFromARealDay) {
     Paint({2007, 3, 31}, 0);
     scroll.MonthForward();  // 30 April, not "31 April"
     scroll.WeekForward();
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 5, 7}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 5, 7}));
     EXPECT_EQ(DateOf(&scroll.calendar.days.front()), (Date{2007, 5, 7}));
 }
 
@@ -363,11 +363,11 @@ TEST_F(ALinearScroll, dragsByPixelsAndByWeeksPastEitherEnd) {
     scroll.DragTo(200);  // the mouse to the left: later days
     EXPECT_EQ(scroll.scrollOffset, 200);
     scroll.DragTo(-250);  // 650 past the limit: a week on
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 3, 8}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 3, 8}));
     EXPECT_EQ(scroll.scrollOffset, 650 - 448);
     scroll.DragTo(100);  // 202 - 350 = -148: a week back at the paint
     scroll.RefreshBuffer();
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 3, 1}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 3, 1}));
     EXPECT_EQ(scroll.scrollOffset, 300);
 }
 
@@ -408,13 +408,13 @@ void ExpectLinearEnd(LinearScroll& scroll) {
 TEST_F(ALinearScroll, endsWith31December3000AtTheWindowsRightEdgeHoweverItIsReached) {
     {
         SCOPED_TRACE("a paint at the last day");
-        world.settings.year = 3000;
-        world.settings.month = 12;
-        world.settings.day = 31;
+        world.position.year = 3000;
+        world.position.month = 12;
+        world.position.day = 31;
         scroll.Resize(600, 200);
         scroll.RefreshBuffer();
         // From 17 December, 15 cells make 961 pixels, 361 of them left of the window.
-        EXPECT_EQ(PositionOf(world.settings), (Date{3000, 12, 17}));
+        EXPECT_EQ(PositionOf(world.position), (Date{3000, 12, 17}));
         EXPECT_EQ(scroll.scrollOffset, 361);
         ExpectLinearEnd(scroll);
     }
@@ -452,13 +452,13 @@ TEST_F(ALinearScroll, asksForTheMonthlyViewOnlyOnceItHasPainted) {
 TEST_F(ALinearScroll, correctsAnOffsetBeyondTheLastLimitWhenResized) {
     Paint({2007, 3, 1}, 650);
     EXPECT_EQ(scroll.Resize(700, 200), SizeChange::Relaid);
-    EXPECT_EQ(PositionOf(world.settings), (Date{2007, 3, 8}));
+    EXPECT_EQ(PositionOf(world.position), (Date{2007, 3, 8}));
     EXPECT_EQ(scroll.scrollOffset, 650 - 448);
 }
 
 TEST_F(ALinearScroll, showAtStartsTheRowAtThePositionWithOffsetZero) {
     Paint({2007, 3, 1}, 300);
-    world.settings.day = 20;
+    world.position.day = 20;
     scroll.ShowAt({0, 0, 500, 150});
     EXPECT_EQ(scroll.scrollOffset, 0);
     EXPECT_EQ(DateOf(scroll.FirstVisibleDay()), (Date{2007, 3, 20}));

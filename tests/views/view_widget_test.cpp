@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calendar/cal_day.h"
+#include "core/switches.h"
 #include "res/commands.h"
 #include "support/temp_dir.h"
 #include "view_events.h"
@@ -90,7 +91,7 @@ TEST(TheViews, takeOnlyTheirOwnDirectionCommands) {
         EXPECT_FALSE(monthly.OnCommand(command)) << command;
         EXPECT_TRUE(linear.OnCommand(command)) << command;
     }
-    for (const int command : {int{kCmdHelpKey}, int{kCmdAbout}, int{kCmdBackup}}) {
+    for (const int command : {int{kCmdHelpKey}, int{kCmdAbout}, CommandOfSwitch(*SwitchOfKey("backup"))}) {
         EXPECT_FALSE(monthly.OnCommand(command)) << command;
         EXPECT_FALSE(linear.OnCommand(command)) << command;
     }
@@ -110,8 +111,8 @@ TEST_F(AMonthlyView, stepsByWeeksMonthsAndYearsWithTheKeysCommands) {
         world.host.retired.clear();
         ASSERT_TRUE(view->OnCommand(step.command));
         Grab(*view);
-        EXPECT_EQ(world.settings.year, step.wantYear) << step.command;
-        EXPECT_EQ(world.settings.month, step.wantMonth) << step.command;
+        EXPECT_EQ(world.position.year, step.wantYear) << step.command;
+        EXPECT_EQ(world.position.month, step.wantMonth) << step.command;
         EXPECT_EQ(view->scrollOffset(), step.wantOffset) << step.command;
         EXPECT_EQ(world.host.retired, std::vector<int>{kHintScroll}) << step.command;
     }
@@ -130,8 +131,8 @@ TEST_F(AMonthlyView, turnsTheWheelByAWeekOrWithKeysByAMonthOrYear) {
     };
     for (const auto& turn : turns) {
         SendWheel(*view, {100, 100}, {0, turn.delta}, turn.modifiers);
-        EXPECT_EQ(world.settings.year, turn.wantYear);
-        EXPECT_EQ(world.settings.month, turn.wantMonth);
+        EXPECT_EQ(world.position.year, turn.wantYear);
+        EXPECT_EQ(world.position.month, turn.wantMonth);
         EXPECT_EQ(view->scrollOffset(), turn.wantOffset);
     }
     EXPECT_EQ(world.host.retired, std::vector<int>(std::size(turns), kHintScroll));
@@ -184,7 +185,7 @@ TEST_F(AMonthlyView, scrollsWithAMouseDragAndShowsTheResizeCursorWhileItRuns) {
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, {200, 400});
     EXPECT_EQ(view->cursor, Qt::ArrowCursor);
     Grab(*view);
-    EXPECT_EQ(world.settings.month, 2);
+    EXPECT_EQ(world.position.month, 2);
     EXPECT_EQ(view->scrollOffset(), -100 + 342);
     EXPECT_EQ(world.host.retired, (std::vector<int>{kHintScroll, kHintScroll}));
 
@@ -230,10 +231,10 @@ TEST_F(AMonthlyView, asksForTheLinearViewBelow236RowsOnlyAfterItsFirstPaint) {
 }
 
 TEST_F(AMonthlyView, keepsThePositionThatShowAtSetWhenQtDeliversTheSameSize) {
-    world.settings.month = 6;
+    world.position.month = 6;
     view->ShowAt({0, 0, 460, 700}, 450);  // beyond the limit of the last paint
     view->resize(460, 700);
-    EXPECT_EQ(world.settings.month, 6);
+    EXPECT_EQ(world.position.month, 6);
     EXPECT_EQ(view->scrollOffset(), 450);
 }
 
@@ -321,8 +322,8 @@ TEST_F(ALinearView, stepsByDaysWeeksAndMonthsWithTheKeysCommands) {
     for (const auto& step : steps) {
         ASSERT_TRUE(view->OnCommand(step.command));
         Grab(*view);
-        EXPECT_EQ(world.settings.month, step.wantMonth) << step.command;
-        EXPECT_EQ(world.settings.day, step.wantDay) << step.command;
+        EXPECT_EQ(world.position.month, step.wantMonth) << step.command;
+        EXPECT_EQ(world.position.day, step.wantDay) << step.command;
         EXPECT_EQ(view->scrollOffset(), step.wantOffset) << step.command;
     }
     EXPECT_EQ(world.host.retired, std::vector<int>(std::size(steps), kHintScroll));
@@ -332,9 +333,9 @@ TEST_F(ALinearView, turnsTheWheelByADayOrWithKeysByAWeekOrMonth) {
     SendWheel(*view, {100, 100}, {0, -120});
     EXPECT_EQ(view->scrollOffset(), 64);
     SendWheel(*view, {100, 100}, {0, -120}, Qt::ControlModifier);
-    EXPECT_EQ(world.settings.day, 8);
+    EXPECT_EQ(world.position.day, 8);
     SendWheel(*view, {100, 100}, {0, -120}, Qt::ShiftModifier);
-    EXPECT_EQ(world.settings.month, 4);
+    EXPECT_EQ(world.position.month, 4);
     SendWheel(*view, {100, 100}, {-120, 0});  // a horizontal wheel turns the same way
     EXPECT_EQ(view->scrollOffset(), 128);
 }
@@ -392,19 +393,19 @@ TEST(AView, staysUsableAfterAHandlerFails) {
     frame.Show(*view, 600, 200);
     {
         const CapturedWarnings warnings;
-        world.settings.year = 1800;  // outside every date operation's range
+        world.position.year = 1800;  // outside every date operation's range
         view->OnCommand(kCmdLinearWeekForward);
         Grab(*view);
         ASSERT_FALSE(CapturedWarnings::Texts().empty()) << "the handler did not fail: the test shows nothing";
         EXPECT_TRUE(CapturedWarnings::Texts().front().starts_with("Veltrin calendar view: "))
             << CapturedWarnings::Texts().front();
     }
-    world.settings.year = 2007;
-    world.settings.day = 1;
+    world.position.year = 2007;
+    world.position.day = 1;
     view->ShowAt({0, 0, 600, 200});
     view->OnCommand(kCmdLinearWeekForward);
     Grab(*view);
-    EXPECT_EQ(world.settings.day, 8);
+    EXPECT_EQ(world.position.day, 8);
     EXPECT_NE(view->DayAt({10, 120}), nullptr);
 }
 

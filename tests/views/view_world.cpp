@@ -12,10 +12,10 @@ namespace veltrin::testing {
 bool RecordingHost::Retired(int hint) const { return std::find(retired.begin(), retired.end(), hint) != retired.end(); }
 
 ViewWorld::ViewWorld(int year, int month, int day, int offset) {
-    settings.year = year;
-    settings.month = month;
-    settings.day = day;
-    settings.offset = offset;
+    position.year = year;
+    position.month = month;
+    position.day = day;
+    position.offset = offset;
     QObject::connect(&controller, &PhotoController::statusMessage,
                      [this](const QString& text) { host.messages.push_back(text.toStdString()); });
     QObject::connect(&controller, &PhotoController::hintRetired, [this](int hint) { host.retired.push_back(hint); });

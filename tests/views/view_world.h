@@ -13,7 +13,8 @@
 #include "calendar/cal_style.h"
 #include "control/photo_controller.h"
 #include "core/messages.h"
-#include "core/settings.h"
+#include "calendar/calendar_position.h"
+#include "core/stamp_options.h"
 #include "photos/day_photo_store.h"
 #include "support/qt_environment.h"
 #include "views/x_view.h"
@@ -41,7 +42,8 @@ struct RecordingHost {
     Point lastMousePoint;
 };
 
-// Settings, store, controller and frame of one test, the calendar at a given day.
+// Switches, calendar position, store, controller and frame of one test, the calendar
+// at a given day.
 struct ViewWorld {
     explicit ViewWorld(int year = 2007, int month = 3, int day = 1, int offset = 0);
 
@@ -51,11 +53,12 @@ struct ViewWorld {
     // Lets the event loop run until the batch in hand has ended; false after 20 s.
     bool WaitForBatch();
 
-    Settings settings;
+    StampOptions options;
+    CalendarPosition position;
     DayPhotoStore store;
     RecordingHost host;
-    PhotoController controller{PhotoController::Context{settings, store}};
-    ViewContext context{settings, store, TestStyle()};
+    PhotoController controller{PhotoController::Context{options, store}};
+    ViewContext context{position, store, TestStyle()};
 };
 
 // Copies of camera files in a folder; returns the copies' paths.

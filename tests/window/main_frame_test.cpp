@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_settings.h"
 #include "app/hint_bar.h"
 #include "app/main_frame.h"
 #include "app/veltrin_app.h"
@@ -38,6 +39,7 @@
 #include "core/ini_file.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/switches.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/safe_replace.h"
 #include "filesafety/undo_journal.h"
@@ -164,8 +166,8 @@ TEST_F(AProgram, opensForANewUserAtTheTopLeftWithTodaysMonthAndItsFirstHintAtThe
         EXPECT_EQ(&frame.ActiveView(), static_cast<CXView*>(&frame.MonthlyView()));
         EXPECT_TRUE(frame.MonthlyView().isVisible());
         EXPECT_FALSE(frame.LinearView().isVisible());
-        EXPECT_EQ(app.settings().month, today.tm_mon + 1);
-        EXPECT_EQ(app.settings().year, today.tm_year + 1900);
+        EXPECT_EQ(app.settings().calendar.month, today.tm_mon + 1);
+        EXPECT_EQ(app.settings().calendar.year, today.tm_year + 1900);
         EXPECT_EQ(frame.Hints().Text(), QString()) << "nothing before the first idle moment";
         Idle();
         EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
@@ -212,16 +214,16 @@ TEST_F(AProgram, storesItsSizeAndTheVisibleViewsOffsetWhenClosedAndStartsThereAg
         QTest::keyClick(&frame, Qt::Key_Down);
         EXPECT_EQ(frame.ActiveView().scrollOffset(), 130);
         frame.close();
-        EXPECT_EQ(app.settings().width, 520);
-        EXPECT_EQ(app.settings().height, 560);
-        EXPECT_EQ(app.settings().offset, 130);
+        EXPECT_EQ(app.settings().window.width, 520);
+        EXPECT_EQ(app.settings().window.height, 560);
+        EXPECT_EQ(app.settings().calendar.offset, 130);
     }
     CVeltrinApp again(DefaultSettingsPath());
-    EXPECT_EQ(again.settings().width, 520);
-    EXPECT_EQ(again.settings().height, 560);
-    EXPECT_EQ(again.settings().offset, 130);
-    EXPECT_EQ(again.settings().year, 2007);
-    EXPECT_EQ(again.settings().month, 3);
+    EXPECT_EQ(again.settings().window.width, 520);
+    EXPECT_EQ(again.settings().window.height, 560);
+    EXPECT_EQ(again.settings().calendar.offset, 130);
+    EXPECT_EQ(again.settings().calendar.year, 2007);
+    EXPECT_EQ(again.settings().calendar.month, 3);
 }
 
 TEST_F(AProgram, fillsATallViewToItsBottomWhateverOffsetItsSettingsFileHolds) {
@@ -291,9 +293,9 @@ TEST_F(AProgram, opensOnARealDayWhateverItsSettingsFileHolds) {
         CMainFrame& frame = *app.mainFrame();
         QApplication::processEvents();
         frame.ActiveView().repaint();
-        EXPECT_EQ(app.settings().year, c.year) << c.name;
-        EXPECT_EQ(app.settings().month, c.month) << c.name;
-        EXPECT_EQ(app.settings().day, c.day) << c.name;
+        EXPECT_EQ(app.settings().calendar.year, c.year) << c.name;
+        EXPECT_EQ(app.settings().calendar.month, c.month) << c.name;
+        EXPECT_EQ(app.settings().calendar.day, c.day) << c.name;
         EXPECT_GE(frame.width(), frame.minimumWidth()) << c.name;
         EXPECT_GE(frame.height(), frame.minimumHeight()) << c.name;
         EXPECT_TRUE(frame.screen()->availableGeometry().contains(frame.frameGeometry())) << c.name;
@@ -305,12 +307,12 @@ TEST_F(AProgram, opensOnARealDayWhateverItsSettingsFileHolds) {
 class AFrame : public ::testing::Test {
 protected:
     AFrame() {
-        settings_.year = 2007;
-        settings_.month = 3;
-        settings_.day = 14;
+        settings_.calendar.year = 2007;
+        settings_.calendar.month = 3;
+        settings_.calendar.day = 14;
     }
     CMainFrame& Open(int viewHeightHint = 0) {
-        if (viewHeightHint) settings_.height = viewHeightHint;
+        if (viewHeightHint) settings_.window.height = viewHeightHint;
         frame_ = std::make_unique<CMainFrame>(
             CMainFrame::Context{settings_, store_, style_, lastMousePoint_, controller_, [this] { return now_; }});
         frame_->show();
@@ -331,7 +333,7 @@ protected:
     DayPhotoStore store_;
     CalStyle style_;
     Point lastMousePoint_;
-    PhotoController controller_{PhotoController::Context{settings_, store_}};
+    PhotoController controller_{PhotoController::Context{settings_.stamp, store_}};
     std::int32_t now_ = 1000;
     std::unique_ptr<CMainFrame> frame_;
 };
@@ -352,8 +354,8 @@ TEST_F(AFrame, switchesToTheRowOfDaysBelow236PixelsAndBackAbove295KeepingTheFirs
     // Monday first: 1 March 2007 is a Thursday, so the second row starts on 5 March.
     const int firstColumn = WeekdayColumn(2007, 3, 1);
     const int secondRowDay = 8 - firstColumn;
-    EXPECT_EQ(settings_.month, 3);
-    EXPECT_EQ(settings_.day, secondRowDay);
+    EXPECT_EQ(settings_.calendar.month, 3);
+    EXPECT_EQ(settings_.calendar.day, secondRowDay);
     EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
 
     SetViewHeight(295);
@@ -361,8 +363,8 @@ TEST_F(AFrame, switchesToTheRowOfDaysBelow236PixelsAndBackAbove295KeepingTheFirs
     QTest::keyClick(&frame, Qt::Key_Right);  // one day on
     SetViewHeight(296);
     ASSERT_TRUE(MonthlyShown());
-    EXPECT_EQ(settings_.month, 3);
-    EXPECT_EQ(settings_.day, 1);
+    EXPECT_EQ(settings_.calendar.month, 3);
+    EXPECT_EQ(settings_.calendar.day, 1);
     // The row of days began one day into the second week: that week is at the top again.
     const CalDay* first = frame.ActiveView().FirstVisibleDay();
     ASSERT_NE(first, nullptr);
@@ -374,28 +376,28 @@ TEST_F(AFrame, sendsEachViewOnlyItsOwnDirectionKeys) {
     QTest::keyClick(&frame, Qt::Key_Right);
     QTest::keyClick(&frame, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
-    EXPECT_EQ(settings_.month, 3) << "Left and Right are the row's keys";
+    EXPECT_EQ(settings_.calendar.month, 3) << "Left and Right are the row's keys";
     QTest::keyClick(&frame, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(settings_.month, 4);
+    EXPECT_EQ(settings_.calendar.month, 4);
     QTest::keyClick(&frame, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(settings_.year, 2006);
+    EXPECT_EQ(settings_.calendar.year, 2006);
 
     SetViewHeight(200);
     ASSERT_FALSE(MonthlyShown());
-    const int year = settings_.year, month = settings_.month, day = settings_.day;
+    const int year = settings_.calendar.year, month = settings_.calendar.month, day = settings_.calendar.day;
     QTest::keyClick(&frame, Qt::Key_Down);
     QTest::keyClick(&frame, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
-    EXPECT_EQ((std::array{settings_.year, settings_.month, settings_.day}), (std::array{year, month, day}));
+    EXPECT_EQ((std::array{settings_.calendar.year, settings_.calendar.month, settings_.calendar.day}), (std::array{year, month, day}));
     QTest::keyClick(&frame, Qt::Key_Right);
     EXPECT_EQ(frame.ActiveView().scrollOffset(), 64);
 }
 
 TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
     CMainFrame& frame = Open();
-    settings_.update_datetime_original = false;
-    settings_.insert_datetime_original = true;
-    settings_.backup = false;
+    settings_.stamp.update_datetime_original = false;
+    settings_.stamp.insert_datetime_original = true;
+    settings_.stamp.backup = false;
     std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
     std::map<QString, QAction*> items;
     QStringList texts;
@@ -424,8 +426,8 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
     // Noon is on by default: choosing it turns it off.
     items["update DATETIME"]->trigger();
     items["Write 12:00:00 for an unknown time"]->trigger();
-    EXPECT_FALSE(settings_.update_datetime);
-    EXPECT_FALSE(settings_.noon_for_unknown_time);
+    EXPECT_FALSE(settings_.stamp.update_datetime);
+    EXPECT_FALSE(settings_.stamp.noon_for_unknown_time);
     std::unique_ptr<QMenu> again(frame.BuildOptionsMenu());
     for (QAction* a : again->actions()) {
         if (a->text() == "update DATETIME") {
@@ -669,12 +671,12 @@ TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOr
         return 0;
     };
     Settings settings;
-    settings.year = 2007;
-    settings.month = 3;
+    settings.calendar.year = 2007;
+    settings.calendar.month = 3;
     DayPhotoStore store;
     CalStyle style;
     Point mouse;
-    PhotoController controller(PhotoController::Context{settings, store, nullptr, &held});
+    PhotoController controller(PhotoController::Context{settings.stamp, store, nullptr, &held});
     CMainFrame frame(CMainFrame::Context{settings, store, style, mouse, controller});
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -688,13 +690,13 @@ TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOr
     release = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 20000)) << "the window closes once it has stopped";
     EXPECT_FALSE(controller.Busy());
-    EXPECT_EQ(settings.width, frame.frameGeometry().width()) << "the close handler ran";
+    EXPECT_EQ(settings.window.width, frame.frameGeometry().width()) << "the close handler ran";
     int renewed = 0;
     for (std::size_t i = 0; i < photos.size(); ++i) {
         const auto now = testing::ReadBytes(photos[i]);
         if (now == before[i]) continue;
         ++renewed;
-        const JpegExifFile dated(now, Options{});
+        const JpegExifFile dated(now, StampOptions{});
         EXPECT_EQ(dated.year, 2007) << photos[i];
     }
     EXPECT_EQ(renewed, 1) << "only the file in hand was finished";
@@ -723,16 +725,16 @@ TEST(AFrameClosedDuringADrop, asksWhetherToStopAndThenLeavesTheUndoToTheNextStar
             return 0;
         };
         Settings settings;
-        settings.year = 2007;
-        settings.month = 3;
-        settings.backup = false;
+        settings.calendar.year = 2007;
+        settings.calendar.month = 3;
+        settings.stamp.backup = false;
         DayPhotoStore store;
         CalStyle style;
         Point mouse;
         // The journal and the drop's record where the window keeps them, in the cache.
         const std::filesystem::path cache = dir / "cache";
         UndoJournal journal(cache);
-        PhotoController::Context work{settings, store, &journal, &held};
+        PhotoController::Context work{settings.stamp, store, &journal, &held};
         work.dropRecords = cache;
         PhotoController controller(work);
         CMainFrame frame(CMainFrame::Context{settings, store, style, mouse, controller});
@@ -763,11 +765,11 @@ TEST(AFrameClosedDuringADrop, asksWhetherToStopAndThenLeavesTheUndoToTheNextStar
 
         // The next start tells the drop as one cut short and offers to give back what it did.
         Settings nextSettings;
-        nextSettings.year = 2007;
-        nextSettings.month = 3;
+        nextSettings.calendar.year = 2007;
+        nextSettings.calendar.month = 3;
         DayPhotoStore nextStore;
         UndoJournal nextJournal(cache);
-        PhotoController::Context nextWork{nextSettings, nextStore, &nextJournal};
+        PhotoController::Context nextWork{nextSettings.stamp, nextStore, &nextJournal};
         nextWork.dropRecords = cache;
         PhotoController next(nextWork);
         CMainFrame nextFrame(CMainFrame::Context{nextSettings, nextStore, style, mouse, next});
@@ -849,20 +851,20 @@ TEST_F(AFrame, keepsABatchsResultInItsLineThroughHintsAndMenuPromptsUntilTheNext
 TEST_F(AFrame, keepsItsPlaceAndSizeWhenPutOnTopAndBack) {
     CMainFrame& frame = Open();
     const QRect before = frame.geometry();
-    EXPECT_TRUE(frame.RouteCommand(kCmdOnTop));
+    EXPECT_TRUE(frame.RouteCommand(CommandOfSwitch(OnTopSwitch())));
     QApplication::processEvents();
-    EXPECT_TRUE(settings_.on_top);
+    EXPECT_TRUE(settings_.window.on_top);
     EXPECT_TRUE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(frame.geometry(), before);
     EXPECT_TRUE(frame.isVisible());
-    EXPECT_TRUE(frame.RouteCommand(kCmdOnTop));
+    EXPECT_TRUE(frame.RouteCommand(CommandOfSwitch(OnTopSwitch())));
     QApplication::processEvents();
     EXPECT_FALSE(frame.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(frame.geometry(), before);
 
-    settings_.on_top = true;
+    settings_.window.on_top = true;
     CMainFrame& onTop = Open();
-    EXPECT_TRUE(settings_.on_top) << "set off and on again at creation";
+    EXPECT_TRUE(settings_.window.on_top) << "set off and on again at creation";
     EXPECT_TRUE(onTop.windowFlags() & Qt::WindowStaysOnTopHint);
 }
 

@@ -278,7 +278,7 @@ TEST_F(AProgramWithPhotos, showsEachPhotoOfAChosenFolderOnTheDayExiftoolReadsInI
     // The earliest photo, sanyo-vpcg250.jpg of 1 January 1998, at the top of the calendar.
     EXPECT_EQ(expected.at("sanyo-vpcg250.jpg"), "1998-1-1");
     const Settings& s = app_->settings();
-    EXPECT_EQ((std::array{s.year, s.month, s.day}), (std::array{1998, 1, 1}));
+    EXPECT_EQ((std::array{s.calendar.year, s.calendar.month, s.calendar.day}), (std::array{1998, 1, 1}));
     View().repaint();
     EXPECT_EQ(View().scrollOffset(), 0);
     const CalDay* first = View().FirstVisibleDay();
@@ -555,7 +555,7 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
             UndoJournal journal(cache);
             journal.BeginBatch();
             DropRecord record(cache, photos);
-            Options options;
+            StampOptions options;
             options.backup = false;
             StampPipeline pipeline(SaveContext{nullptr, &journal, &hooks}, PipelineWindow{1}, &record);
             for (const auto& photo : photos) pipeline.Stamp(photo, StampDate{2007, 3, 15}, options, {});

@@ -109,7 +109,7 @@ protected:
     // The reason the command line gives for a file it could not update.
     static std::string CommandLineReason(const fs::path& file) {
         std::ostringstream out, err;
-        RunStampCommand({"--date", "2007-03-20", file.string()}, Options{}, out, err);
+        RunStampCommand({"--date", "2007-03-20", file.string()}, StampOptions{}, out, err);
         std::string line = err.str();
         const std::string prefix = file.string() + ": ";
         if (line.rfind(prefix, 0) != 0 || line.empty() || line.back() != '\n') return "(no failure: " + line + ")";
@@ -343,7 +343,7 @@ TEST_F(AReport, countsAPhotoWithoutTheSelectedFieldsAsFileTimeOnlyAsTheCommandLi
               (std::vector<std::string>{canon.string() + " | updated | ",
                                         kodak.string() + " | updated (file time only: no selected date field) | "}));
     std::ostringstream out, err;
-    Options digitizedOnly;
+    StampOptions digitizedOnly;
     digitizedOnly.update_datetime = digitizedOnly.update_datetime_original = false;
     digitizedOnly.update_datetime_digitized = true;
     RunStampCommand({"--date", "2007-03-20", kodak.string()}, digitizedOnly, out, err);

@@ -11,6 +11,10 @@
 // @SWITCH_ROWS@    one table row per switch: menu text, what it does, its default
 // @FLAG_ROWS@      one table row per command-line flag pair and what it does
 // @FLAG_WORDS@     every command-line flag of a switch, for the shell's completion
+// @MAN_SWITCHES@   the manual page's entry for each switch of the options menu, group
+//                  by group: menu text, what it does, its default
+// @MAN_FLAGS@      the manual page's entry for each command-line flag pair: what it
+//                  does, its key in the settings file and its default
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -105,6 +109,72 @@ std::string FlagWords() {
     return out;
 }
 
+// Text for the manual page: its dashes and backslashes as roff writes them, the
+// typographic quotes as roff's, a line break of the usage text as a blank.
+std::string Roff(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else if (c == '\n') {
+            out += ' ';
+        } else if (text.compare(i, 3, "\u201c") == 0) {
+            out += "\\(lq";
+            i += 2;
+        } else if (text.compare(i, 3, "\u201d") == 0) {
+            out += "\\(rq";
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    // A line starting with a dot or a quote would be read as a request.
+    if (!out.empty() && (out.front() == '.' || out.front() == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+// What a switch does, then its default: "... Default: on."
+std::string WithDefault(std::string text, const char* value) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text + " Default: " + value + ".";
+}
+
+std::string ManSwitches() {
+    const Translator english;
+    std::string out;
+    for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
+        for (const SwitchRow& row : Switches()) {
+            if (row.group != group) continue;
+            std::string menu = Shown(row.menuText);
+            menu.erase(0, menu.find_first_not_of(' '));  // the menu's indent
+            out += ".TP\n.B " + Roff(menu) + "\n" +
+                   WithDefault(Roff(english("Switches", row.description)), row.defaultValue ? "on" : "off") + "\n";
+        }
+    }
+    out.pop_back();
+    return out;
+}
+
+std::string ManFlags() {
+    const Translator english;
+    std::string out;
+    for (const SwitchRow& row : Switches()) {
+        if (!row.flag) continue;
+        std::string help = Roff(english("Switches", row.help));
+        if (!help.empty() && help.front() >= 'a' && help.front() <= 'z') {
+            help.front() = static_cast<char>(help.front() - 'a' + 'A');
+        }
+        out += ".TP\n.BR \\-\\-" + Roff(row.flag) + " \", \" \\-\\-no\\-" + Roff(row.flag) + "\n" + help + " \\%(" +
+               Roff(row.iniKey) + "; " + (row.defaultValue ? "on" : "off") + ").\n";
+    }
+    out.pop_back();
+    return out;
+}
+
 bool Replace(std::string& text, const std::string& marker, const std::string& with) {
     const std::size_t at = text.find(marker);
     if (at == std::string::npos) return false;
@@ -132,7 +202,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [marker, with] :
          {std::pair{"@MENU_SWITCHES@", MenuSwitches(language)}, std::pair{"@SWITCH_ROWS@", SwitchRows(language)},
-          std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()}}) {
+          std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()},
+          std::pair{"@MAN_SWITCHES@", ManSwitches()}, std::pair{"@MAN_FLAGS@", ManFlags()}}) {
         if (text.find(marker) != std::string::npos && !Replace(text, marker, with)) return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

@@ -239,9 +239,10 @@ TEST(TheHelpPage, coversEverySwitchAndTheCommandLineInEnglishAndInGerman) {
     }
 }
 
-// The manual page is written by hand: it must keep up with the switch table.
+// The manual page as built: its entries of the switches come from the switch table.
 TEST(TheManualPage, describesEverySwitchOfTheMenuAndEveryFlagOfTheCommandLine) {
-    const std::string page = ReadText(VELTRIN_SOURCE_DIR "/res/veltrin.1");
+    const std::string page = ReadText(VELTRIN_BUILD_DIR "/res/veltrin.1");
+    EXPECT_EQ(page.find('@'), std::string::npos) << "a marker left unfilled";
     // In roff a '-' that is no hyphen is written "\-".
     const auto roff = [](const std::string& text) {
         std::string out;

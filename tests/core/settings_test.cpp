@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <functional>
 #include <ostream>
 #include <system_error>
 
@@ -320,6 +321,57 @@ TEST(ASettingsFile, leavesAFileItsUserMadeReadOnlyAsItWas) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadText(ini), "[interface]\nwidth=800\n");
+}
+
+TEST(ASettingsFile, letsEachOwnerWriteItsOwnKeysAndKeepsTheOthers) {
+    TempDir dir;
+    const auto ini = dir / "veltrin.ini";
+    const std::string before =
+        "[config]\non_top=true\nbackup=true\nretain_time=true\nsettings_version=2\n"
+        "[interface]\nyear=2007\nmonth=3\nday=15\nwidth=800\nheight=600\noffset=40\n";
+    const struct {
+        const char* owner;
+        std::function<void(SettingsFile&)> write;
+        std::string after;
+    } cases[] = {
+        {"the stamp switches",
+         [](SettingsFile& file) {
+             StampOptions options = ReadStampOptions(file);
+             options.backup = false;
+             WriteStampOptions(file, options);
+         },
+         "[config]\non_top=true\nbackup=false\nretain_time=true\nsettings_version=2\nupdate_datetime=true\n"},
+        {"the window",
+         [](SettingsFile& file) {
+             WindowPrefs window = WindowPrefs::Read(file);
+             window.on_top = false;
+             window.width = 900;
+             window.Write(file);
+         },
+         "[config]\non_top=false\nbackup=true\n"},
+        {"the calendar",
+         [](SettingsFile& file) {
+             CalendarPosition position = CalendarPosition::Read(file);
+             position.month = 4;
+             position.Write(file);
+         },
+         "[config]\non_top=true\nbackup=true\n"},
+    };
+    for (const auto& c : cases) {
+        WriteText(ini, before);
+        SettingsFile file = SettingsFile::Load(ini);
+        c.write(file);
+        ASSERT_FALSE(file.Save()) << c.owner;
+        const std::string text = ReadText(ini);
+        EXPECT_EQ(text.rfind(c.after, 0), 0u) << c.owner << ":\n" << text;
+        const Settings s = LoadSettings(ini);
+        // What another owner keeps is as it was.
+        EXPECT_EQ(s.window.width, std::string(c.owner) == "the window" ? 900 : 800) << c.owner;
+        EXPECT_EQ(s.window.height, 600) << c.owner;
+        EXPECT_EQ(s.calendar.month, std::string(c.owner) == "the calendar" ? 4 : 3) << c.owner;
+        EXPECT_EQ(s.calendar.offset, 40) << c.owner;
+        EXPECT_TRUE(s.stamp.retain_time) << c.owner;
+    }
 }
 
 TEST(ASettingsFile, livesUnderXdgConfigHome) {

@@ -117,7 +117,8 @@ const SwitchRow* SwitchOfCommand(int command) {
 }
 
 const SwitchRow* SwitchOfKey(std::string_view iniKey) {
-    const auto it = std::ranges::find(kSwitches, iniKey, [](const SwitchRow& row) { return std::string_view(row.iniKey); });
+    const auto keyOf = [](const SwitchRow& row) { return std::string_view(row.iniKey); };
+    const auto it = std::ranges::find(kSwitches, iniKey, keyOf);
     return it == std::end(kSwitches) ? nullptr : &*it;
 }
 

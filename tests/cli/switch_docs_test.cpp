@@ -62,11 +62,12 @@ TEST(TheManualPage, getsAnEntryForEverySwitchAndFlagFromTheTable) {
         const std::size_t at = text.find(entry);
         ASSERT_NE(at, std::string::npos) << text;
         // The entry ends saying the row's default.
-        const std::string described = text.substr(at + entry.size(), text.find("\n.", at + entry.size()) - at - entry.size());
+        const std::size_t from = at + entry.size();
+        const std::string described = text.substr(from, text.find("\n.", from) - from);
         EXPECT_TRUE(described.ends_with(row.defaultValue ? " Default: on." : " Default: off.")) << described;
         if (row.flag) {
-            const std::string flags =
-                std::string(".BR ") + Roff(std::string("--") + row.flag) + " \", \" " + Roff(std::string("--no-") + row.flag);
+            const std::string flags = std::string(".BR ") + Roff(std::string("--") + row.flag) + " \", \" " +
+                                      Roff(std::string("--no-") + row.flag);
             ASSERT_NE(text.find(flags), std::string::npos) << text;
             const std::size_t next = text.find('\n', text.find(flags)) + 1;
             const std::string help = text.substr(next, text.find(".TP", next) - next);

@@ -97,7 +97,8 @@ TEST(ASettingsFile, startsWithDefaultsAndWritesAllFourteenKeysInOrder) {
     const Date after = Today();
     const Date position{s.calendar.year, s.calendar.month, s.calendar.day};
     EXPECT_TRUE(position == before || position == after) << position << " is neither " << before << " nor " << after;
-    EXPECT_TRUE(s.stamp.update_datetime && s.stamp.update_datetime_original && s.stamp.update_file_timestamp && s.stamp.backup);
+    EXPECT_TRUE(s.stamp.update_datetime && s.stamp.update_datetime_original && s.stamp.update_file_timestamp &&
+                s.stamp.backup);
     EXPECT_TRUE(s.stamp.insert_datetime_original && s.stamp.update_datetime_digitized && s.stamp.noon_for_unknown_time);
     EXPECT_FALSE(s.window.on_top || s.stamp.retain_time);
     EXPECT_TRUE(s.stamp.update_xmp_iptc);

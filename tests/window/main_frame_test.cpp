@@ -388,7 +388,8 @@ TEST_F(AFrame, sendsEachViewOnlyItsOwnDirectionKeys) {
     QTest::keyClick(&frame, Qt::Key_Down);
     QTest::keyClick(&frame, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(frame.ActiveView().scrollOffset(), 0);
-    EXPECT_EQ((std::array{settings_.calendar.year, settings_.calendar.month, settings_.calendar.day}), (std::array{year, month, day}));
+    const CalendarPosition& now = settings_.calendar;
+    EXPECT_EQ((std::array{now.year, now.month, now.day}), (std::array{year, month, day}));
     QTest::keyClick(&frame, Qt::Key_Right);
     EXPECT_EQ(frame.ActiveView().scrollOffset(), 64);
 }

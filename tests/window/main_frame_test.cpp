@@ -437,6 +437,36 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
     }
 }
 
+// A row of the switch table is all a switch needs: its item is in the menu under the
+// row's command, and choosing it flips the row's member and nothing else.
+TEST_F(AFrame, givesEverySwitchRowAnItemThatFlipsItsOwnValueAlone) {
+    CMainFrame& frame = Open();
+    const auto values = [this] {
+        std::vector<bool> all;
+        for (const SwitchRow& row : Switches()) {
+            all.push_back(row.member ? settings_.stamp.*row.member : settings_.window.on_top);
+        }
+        return all;
+    };
+    std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
+    std::size_t index = 0;
+    for (const SwitchRow& row : Switches()) {
+        SCOPED_TRACE(row.iniKey);
+        QAction* item = frame.Action(CommandOfSwitch(row));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(menu->actions().contains(item));
+        EXPECT_EQ(item->text(), QString::fromUtf8(row.menuText));
+        std::vector<bool> expected = values();
+        EXPECT_EQ(item->isChecked(), expected[index]);
+        expected[index] = !expected[index];
+        item->trigger();
+        EXPECT_EQ(values(), expected);
+        EXPECT_EQ(item->isChecked(), expected[index]);
+        item->trigger();
+        ++index;
+    }
+}
+
 TEST_F(AFrame, showsAMenuItemsPromptWhileItIsHighlightedWithoutHoldingTheLine) {
     CMainFrame& frame = Open();
     frame.UpdateHintContext({0, 0});

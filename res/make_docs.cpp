@@ -11,6 +11,8 @@
 // @SWITCH_ROWS@    one table row per switch: menu text, what it does, its default
 // @FLAG_ROWS@      one table row per command-line flag pair and what it does
 // @FLAG_WORDS@     every command-line flag of a switch, for the shell's completion
+// @PHOTO_NAMES@    the endings of the photo formats' usual names, for the shell's
+//                  completion: "[jJ][pP][gG]|..." in any letter case, without the dot
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -20,6 +22,7 @@
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/translation.h"
+#include "formats/format_registry.h"
 
 namespace {
 
@@ -105,6 +108,20 @@ std::string FlagWords() {
     return out;
 }
 
+std::string PhotoNames() {
+    std::string out;
+    for (const veltrin::PhotoFormat* format : veltrin::PhotoFormats()) {
+        for (const std::string& extension : format->Extensions()) {
+            if (!out.empty()) out += '|';
+            for (const char c : extension.substr(1)) {
+                const bool letter = (c >= 'a' && c <= 'z');
+                out += letter ? std::string{'[', c, static_cast<char>(c - 'a' + 'A'), ']'} : std::string{c};
+            }
+        }
+    }
+    return out;
+}
+
 bool Replace(std::string& text, const std::string& marker, const std::string& with) {
     const std::size_t at = text.find(marker);
     if (at == std::string::npos) return false;
@@ -132,7 +149,8 @@ int main(int argc, char** argv) {
     }
     for (const auto& [marker, with] :
          {std::pair{"@MENU_SWITCHES@", MenuSwitches(language)}, std::pair{"@SWITCH_ROWS@", SwitchRows(language)},
-          std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()}}) {
+          std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()},
+          std::pair{"@PHOTO_NAMES@", PhotoNames()}}) {
         if (text.find(marker) != std::string::npos && !Replace(text, marker, with)) return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

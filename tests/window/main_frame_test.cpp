@@ -38,7 +38,7 @@
 #include "core/ini_file.h"
 #include "core/messages.h"
 #include "core/settings.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "filesafety/safe_replace.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
@@ -695,7 +695,7 @@ TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOr
         if (now == before[i]) continue;
         ++renewed;
         const JpegExifFile dated(now, Options{});
-        EXPECT_EQ(dated.year, 2007) << photos[i];
+        EXPECT_EQ(dated.DateTimeAsRead().year, 2007) << photos[i];
     }
     EXPECT_EQ(renewed, 1) << "only the file in hand was finished";
 }

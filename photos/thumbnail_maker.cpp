@@ -108,10 +108,13 @@ HeadFacts ReadHeadFacts(QFile& file) {
     if (::lseek(file.handle(), 0, SEEK_SET) != 0) return {};
     try {
         const Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file.handle());
-        if (!head) return {};
+        // Read past QFile: the descriptor goes back to where QFile believes it stands.
+        if (!head || ::lseek(file.handle(), 0, SEEK_SET) != 0) return {};
         HeadFacts facts{FormatOf(*head), {}};
-        const std::optional<std::vector<std::uint8_t>> exif = facts.format ? facts.format->ExifData(*head) : std::nullopt;
-        if (exif) facts.exif = QByteArray(reinterpret_cast<const char*>(exif->data()), static_cast<qsizetype>(exif->size()));
+        if (!facts.format) return facts;
+        if (const auto exif = facts.format->ExifData(*head)) {
+            facts.exif = QByteArray(reinterpret_cast<const char*>(exif->data()), static_cast<qsizetype>(exif->size()));
+        }
         return facts;
     } catch (const std::bad_alloc&) {
         return {};

@@ -141,8 +141,9 @@ TEST_F(ASecondFormat, isStampedKeptAndGivenBackThroughThePipelineAndTheJournal) 
         UndoJournal journal(dir / "cache" / "veltrin");
         journal.BeginBatch();
         FolderSyncList folders;
-        StampDate date{2007, 3, 15};
-        const StampResult result = testing::StampOne(photo, date, DateTakenOnly(backup), SaveContext{&folders, &journal});
+        const StampDate date{2007, 3, 15};
+        const StampResult result =
+            testing::StampOne(photo, date, DateTakenOnly(backup), SaveContext{&folders, &journal});
         folders.SyncAll();
         journal.EndBatch();
         ASSERT_TRUE(result.updated) << result.failure.Text();

@@ -15,11 +15,16 @@ namespace veltrin {
 
 namespace {
 
+template <class Format>
+const PhotoFormat* One() {
+    static const Format format;
+    return &format;
+}
+
 std::vector<const PhotoFormat*>& Formats() {
     // One line per format; the first that recognises a file reads it.
-    static const JpegFormat jpeg;
     static std::vector<const PhotoFormat*> formats{
-        &jpeg,
+        One<JpegFormat>(),
     };
     return formats;
 }

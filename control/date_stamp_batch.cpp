@@ -4,11 +4,12 @@
 #include <new>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
+#include "filesafety/format_failure.h"
 #include "filesafety/photo_save.h"
 #include "filesafety/same_photo.h"
 #include "filesafety/undo_journal.h"
+#include "formats/format_registry.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
@@ -53,13 +54,13 @@ Failure WhyNoPicture(const std::filesystem::path& path, const StampOptions& opti
     try {
         Result<PhotoFile> file = PhotoFile::Open(path, wait);
         if (!file) return file.Error();
-        const JpegExifFile image(file->TakeBytes(), options);
-    } catch (const JpegExifFile::Error& error) {
-        return Failure{error.messageId, error.systemError};
+        OpenDatedFile(file->TakeBytes(), options);
+    } catch (const FormatFailure& refused) {
+        return FailureOf(refused);
     } catch (const std::bad_alloc&) {
         return Failure{kMsgUnableToRead, ENOMEM};
     }
-    // A JPEG the engine could date, whose picture cannot be read.
+    // A photo its format could date, whose picture cannot be read.
     return Failure{kMsgBadJpeg};
 }
 

@@ -1,15 +1,13 @@
 // Checked access to the bytes of a file held in memory: every read and write
-// names its position and size, and a range that leaves the buffer throws the
-// engine's "Invalid EXIF header." error (unreported) instead of touching memory
-// outside it.
+// names its position and size, and a range that leaves the buffer throws a damaged
+// block (FormatError::DamagedMetadata) instead of touching memory outside it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/format_error.h"
 
 namespace veltrin {
 
@@ -47,7 +45,7 @@ public:
 
 private:
     void check(std::uint64_t pos, std::uint64_t n) const {
-        if (!fits(pos, n)) throw JpegExifFile::Error{kMsgInvalidExif};
+        if (!fits(pos, n)) throw FormatFailure{FormatError::DamagedMetadata};
     }
 
     std::span<const std::uint8_t> bytes_;
@@ -80,7 +78,7 @@ public:
 
 private:
     void check(std::uint64_t pos, std::uint64_t n) const {
-        if (pos > bytes_.size() || n > bytes_.size() - pos) throw JpegExifFile::Error{kMsgInvalidExif};
+        if (pos > bytes_.size() || n > bytes_.size() - pos) throw FormatFailure{FormatError::DamagedMetadata};
     }
 
     std::span<std::uint8_t> bytes_;

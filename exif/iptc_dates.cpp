@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "exif/byte_reader.h"
-#include "exif/jpeg_exif_file.h"
 #include "exif/md5.h"
+#include "formats/format_error.h"
 
 namespace veltrin {
 
@@ -56,7 +56,7 @@ std::vector<Resource> ReadResources(const ByteReader& in) {
     // 14 bytes "Photoshop 3.0" 00
     const auto identifier = in.bytes(0, kPhotoshopIdentifier.size());
     if (!std::equal(identifier.begin(), identifier.end(), kPhotoshopIdentifier.begin())) {
-        throw JpegExifFile::Error{kMsgInvalidExif};
+        throw FormatFailure{FormatError::DamagedMetadata};
     }
     std::vector<Resource> resources;
     std::uint64_t pos = kPhotoshopIdentifier.size();
@@ -67,7 +67,7 @@ std::vector<Resource> ReadResources(const ByteReader& in) {
         r.begin = static_cast<std::size_t>(pos);
         const auto signature = in.bytes(pos, 4);
         if (!std::equal(signature.begin(), signature.end(), kResourceSignature.begin())) {
-            throw JpegExifFile::Error{kMsgInvalidExif};
+            throw FormatFailure{FormatError::DamagedMetadata};
         }
         r.id = in.u16(pos + 4);
         const std::uint64_t nameField = (1 + std::uint64_t{in.u8(pos + 6)} + 1) / 2 * 2;
@@ -78,7 +78,7 @@ std::vector<Resource> ReadResources(const ByteReader& in) {
         r.dataSize = static_cast<std::size_t>(size);
         pos = sizeAt + 4 + size + size % 2;
         if (pos > in.size()) {
-            if (size % 2 == 0 || pos - 1 != in.size()) throw JpegExifFile::Error{kMsgInvalidExif};
+            if (size % 2 == 0 || pos - 1 != in.size()) throw FormatFailure{FormatError::DamagedMetadata};
             pos = in.size();
         }
         r.end = static_cast<std::size_t>(pos);
@@ -114,12 +114,12 @@ IptcData ReadDatasets(const ByteReader& in) {
         if (length & 0x8000) {
             const std::uint64_t lengthBytes = length & 0x7FFF;
             in.bytes(pos, lengthBytes);
-            if (lengthBytes == 0) throw JpegExifFile::Error{kMsgInvalidExif};
+            if (lengthBytes == 0) throw FormatFailure{FormatError::DamagedMetadata};
             length = 0;
             for (std::uint64_t i = 0; i < lengthBytes; ++i) {
                 // Stops before the number can overflow: no such length fits the data.
                 length = length << 8 | in.u8(pos + i);
-                if (length > in.size()) throw JpegExifFile::Error{kMsgInvalidExif};
+                if (length > in.size()) throw FormatFailure{FormatError::DamagedMetadata};
             }
             pos += lengthBytes;
         }
@@ -131,7 +131,7 @@ IptcData ReadDatasets(const ByteReader& in) {
     }
     iptc.tail = static_cast<std::size_t>(pos);
     for (; pos < in.size(); ++pos) {
-        if (in.u8(pos) != 0) throw JpegExifFile::Error{kMsgInvalidExif};
+        if (in.u8(pos) != 0) throw FormatFailure{FormatError::DamagedMetadata};
     }
     return iptc;
 }
@@ -268,11 +268,11 @@ Block ReadBlock(const ByteReader& in) {
         if (r.id == kIptcResource) slot = &block.iptc;
         if (r.id == kDigestResource) slot = &block.digest;
         if (!slot) continue;
-        if (*slot) throw JpegExifFile::Error{kMsgInvalidExif};
+        if (*slot) throw FormatFailure{FormatError::DamagedMetadata};
         *slot = r;
     }
     // 16 bytes: the MD5 of the IPTC data
-    if (block.digest && block.digest->dataSize != kDigestSize) throw JpegExifFile::Error{kMsgInvalidExif};
+    if (block.digest && block.digest->dataSize != kDigestSize) throw FormatFailure{FormatError::DamagedMetadata};
     return block;
 }
 
@@ -321,7 +321,7 @@ IptcRewrite RewriteIptcDates(std::span<const std::uint8_t> block, const Metadata
             }
         }
         return {MetadataRewrite::Rewritten, std::move(out)};
-    } catch (const JpegExifFile::Error&) {
+    } catch (const FormatFailure&) {
         return {MetadataRewrite::Unreadable, {}};
     }
 }
@@ -340,7 +340,7 @@ std::vector<MetadataDateField> IptcDateFields(std::span<const std::uint8_t> bloc
             if (pair != std::end(kPairs)) fields.push_back({std::string(pair->name), DayOf(data, d)});
         }
         return fields;
-    } catch (const JpegExifFile::Error&) {
+    } catch (const FormatFailure&) {
         return {};
     }
 }
@@ -372,7 +372,7 @@ std::optional<MetadataClock> IptcTimeCreated(std::span<const std::uint8_t> block
             if (part[0] > 23 || part[1] > 59 || part[2] > 60) return std::nullopt;
             return MetadataClock{part[0], part[1], std::min(part[2], 59)};
         }
-    } catch (const JpegExifFile::Error&) {
+    } catch (const FormatFailure&) {
     }
     return std::nullopt;
 }

@@ -6,61 +6,21 @@
 #include <unistd.h>
 
 #include "core/messages.h"
-#include "exif/exif_layout.h"
-#include "exif/jpeg_segments.h"
+#include "formats/format_registry.h"
 
 namespace veltrin {
 
 namespace {
 
-constexpr std::uint8_t kApp1 = 0xE1;
-
-// A camera's Exif segment (at most 64 KiB) stands first, so one read of this size
-// takes the whole head of nearly every photo.
+// A camera's Exif block (at most 64 KiB) stands near the start, so one read of this
+// size takes the whole head of nearly every photo.
 constexpr std::size_t kFirstRead = 64 * 1024;
-
-// How far the head of a file reaches in the bytes read so far. The head ends at the
-// start of scan, where the segments break off (reading further cannot mend them), or
-// where the Exif reader stops at a damaged Exif segment; the XMP and IPTC copies of
-// the dates may stand behind the Exif segment.
-struct Head {
-    bool complete = false;
-    std::size_t length = 0;  // when complete
-};
-
-Head FindHead(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 2) return {};
-    SegmentWalk walk(bytes, 2);
-    for (;;) {
-        switch (walk.FindMarker()) {
-        case SegmentWalk::Step::StartOfScan:
-            return {true, walk.CodeAt() + 1};
-        case SegmentWalk::Step::Broken:
-            return {true, bytes.size()};
-        case SegmentWalk::Step::CutShort:
-            return {};
-        case SegmentWalk::Step::Marker:
-            break;
-        }
-        // E1, 2 bytes length, "Exif" 00 00: the reader looks at the identifier even
-        // where a damaged length ends the segment sooner.
-        const std::size_t identifierEnd = walk.CodeAt() + 3 + kExifIdentifier.size();
-        if (walk.Code() == kApp1 && identifierEnd > bytes.size()) return {};
-        switch (walk.SkipSegment()) {
-        case SegmentWalk::Step::Marker:
-            break;
-        case SegmentWalk::Step::CutShort:
-            return {};
-        default:
-            return {true, bytes.size()};
-        }
-    }
-}
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd) {
     std::vector<std::uint8_t> bytes;
+    const PhotoFormat* format = nullptr;
     for (std::size_t want = kFirstRead;; want = bytes.size() * 2) {
         std::size_t got = bytes.size();
         bytes.resize(want);
@@ -76,7 +36,10 @@ Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd) {
             got += static_cast<std::size_t>(n);
         }
         bytes.resize(got);
-        const Head head = FindHead(bytes);
+        // No format's file: what was read is for the opener to refuse.
+        if (!format) format = FormatOf(bytes);
+        if (!format) return bytes;
+        const HeadExtent head = format->HeadIn(bytes);
         if (head.complete) {
             bytes.resize(head.length);
             return bytes;

@@ -1,9 +1,8 @@
-// The head of a photo file: its segments up to and including the start-of-scan
-// marker, everything the date engine reads or changes. The picture data behind it is
-// never held in memory: a save copies it file to file.
+// The head of a photo file: as much of its start as its format needs to read or
+// change its dates (formats/photo_format.h). The picture data behind it is never held
+// in memory: a save copies it file to file.
 //
-//   FF D8 | segments ... | FF DA      the head
-//   scan header, entropy-coded data, FF D9 ...   the rest, as it stands
+//   | the head | the rest, as it stands |
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,8 @@
 namespace veltrin {
 
 // Reads the head from the descriptor's current position, in growing steps from
-// 64 KiB until it is whole. Where the segments break off (reading further cannot
-// mend them) the head is what was read; a file that ends first is its head whole.
+// 64 KiB until its format says it is whole; a file that ends first is its head
+// whole. A file no format recognises gives the first step's bytes.
 // Fails with message 146 and the reason when a read fails.
 Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd);
 

@@ -4,7 +4,8 @@
 #include <new>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "filesafety/format_failure.h"
+#include "formats/format_registry.h"
 
 namespace veltrin {
 
@@ -31,16 +32,16 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
         if (!file) {
             next.result.failure = file.Error();
         } else {
-            JpegExifFile image(file->TakeBytes(), options);
-            const JpegExifFile::DateUpdate update = image.UpdateDates(date);
+            const std::unique_ptr<DatedFile> image = OpenDatedFile(file->TakeBytes(), options);
+            const DatedFile::DateUpdate update = image->UpdateDates(date);
             const SaveRequest request{options.backup,
-                                      options.update_file_timestamp ? image.FileTime() : std::nullopt};
+                                      options.update_file_timestamp ? image->FileTime() : std::nullopt};
             MakeRoom(static_cast<std::uint64_t>(file->Size()));
-            if (const auto failed = file->WriteNew(*image.data, request, context_)) {
+            if (const auto failed = file->WriteNew(image->Head(), request, context_)) {
                 next.result.failure = *failed;
             } else {
-                next.result.fileTimeOnly = update == JpegExifFile::DateUpdate::FileTimeOnly;
-                next.result.notes = image.notes;
+                next.result.fileTimeOnly = update == DatedFile::DateUpdate::FileTimeOnly;
+                next.result.notes = NoteMessages(image->Notes());
                 // Part-written by a save cut short, it was whole again before it was read.
                 if (file->PutBack()) next.result.notes.insert(next.result.notes.begin(), kMsgPutBack);
                 ++files_;
@@ -48,8 +49,8 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
                 next.file.emplace(std::move(*file));
             }
         }
-    } catch (const JpegExifFile::Error& error) {
-        next.result.failure = Failure{error.messageId, error.systemError};
+    } catch (const FormatFailure& refused) {
+        next.result.failure = FailureOf(refused);
     } catch (const std::bad_alloc&) {
         // A photo too large for the memory left: this file fails, the batch goes on.
         next.result.failure = Failure{kMsgUnableToRead, ENOMEM};

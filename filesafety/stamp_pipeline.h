@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/stamp_options.h"
 #include "exif/stamp_date.h"
@@ -24,9 +25,16 @@
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/leftover_temps.h"
 #include "filesafety/photo_save.h"
-#include "filesafety/photo_stamp.h"
 
 namespace veltrin {
+
+// What became of one photo.
+struct StampResult {
+    bool updated = false;       // the file was saved (a date field written, or its file time only)
+    bool fileTimeOnly = false;  // saved, but none of the selected date fields exists in the file
+    Failure failure;            // why it was not updated; messageId 0 when it was
+    std::vector<int> notes;     // messages about the file that did not stop it from being updated
+};
 
 // How many photos may be written but not yet flushed and renamed; whichever bound
 // is reached first holds the next one back. A photo larger than the bytes alone is

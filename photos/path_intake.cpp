@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+#include "formats/format_registry.h"
+
 namespace veltrin {
 
 namespace {
@@ -105,9 +107,10 @@ bool IsDesktopFile(const fs::path& p) { return EndsWithNoCase(p.filename().strin
 
 }  // namespace
 
-bool IsJpegPath(const fs::path& path) {
-    const std::string& s = path.native();
-    return EndsWithNoCase(s, ".jpg") || EndsWithNoCase(s, ".jpeg");
+bool IsPhotoItem(const fs::path& item) {
+    // By its name as a user names a photo, else by its content; a shortcut's content is
+    // its target's, which the shortcut's resolution takes instead.
+    return NamedLikeAPhoto(item) || (!IsSymlink(item) && !IsDesktopFile(item) && HoldsAPhoto(item));
 }
 
 bool ResolveShortcut(const fs::path& item, fs::path& target) {
@@ -128,7 +131,7 @@ bool ResolveShortcut(const fs::path& item, fs::path& target) {
     } else {
         return false;
     }
-    if (fs::is_directory(resolved, ec) || !IsJpegPath(resolved)) return false;
+    if (fs::is_directory(resolved, ec) || !(NamedLikeAPhoto(resolved) || HoldsAPhoto(resolved))) return false;
     target = resolved;
     return true;
 }
@@ -153,7 +156,7 @@ std::vector<fs::path> PathsFromUriList(std::string_view uriList) {
 void CollectDroppedFiles(const std::vector<fs::path>& items, std::vector<fs::path>& droppedPaths) {
     for (const auto& item : items) {
         fs::path target;
-        if (IsJpegPath(item)) {
+        if (IsPhotoItem(item)) {
             droppedPaths.push_back(item);
         } else if (ResolveShortcut(item, target)) {
             droppedPaths.push_back(target);

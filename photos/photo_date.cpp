@@ -1,5 +1,5 @@
-// The day a photo carries, for placing it on the calendar: only the segments in
-// front of the picture data are read, and those through the engine's own reader.
+// The day a photo carries, for placing it on the calendar: only the head of the file
+// is read, and that through its format's own reader.
 #include "photos/photo_date.h"
 
 #include <algorithm>
@@ -15,19 +15,16 @@
 #include <unistd.h>
 
 #include "core/dates.h"
-#include "core/messages.h"
 #include "core/stamp_options.h"
-#include "exif/iptc_dates.h"
-#include "exif/jpeg_exif_file.h"
-#include "exif/xmp_dates.h"
 #include "filesafety/photo_head.h"
+#include "formats/format_registry.h"
 #include "filesafety/posix_file.h"
 
 namespace veltrin {
 
 namespace {
 
-bool IsCalendarDay(const JpegExifFile::FieldDay& d) {
+bool IsCalendarDay(const MetadataDay& d) {
     return d.year >= kFirstYear && d.year <= kLastYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= DaysInMonth(d.year, d.month);
 }
@@ -35,7 +32,7 @@ bool IsCalendarDay(const JpegExifFile::FieldDay& d) {
 std::optional<PhotoDate> DayOfFileTime(const struct timespec& modified) {
     struct tm local {};
     if (!::localtime_r(&modified.tv_sec, &local)) return std::nullopt;
-    const JpegExifFile::FieldDay day{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    const MetadataDay day{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
     if (!IsCalendarDay(day)) return std::nullopt;
     return PhotoDate{day.year, day.month, day.day, PhotoDate::Source::FileTime};
 }
@@ -50,7 +47,7 @@ FileDescriptor OpenForReading(const std::filesystem::path& path) {
     return fd;
 }
 
-// The file's head, for the engine to parse: only the segments in front of the picture
+// The file's head, for its format to parse: only the part in front of the picture
 // data. Nothing when the file cannot be read or is no regular file.
 std::optional<std::vector<std::uint8_t>> ReadHeadOf(const std::filesystem::path& path, struct stat& status) {
     FileDescriptor fd = OpenForReading(path);
@@ -66,12 +63,12 @@ std::optional<std::vector<std::uint8_t>> ReadHeadOf(const std::filesystem::path&
 
 // The day the photo is on: DateTimeOriginal, else the date taken of its copies, else
 // DateTime; none when none of them names a day of the calendar.
-std::optional<PhotoDate> DayFromMetadata(const JpegExifFile& image) {
+std::optional<PhotoDate> DayFromMetadata(const DatedFile& image) {
     // Each source is read only when the ones before it named no day.
-    const std::pair<std::function<std::optional<JpegExifFile::FieldDay>()>, PhotoDate::Source> sources[] = {
-        {[&] { return image.DayOf(JpegExifFile::kDateTimeOriginal); }, PhotoDate::Source::DateTimeOriginal},
+    const std::pair<std::function<std::optional<MetadataDay>()>, PhotoDate::Source> sources[] = {
+        {[&] { return image.DayOf(DateKind::Taken); }, PhotoDate::Source::DateTimeOriginal},
         {[&] { return image.DateTakenFromCopies(); }, PhotoDate::Source::XmpOrIptc},
-        {[&] { return image.DayOf(JpegExifFile::kDateTime); }, PhotoDate::Source::DateTime},
+        {[&] { return image.DayOf(DateKind::Modified); }, PhotoDate::Source::DateTime},
     };
     for (const auto& [read, source] : sources) {
         const auto day = read();
@@ -81,33 +78,20 @@ std::optional<PhotoDate> DayFromMetadata(const JpegExifFile& image) {
 }
 
 std::optional<PhotoDate> CalendarDayOf(int year, int month, int day, PhotoDate::Source source) {
-    const JpegExifFile::FieldDay d{year, month, day};
+    const MetadataDay d{year, month, day};
     if (!IsCalendarDay(d)) return std::nullopt;
     return PhotoDate{year, month, day, source};
 }
 
 // Every date field of the image, in the order a reader of the fields would list them.
-std::vector<DateFieldDay> FieldsOf(const JpegExifFile& image) {
+// A field of the Exif block places the photo as DateTime does, a copy as the copies do.
+std::vector<DateFieldDay> FieldsOf(const DatedFile& image) {
     std::vector<DateFieldDay> fields;
-    const std::pair<int, const char*> exif[] = {{JpegExifFile::kDateTime, "DateTime"},
-                                                {JpegExifFile::kDateTimeOriginal, "DateTimeOriginal"},
-                                                {JpegExifFile::kDateTimeDigitized, "DateTimeDigitized"}};
-    for (const auto& [key, name] : exif) {
-        if (!image.tagIndex.contains(key)) continue;
-        const auto day = image.DayOf(key);
-        fields.push_back({name, day ? CalendarDayOf(day->year, day->month, day->day, PhotoDate::Source::DateTime)
-                                    : std::nullopt});
+    for (const MetadataDateField& f : image.DateFields()) {
+        const bool copy = f.name.starts_with("XMP ") || f.name.starts_with("IPTC ");
+        const PhotoDate::Source source = copy ? PhotoDate::Source::XmpOrIptc : PhotoDate::Source::DateTime;
+        fields.push_back({f.name, f.day ? CalendarDayOf(f.day->year, f.day->month, f.day->day, source) : std::nullopt});
     }
-    const auto add = [&](const char* block, const std::vector<MetadataDateField>& found) {
-        for (const MetadataDateField& f : found) {
-            fields.push_back({std::string(block) + " " + f.name,
-                              f.day ? CalendarDayOf(f.day->year, f.day->month, f.day->day,
-                                                    PhotoDate::Source::XmpOrIptc)
-                                    : std::nullopt});
-        }
-    };
-    if (const auto packet = image.XmpPacket()) add("XMP", XmpDateFields(*packet));
-    if (const auto block = image.IptcBlock()) add("IPTC", IptcDateFields(*block));
     return fields;
 }
 
@@ -121,11 +105,11 @@ std::optional<PhotoDates> ReadDates(const std::filesystem::path& path, bool ever
     std::optional<PhotoDate> on;
     // Any date option makes the image parse its Exif block; nothing is written.
     try {
-        const JpegExifFile image(std::move(*head), StampOptions{});
-        on = DayFromMetadata(image);
-        if (everyField) dates.fields = FieldsOf(image);
-    } catch (const JpegExifFile::Error& error) {
-        if (error.messageId == kMsgNotJpeg) return std::nullopt;
+        const std::unique_ptr<DatedFile> image = OpenDatedFile(std::move(*head), StampOptions{});
+        on = DayFromMetadata(*image);
+        if (everyField) dates.fields = FieldsOf(*image);
+    } catch (const FormatFailure& refused) {
+        if (refused.error == FormatError::NotAPhoto) return std::nullopt;
         // A damaged Exif block: the file's own time stands in for its dates.
     } catch (const std::bad_alloc&) {
         return std::nullopt;
@@ -161,27 +145,27 @@ std::optional<ClockOfDay> ReadPlacingClock(const std::filesystem::path& path) {
     std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
     if (!head) return std::nullopt;
     std::optional<PhotoDate> on;
-    std::optional<JpegExifFile::ClockTime> clock;
+    std::optional<MetadataClock> clock;
     try {
-        const JpegExifFile image(std::move(*head), StampOptions{});
-        on = DayFromMetadata(image);
+        const std::unique_ptr<DatedFile> image = OpenDatedFile(std::move(*head), StampOptions{});
+        on = DayFromMetadata(*image);
         if (on) {
             switch (on->source) {
             case PhotoDate::Source::DateTimeOriginal:
-                clock = image.OwnTime(JpegExifFile::kDateTimeOriginal);
+                clock = image->OwnTime(DateKind::Taken);
                 break;
             case PhotoDate::Source::XmpOrIptc:
-                clock = image.TimeTakenFromCopies();
+                clock = image->TimeTakenFromCopies();
                 break;
             case PhotoDate::Source::DateTime:
-                clock = image.OwnTime(JpegExifFile::kDateTime);
+                clock = image->OwnTime(DateKind::Modified);
                 break;
             case PhotoDate::Source::FileTime:
                 break;
             }
         }
-    } catch (const JpegExifFile::Error& error) {
-        if (error.messageId == kMsgNotJpeg) return std::nullopt;
+    } catch (const FormatFailure& refused) {
+        if (refused.error == FormatError::NotAPhoto) return std::nullopt;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

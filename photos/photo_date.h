@@ -18,8 +18,8 @@ struct PhotoDate {
 
 // DateTimeOriginal, else the date taken that the XMP packet or the IPTC record holds,
 // else DateTime, else the file's modification time in local time.
-// Reads only the segments in front of the picture data, through the engine's checked
-// reader. Nothing when the file cannot be read or is no JPEG; a JPEG whose Exif block
+// Reads only the head of the file, through its format's checked reader. Nothing when
+// the file cannot be read or no format recognises it; a photo whose metadata
 // is damaged or holds no usable date falls back to the modification time. A date
 // outside 1970 to 3000 counts as no date; a file whose modification time lies
 // outside them too gives nothing, since the calendar has no day for it. The file is

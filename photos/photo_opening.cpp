@@ -6,7 +6,7 @@
 
 #include "core/dates.h"
 #include "photos/photo_date.h"
-#include "photos/path_intake.h"
+#include "formats/format_registry.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
@@ -24,8 +24,9 @@ std::filesystem::path Absolute(const std::filesystem::path& name) {
     return climbs ? path : path.lexically_normal();
 }
 
-// The JPEG files directly inside the folder, by name; false when it cannot be read.
-bool JpegFilesIn(const std::filesystem::path& folder, std::vector<std::filesystem::path>& photos) {
+// The photo files directly inside the folder, by name (the formats' usual names, a
+// cheap first look: the read of each one's date decides); false when it cannot be read.
+bool PhotoFilesIn(const std::filesystem::path& folder, std::vector<std::filesystem::path>& photos) {
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return false;
@@ -33,7 +34,7 @@ bool JpegFilesIn(const std::filesystem::path& folder, std::vector<std::filesyste
     for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code kind;
         // A link to a photo counts; a folder or a pipe named like a photo does not.
-        if (IsJpegPath(it->path()) && it->is_regular_file(kind)) found.push_back(it->path());
+        if (NamedLikeAPhoto(it->path()) && it->is_regular_file(kind)) found.push_back(it->path());
     }
     if (ec) return false;
     std::sort(found.begin(), found.end());
@@ -55,7 +56,7 @@ std::vector<std::filesystem::path> PhotosToOpen(const std::vector<std::filesyste
         const std::filesystem::path path = Absolute(name);
         std::error_code ec;
         std::vector<std::filesystem::path> inside;
-        if (std::filesystem::is_directory(path, ec) && JpegFilesIn(path, inside)) {
+        if (std::filesystem::is_directory(path, ec) && PhotoFilesIn(path, inside)) {
             all.insert(all.end(), inside.begin(), inside.end());
         } else {
             all.push_back(path);

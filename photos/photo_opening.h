@@ -1,4 +1,4 @@
-// Photos shown where they are: each named photo, and each JPEG directly inside a named
+// Photos shown where they are: each named photo, and each photo directly inside a named
 // folder, placed on the day it carries, without touching the file.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace veltrin {
 
-// What is to be opened, in order: each named file as it is, and the JPEG files directly
+// What is to be opened, in order: each named file as it is, and the photo files directly
 // inside each named folder, sorted by name. Relative names are made absolute against the
 // current folder, so that the store, a drag and a save all name the same file. A name
 // that is neither a file nor a folder that can be read stays in the list, to be counted

@@ -8,6 +8,8 @@
 #include <QTransform>
 
 #include "exif/byte_reader.h"
+#include "filesafety/photo_head.h"
+#include "formats/format_registry.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,8 +18,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 
 namespace veltrin {
@@ -93,30 +97,28 @@ QImage ReadFullAndScale(QFile& file, const DecodePlan& plan) {
     return full.scaled(plan.target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// The TIFF data of the file's Exif segment, or nothing. Only the segments in front of
-// the picture data are read, from the start of the file.
-QByteArray ReadExifBlock(QFile& file) {
-    if (!file.seek(0)) return {};
-    // 2 bytes FF D8: start of image.
-    if (file.read(2) != QByteArray("\xFF\xD8", 2)) return {};
-    for (int segment = 0; segment < 32; ++segment) {
-        // 2 bytes FF and the marker, 2 bytes big-endian length L counting itself, L - 2 bytes data.
-        const QByteArray head = file.read(4);
-        if (head.size() != 4 || static_cast<unsigned char>(head[0]) != 0xFF) return {};
-        const auto marker = static_cast<unsigned char>(head[1]);
-        if (marker == 0xDA || marker == 0xD9) return {};  // the picture data or the end: no Exif
-        const int length = static_cast<unsigned char>(head[2]) << 8 | static_cast<unsigned char>(head[3]);
-        if (length < 2) return {};
-        if (marker == 0xE1) {
-            const QByteArray data = file.read(length - 2);
-            // 6 bytes "Exif\0\0", then the TIFF data. Other APP1 segments (XMP) are skipped.
-            if (data.size() == length - 2 && data.startsWith(QByteArray("Exif\0\0", 6))) return data.mid(6);
-            if (data.size() != length - 2) return {};
-        } else if (!file.seek(file.pos() + length - 2)) {
-            return {};
+// What the head of the file says for its thumbnail: its format, none for a file no
+// format recognises (Qt may still read its pixels), and the TIFF data of its Exif
+// block, empty without one. Only the head is read, from the start of the file.
+struct HeadFacts {
+    const PhotoFormat* format = nullptr;
+    QByteArray exif;
+};
+HeadFacts ReadHeadFacts(QFile& file) {
+    if (::lseek(file.handle(), 0, SEEK_SET) != 0) return {};
+    try {
+        const Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file.handle());
+        // Read past QFile: the descriptor goes back to where QFile believes it stands.
+        if (!head || ::lseek(file.handle(), 0, SEEK_SET) != 0) return {};
+        HeadFacts facts{FormatOf(*head), {}};
+        if (!facts.format) return facts;
+        if (const auto exif = facts.format->ExifData(*head)) {
+            facts.exif = QByteArray(reinterpret_cast<const char*>(exif->data()), static_cast<qsizetype>(exif->size()));
         }
+        return facts;
+    } catch (const std::bad_alloc&) {
+        return {};
     }
-    return {};
 }
 
 // The TIFF data of an Exif block, read in its own byte order; nothing when it does
@@ -134,7 +136,8 @@ std::optional<ByteReader> TiffReader(const QByteArray& tiff) {
     return in;
 }
 
-// The JPEG stream of the thumbnail in IFD1, or nothing when there is none or the
+// The JPEG stream of the thumbnail in IFD1 (Exif stores it so, whatever the photo's
+// format), or nothing when there is none or the
 // block is damaged.
 QByteArray EmbeddedThumbnail(const ByteReader& in) {
     try {
@@ -159,7 +162,7 @@ QByteArray EmbeddedThumbnail(const ByteReader& in) {
         if (!jpegCompressed || offset == 0 || length == 0) return {};
         const auto stream = in.bytes(offset, length);
         return QByteArray(reinterpret_cast<const char*>(stream.data()), static_cast<qsizetype>(stream.size()));
-    } catch (const JpegExifFile::Error&) {
+    } catch (const FormatFailure&) {
         // A read past the end only ever means "no usable embedded thumbnail".
         return {};
     }
@@ -207,7 +210,7 @@ Orientation ReadOrientation(const ByteReader& in) {
             if (in.u16(entry + 2) != 3 || in.u32(entry + 4) != 1) return {};  // not one SHORT
             return OrientationOf(in.u16(entry + 8));
         }
-    } catch (const JpegExifFile::Error&) {
+    } catch (const FormatFailure&) {
         // IFD0 out of the block: no orientation to be read.
     }
     return {};
@@ -248,7 +251,7 @@ QImage ReadScaledEmbeddedThumbnail(const ByteReader& tiff, QSize photoSize, cons
     if (jpeg.isEmpty()) return {};
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
+    QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() < g.scaledWidth || size.height() < g.scaledHeight) return {};
@@ -278,8 +281,8 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double rat
     QFile file;
     if (!OpenRegularFile(path, file)) return false;
     // Read before any decoder stands on the file, so that none loses its place.
-    const QByteArray exifBlock = ReadExifBlock(file);
-    const std::optional<ByteReader> tiff = TiffReader(exifBlock);
+    const HeadFacts head = ReadHeadFacts(file);
+    const std::optional<ByteReader> tiff = TiffReader(head.exif);
     const Orientation orientation = tiff ? ReadOrientation(*tiff) : Orientation{};
     if (!file.seek(0)) return false;
     QImage scaled;
@@ -295,10 +298,14 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double rat
         // included: the part read, the scaled size and the crop.
         const ThumbnailGeometry g = StoredGeometry(size, orientation, square);
         plan = PlanDecode(size, g, square);
-        if (tiff && plan.part.isNull() && reader.format() == "jpeg")
+        // The embedded preview stands in for the photo's pixels only where the decoder
+        // is the format's own: another one may read other pixels from the same bytes.
+        const std::string_view decoder = head.format ? head.format->DecoderName() : std::string_view();
+        if (tiff && plan.part.isNull() &&
+            reader.format() == QByteArray(decoder.data(), static_cast<qsizetype>(decoder.size())))
             scaled = ReadScaledEmbeddedThumbnail(*tiff, size, g);
         if (scaled.isNull()) {
-            // The JPEG decoder scales by eighths while it decodes, which skips most of the work.
+            // A decoder that scales while it decodes (JPEG's, by eighths) skips most of the work.
             if (!plan.part.isNull()) reader.setClipRect(plan.part);
             reader.setScaledSize(plan.target.size());
             scaled = reader.read();

@@ -15,6 +15,8 @@
 //                  by group: menu text, what it does, its default
 // @MAN_FLAGS@      the manual page's entry for each command-line flag pair: what it
 //                  does, its key in the settings file and its default
+// @PHOTO_NAMES@    the endings of the photo formats' usual names, for the shell's
+//                  completion: "[jJ][pP][gG]|..." in any letter case, without the dot
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -24,6 +26,7 @@
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/translation.h"
+#include "formats/format_registry.h"
 
 namespace {
 
@@ -175,6 +178,20 @@ std::string ManFlags() {
     return out;
 }
 
+std::string PhotoNames() {
+    std::string out;
+    for (const veltrin::PhotoFormat* format : veltrin::PhotoFormats()) {
+        for (const std::string& extension : format->Extensions()) {
+            if (!out.empty()) out += '|';
+            for (const char c : extension.substr(1)) {
+                const bool letter = (c >= 'a' && c <= 'z');
+                out += letter ? std::string{'[', c, static_cast<char>(c - 'a' + 'A'), ']'} : std::string{c};
+            }
+        }
+    }
+    return out;
+}
+
 bool Replace(std::string& text, const std::string& marker, const std::string& with) {
     const std::size_t at = text.find(marker);
     if (at == std::string::npos) return false;
@@ -203,7 +220,8 @@ int main(int argc, char** argv) {
     for (const auto& [marker, with] :
          {std::pair{"@MENU_SWITCHES@", MenuSwitches(language)}, std::pair{"@SWITCH_ROWS@", SwitchRows(language)},
           std::pair{"@FLAG_ROWS@", FlagRows(language)}, std::pair{"@FLAG_WORDS@", FlagWords()},
-          std::pair{"@MAN_SWITCHES@", ManSwitches()}, std::pair{"@MAN_FLAGS@", ManFlags()}}) {
+          std::pair{"@MAN_SWITCHES@", ManSwitches()}, std::pair{"@MAN_FLAGS@", ManFlags()},
+          std::pair{"@PHOTO_NAMES@", PhotoNames()}}) {
         if (text.find(marker) != std::string::npos && !Replace(text, marker, with)) return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);

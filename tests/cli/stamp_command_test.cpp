@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "filesafety/photo_stamp.h"
+#include "support/stamp_one.h"
 #include "filesafety/undo_journal.h"
 #include "support/blank_time_options.h"
 #include "support/exiftool.h"
@@ -137,6 +137,20 @@ TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStder
     EXPECT_FALSE(fs::exists(dir / "good.jpg.1"));
 }
 
+// What a file holds decides where its name is none a format knows.
+TEST(TheStampCommand, datesAPhotoWhateverItsNameAndSkipsWhatHoldsNone) {
+    TempDir dir;
+    const fs::path scan = CopyOf("canon-ixus.jpg", dir / "scan-0001");
+    const fs::path text = dir / "notes";
+    WriteText(text, "x");
+
+    const Outcome r = Stamp({"--date=2007-03-15", "--no-backup", text.string(), scan.string()});
+    EXPECT_EQ(r.code, kStampSomeFailed);
+    EXPECT_EQ(r.out, scan.string() + ": updated\n1 file(s) updated, 1 failed.\n");
+    EXPECT_EQ(r.err, text.string() + ": skipped: not a JPEG file or a link to one\n");
+    EXPECT_EQ(ExifToolTag(scan, "DateTimeOriginal"), "2007:03:15 12:00:00");
+}
+
 TEST(TheStampCommand, skipsAFolderAsADropDoesAndCountsItApartFromTheFailures) {
     TempDir dir;
     const fs::path good = CopyOf("canon-ixus.jpg", dir / "good.jpg"), folder = dir / "Holiday",
@@ -218,7 +232,7 @@ TEST(TheStampCommand, putsAPhotoAKilledWindowLeftPartWrittenBackBeforeItsBatchAn
             if (step == SaveStep::PartWrittenInPlace) ::raise(SIGKILL);
             return 0;
         };
-        StampExifDate(photo, StampDate{2011, 4, 5}, StampOptions{}, SaveContext{nullptr, &journal, &hooks});
+        testing::StampOne(photo, StampDate{2011, 4, 5}, StampOptions{}, SaveContext{nullptr, &journal, &hooks});
         return 0;
     });
     ASSERT_EQ(status, 128 + SIGKILL);

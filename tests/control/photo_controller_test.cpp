@@ -27,11 +27,11 @@
 #include "control/batch_summary.h"
 #include "core/messages.h"
 #include "core/stamp_options.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/safe_replace.h"
 #include "filesafety/stamp_pipeline.h"
-#include "filesafety/photo_stamp.h"
+#include "support/stamp_one.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "photos/path_intake.h"
@@ -53,7 +53,8 @@ using testing::TempDir;
 // The date a file's DateTime field holds, read back through the engine.
 std::string DateTimeOf(const std::filesystem::path& path) {
     JpegExifFile image(ReadBytes(path), StampOptions{});
-    return std::to_string(image.year) + "-" + std::to_string(image.month) + "-" + std::to_string(image.day);
+    const JpegExifFile::DateTimeRead& read = image.DateTimeAsRead();
+    return std::to_string(read.year) + "-" + std::to_string(read.month) + "-" + std::to_string(read.day);
 }
 
 // The report's lines as "file | outcome | reason", one a file.
@@ -188,12 +189,13 @@ TEST_F(ADropBatch, writesTheTimeChosenInTheDialogOrNoneWhenItIsUnknown) {
     ASSERT_TRUE(recorded_.Wait());
     const JpegExifFile dated(ReadBytes(exact), StampOptions{}), blank(ReadBytes(unknown), StampOptions{}),
         atNoon(ReadBytes(noon), StampOptions{});
-    EXPECT_TRUE(dated.timeKnown);
-    EXPECT_EQ(std::to_string(dated.hour) + ":" + std::to_string(dated.minute) + ":" + std::to_string(dated.second),
+    EXPECT_TRUE(dated.DateTimeAsRead().timeKnown);
+    const JpegExifFile::DateTimeRead& read = dated.DateTimeAsRead();
+    EXPECT_EQ(std::to_string(read.hour) + ":" + std::to_string(read.minute) + ":" + std::to_string(read.second),
               "8:30:5");
-    EXPECT_FALSE(blank.timeKnown);
-    EXPECT_TRUE(atNoon.timeKnown);
-    EXPECT_EQ(std::to_string(atNoon.hour) + ":" + std::to_string(atNoon.minute), "12:0");
+    EXPECT_FALSE(blank.DateTimeAsRead().timeKnown);
+    EXPECT_TRUE(atNoon.DateTimeAsRead().timeKnown);
+    EXPECT_EQ(std::to_string(atNoon.DateTimeAsRead().hour) + ":" + std::to_string(atNoon.DateTimeAsRead().minute), "12:0");
     EXPECT_EQ(recorded_.retired,
               (std::vector<int>{kHintDrop, kHintExactTime, kHintDrop, kHintExactTime, kHintDrop, kHintExactTime}));
 }
@@ -477,7 +479,7 @@ TEST_F(AnUndoneBatch, putsAPhotoAKilledSaveLeftPartWrittenBackAtTheNextStartAndS
             if (step == SaveStep::PartWrittenInPlace) ::raise(SIGKILL);
             return 0;
         };
-        StampExifDate(photo, StampDate{2007, 3, 15}, settings_, SaveContext{nullptr, &journal, &hooks});
+        testing::StampOne(photo, StampDate{2007, 3, 15}, settings_, SaveContext{nullptr, &journal, &hooks});
         return 0;
     });
     ASSERT_EQ(status, 128 + SIGKILL);

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "exif/md5.h"
 #include "exif/metadata_oracle.h"
@@ -44,11 +44,11 @@ Bytes PhotoWithCopies(const std::string& xmpProperties = "") {
 }
 
 Bytes Stamped(const Bytes& photo, const StampOptions& options, const StampDate& date = kDropDay,
-              std::vector<int>* notes = nullptr) {
+              std::vector<FormatNote>* notes = nullptr) {
     JpegExifFile image(photo, options);
     image.UpdateDates(date);
-    if (notes) *notes = image.notes;
-    return *image.data;
+    if (notes) *notes = image.Notes();
+    return image.Bytes();
 }
 
 struct CopyCase {
@@ -193,9 +193,9 @@ TEST(ACopyOfTheDates, switchedOffLeavesTheXmpAndIptcSegmentsByteForByte) {
 
 TEST(ACopyOfTheDates, thatCannotBeReadIsLeftAsItWasWithANoteAndThePhotoIsDatedAllTheSame) {
     const Bytes before = PhotoWithCopies("exif:DateTimeOriginal='2004-01-02' <broken");
-    std::vector<int> notes;
+    std::vector<FormatNote> notes;
     const Bytes after = Stamped(before, testing::BlankTimeOptions(), kDropDay, &notes);
-    EXPECT_EQ(notes, std::vector<int>{kMsgXmpUnreadable});
+    EXPECT_EQ(notes, std::vector<FormatNote>{FormatNote::XmpUnreadable});
     testing::TempDir dir;
     testing::ExpectOnlyChanges(dir, before, after,
                                {{"IFD0:ModifyDate", "2007:03:15   :  :"},
@@ -330,9 +330,9 @@ TEST(AnIptcBlockOverSeveralSegments, whoseRestDoesNotFollowIsLeftAsItWasWithANot
     ASSERT_EQ(testing::Text(run, second + 4, 9), "Photoshop");
     run[second + 4] = 'p';
     const Bytes photo = testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), run});
-    std::vector<int> notes;
+    std::vector<FormatNote> notes;
     const Bytes after = Stamped(photo, testing::BlankTimeOptions(), kDropDay, &notes);
-    EXPECT_EQ(notes, std::vector<int>{kMsgIptcUnreadable});
+    EXPECT_EQ(notes, std::vector<FormatNote>{FormatNote::IptcUnreadable});
     testing::TempDir dir;
     testing::ExpectOnlyChanges(dir, photo, after, kExifDates, kDerived, kBlankTimeWarnings);
     EXPECT_NE(std::search(after.begin(), after.end(), run.begin(), run.end()), after.end())

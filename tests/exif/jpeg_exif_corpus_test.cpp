@@ -8,8 +8,8 @@
 #include <set>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
-#include "filesafety/photo_stamp.h"
+#include "formats/jpeg/jpeg_exif_file.h"
+#include "support/stamp_one.h"
 #include "exif/jpeg_fixture.h"
 #include "support/blank_time_options.h"
 #include "support/exiftool.h"
@@ -120,7 +120,7 @@ bool IsNewSegmentTag(const Tag& t) {
 }
 
 // Through the stamping service the window and the command line use.
-StampResult Stamp(const fs::path& photo, const StampOptions& options) { return StampExifDate(photo, kDropDay, options); }
+StampResult Stamp(const fs::path& photo, const StampOptions& options) { return testing::StampOne(photo, kDropDay, options); }
 
 class ACorpusFile : public ::testing::TestWithParam<CorpusFile> {
 protected:

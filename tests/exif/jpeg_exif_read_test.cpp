@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "support/temp_dir.h"
 
@@ -43,10 +43,16 @@ Tiff WithLink(std::uint32_t pastEnd) {
     return t;
 }
 
+// What becomes of a file: it loads, or is refused for this reason.
+using Outcome = std::optional<FormatError>;
+constexpr Outcome kLoads;
+constexpr Outcome kNotAPhoto = FormatError::NotAPhoto;
+constexpr Outcome kDamaged = FormatError::DamagedMetadata;
+
 struct ParseCase {
     const char* name;
     Bytes file;
-    int error;  // 0: loads
+    Outcome error;
     std::function<void(const JpegExifFile&)> check;
 };
 
@@ -56,122 +62,120 @@ class AJpegExifFileLoad : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(AJpegExifFileLoad, acceptsOrRejectsAsTheFileDeserves) {
     const ParseCase& c = GetParam();
-    if (c.error != 0) {
+    if (c.error) {
         try {
             JpegExifFile file(c.file, StampOptions{});
-            FAIL() << "loaded; expected error " << c.error;
-        } catch (const JpegExifFile::Error& e) {
-            EXPECT_EQ(e.messageId, c.error);
+            FAIL() << "loaded; expected error " << static_cast<int>(*c.error);
+        } catch (const FormatFailure& e) {
+            EXPECT_EQ(e.error, *c.error);
             EXPECT_EQ(e.systemError, 0);
         }
         return;
     }
     JpegExifFile file(c.file, StampOptions{});
-    ASSERT_TRUE(file.data);
-    EXPECT_EQ(static_cast<std::size_t>(file.size), file.data->size());
     if (c.check) c.check(file);
 }
 
 Bytes Le() { return testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}); }
 
 const ParseCase kParseCases[] = {
-    {"LittleEndianDatesAndTime", Le(), 0,
+    {"LittleEndianDatesAndTime", Le(), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_FALSE(f.bigEndian);
-         EXPECT_EQ(f.tiff, 2u + 10u);
-         EXPECT_EQ(f.year, 2005);
-         EXPECT_EQ(f.month, 6);
-         EXPECT_EQ(f.day, 7);
-         EXPECT_EQ(f.hour, 8);
-         EXPECT_EQ(f.minute, 9);
-         EXPECT_EQ(f.second, 10);
-         EXPECT_TRUE(f.timeKnown);
-         for (int key : {225, 0x0132, 0x8769, 0x9003, 0x9004}) EXPECT_TRUE(f.tagIndex.contains(key)) << key;
-         EXPECT_EQ(f.tagIndex.at(225).entry, f.tiff + 8);
-         EXPECT_EQ(testing::Text(*f.data, *f.tagIndex.at(0x9003).value, 19), "2004:01:02 03:04:05");
-         EXPECT_EQ(f.Read16(f.tagIndex.at(0x0132).entry), 0x0132u);
+         EXPECT_FALSE(f.BigEndian());
+         EXPECT_EQ(f.Tiff(), 2u + 10u);
+         EXPECT_EQ(f.DateTimeAsRead().year, 2005);
+         EXPECT_EQ(f.DateTimeAsRead().month, 6);
+         EXPECT_EQ(f.DateTimeAsRead().day, 7);
+         EXPECT_EQ(f.DateTimeAsRead().hour, 8);
+         EXPECT_EQ(f.DateTimeAsRead().minute, 9);
+         EXPECT_EQ(f.DateTimeAsRead().second, 10);
+         EXPECT_TRUE(f.DateTimeAsRead().timeKnown);
+         for (int key : {225, 0x0132, 0x8769, 0x9003, 0x9004}) EXPECT_TRUE(f.Tags().contains(key)) << key;
+         EXPECT_EQ(f.Tags().at(225).entry, f.Tiff() + 8);
+         EXPECT_EQ(testing::Text(f.Bytes(), *f.Tags().at(0x9003).value, 19), "2004:01:02 03:04:05");
+         EXPECT_EQ(f.Read16(f.Tags().at(0x0132).entry), 0x0132u);
      }},
-    {"BigEndianDates", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(true))}), 0,
+    {"BigEndianDates", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(true))}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_TRUE(f.bigEndian);
-         EXPECT_EQ(f.Read16(f.tagIndex.at(0x9004).entry), 0x9004u);
-         EXPECT_EQ(testing::Text(*f.data, *f.tagIndex.at(0x9004).value, 19), "2003:01:02 03:04:05");
+         EXPECT_TRUE(f.BigEndian());
+         EXPECT_EQ(f.Read16(f.Tags().at(0x9004).entry), 0x9004u);
+         EXPECT_EQ(testing::Text(f.Bytes(), *f.Tags().at(0x9004).value, 19), "2003:01:02 03:04:05");
      }},
-    {"BlankTimeIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07   :  :  "))}), 0,
+    {"BlankTimeIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07   :  :  "))}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_EQ(f.year, 2005);
-         EXPECT_FALSE(f.timeKnown);
-         EXPECT_EQ(f.hour, 12);
-         EXPECT_EQ(f.minute, 0);
+         EXPECT_EQ(f.DateTimeAsRead().year, 2005);
+         EXPECT_FALSE(f.DateTimeAsRead().timeKnown);
+         EXPECT_EQ(f.DateTimeAsRead().hour, 12);
+         EXPECT_EQ(f.DateTimeAsRead().minute, 0);
      }},
-    {"HourOutsideTheClockIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07 24:09:10"))}), 0,
+    {"HourOutsideTheClockIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07 24:09:10"))}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_FALSE(f.timeKnown);
-         EXPECT_EQ(f.hour, 12);
-         EXPECT_EQ(f.second, 0);
+         EXPECT_FALSE(f.DateTimeAsRead().timeKnown);
+         EXPECT_EQ(f.DateTimeAsRead().hour, 12);
+         EXPECT_EQ(f.DateTimeAsRead().second, 0);
      }},
-    {"NegativeMinuteIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07 08:-9:10"))}), 0,
-     [](const JpegExifFile& f) { EXPECT_FALSE(f.timeKnown); }},
-    {"JfifOnlyKeepsItsApp0", testing::Jpeg({testing::JfifSegment()}), 0,
+    {"NegativeMinuteIsUnknown", testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false, "2005:06:07 08:-9:10"))}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_FALSE(f.DateTimeAsRead().timeKnown); }},
+    {"JfifOnlyKeepsItsApp0", testing::Jpeg({testing::JfifSegment()}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_TRUE(f.tagIndex.empty());
-         EXPECT_EQ(*f.data, testing::Jpeg({testing::JfifSegment()}));
+         EXPECT_TRUE(f.Tags().empty());
+         EXPECT_EQ(f.Bytes(), testing::Jpeg({testing::JfifSegment()}));
      }},
-    {"JfifBeforeExifIsKept", testing::Jpeg({testing::JfifSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), 0,
+    {"JfifBeforeExifIsKept", testing::Jpeg({testing::JfifSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_EQ(f.data->at(3), 0xE0);
-         EXPECT_TRUE(f.tagIndex.contains(0x9003));
+         EXPECT_EQ(f.Bytes().at(3), 0xE0);
+         EXPECT_TRUE(f.Tags().contains(0x9003));
      }},
-    {"ExifBehindXmpIsFound", testing::Jpeg({testing::XmpSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), 0,
+    {"ExifBehindXmpIsFound", testing::Jpeg({testing::XmpSegment(), testing::ExifSegment(testing::TypicalTiff(false))}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_EQ(f.tagIndex.at(225).entry, f.tiff + 8);
-         EXPECT_EQ(testing::Text(*f.data, *f.tagIndex.at(0x9003).value, 19), "2004:01:02 03:04:05");
+         EXPECT_EQ(f.Tags().at(225).entry, f.Tiff() + 8);
+         EXPECT_EQ(testing::Text(f.Bytes(), *f.Tags().at(0x9003).value, 19), "2004:01:02 03:04:05");
      }},
     {"ExifBehindJfifXmpAndTables",
      testing::Jpeg({testing::JfifSegment(), testing::XmpSegment(), testing::Segment(0xDB, Bytes(65, 1)),
                     testing::ExifSegment(testing::TypicalTiff(true))}),
-     0, [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9004)); }},
-    {"XmpOnlyCountsAsNoExif", testing::Jpeg({testing::JfifSegment(), testing::XmpSegment()}), 0,
-     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.empty()); }},
-    {"NoMetadataAtAllCountsAsNoExif", testing::Jpeg({testing::Segment(0xDB, Bytes(65, 1))}), 0,
-     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.empty()); }},
-    {"NoExifIfd", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(kDateTimeTag, "2005:06:07 08:09:10")))}), 0,
+     kLoads, [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().contains(0x9004)); }},
+    {"XmpOnlyCountsAsNoExif", testing::Jpeg({testing::JfifSegment(), testing::XmpSegment()}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().empty()); }},
+    {"NoMetadataAtAllCountsAsNoExif", testing::Jpeg({testing::Segment(0xDB, Bytes(65, 1))}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().empty()); }},
+    {"NoExifIfd", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(kDateTimeTag, "2005:06:07 08:09:10")))}), kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_TRUE(f.tagIndex.contains(0x0132));
-         EXPECT_FALSE(f.tagIndex.contains(0x8769));
+         EXPECT_TRUE(f.Tags().contains(0x0132));
+         EXPECT_FALSE(f.Tags().contains(0x8769));
      }},
-    {"FiveDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(5))}), 0,
-     [](const JpegExifFile& f) { EXPECT_EQ(f.offsetFixups.size(), 4u); }},
+    {"FiveDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(5))}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_EQ(f.OffsetFixups().size(), 4u); }},
     // Other writers read and write such files; a flaw away from the dates refuses none.
-    {"SixDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(6))}), 0,
-     [](const JpegExifFile& f) { EXPECT_EQ(f.offsetFixups.size(), 5u); }},
-    {"TypeZero", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 1000)))}), 0, {}},
-    {"TypeThirteen", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 13, 1)))}), 135, {}},
-    {"Count65536", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 65536)))}), 0, {}},
-    {"Count65537", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 65537)))}), 135, {}},
-    {"LinkTenBytesPastTheEnd", testing::Jpeg({testing::ExifSegment(WithLink(10))}), 0, {}},
-    {"LinkTwentyBytesPastTheEnd", testing::Jpeg({testing::ExifSegment(WithLink(20))}), 135, {}},
-    {"Ifd0AtOffset8", testing::Jpeg({testing::ExifSegment(Chain(1))}), 0, {}},
-    {"Ifd0AtOffset18", testing::Jpeg({testing::ExifSegment([] { Tiff t = Chain(1); t.ifd0Offset = 18; return t; }())}), 0,
-     [](const JpegExifFile& f) { EXPECT_EQ(f.tagIndex.at(225).entry, f.tiff + 18); }},
-    {"Ifd0BeyondTheData", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[16] = 0x40; return b; }(), 135, {}},
-    {"SixFillBytes", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b.insert(b.begin() + 2, 5, 0xFF); return b; }(), 0,
-     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(225)); }},
-    {"SevenFillBytes", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b.insert(b.begin() + 2, 6, 0xFF); return b; }(), 134, {}},
-    {"DashesInDateTimeOriginal", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9003, "2005-06-07 08:09:10")))}), 0,
-     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9003)); }},
-    {"EmptyDateTimeDigitized", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9004, "")))}), 0,
-     [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9004)); }},
+    {"SixDirectoriesInAChain", testing::Jpeg({testing::ExifSegment(Chain(6))}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_EQ(f.OffsetFixups().size(), 5u); }},
+    {"TypeZero", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 1000)))}), kLoads, {}},
+    {"TypeThirteen", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 13, 1)))}), kDamaged, {}},
+    {"Count65536", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 65536)))}), kLoads, {}},
+    {"Count65537", testing::Jpeg({testing::ExifSegment(WithField(Field::Raw(0x0100, 0, 65537)))}), kDamaged, {}},
+    {"LinkTenBytesPastTheEnd", testing::Jpeg({testing::ExifSegment(WithLink(10))}), kLoads, {}},
+    {"LinkTwentyBytesPastTheEnd", testing::Jpeg({testing::ExifSegment(WithLink(20))}), kDamaged, {}},
+    {"Ifd0AtOffset8", testing::Jpeg({testing::ExifSegment(Chain(1))}), kLoads, {}},
+    {"Ifd0AtOffset18", testing::Jpeg({testing::ExifSegment([] { Tiff t = Chain(1); t.ifd0Offset = 18; return t; }())}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_EQ(f.Tags().at(225).entry, f.Tiff() + 18); }},
+    {"Ifd0BeyondTheData", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[16] = 0x40; return b; }(), kDamaged, {}},
+    {"SixFillBytes", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b.insert(b.begin() + 2, 5, 0xFF); return b; }(), kLoads,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().contains(225)); }},
+    {"SevenFillBytes", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b.insert(b.begin() + 2, 6, 0xFF); return b; }(), kNotAPhoto, {}},
+    {"DashesInDateTimeOriginal", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9003, "2005-06-07 08:09:10")))}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().contains(0x9003)); }},
+    {"EmptyDateTimeDigitized", testing::Jpeg({testing::ExifSegment(WithField(Field::Ascii(0x9004, "")))}), kLoads,
+     [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().contains(0x9004)); }},
     {"ExifPointerStoredAsText",
      testing::Jpeg({testing::ExifSegment([] {
          Tiff t;
          t.directories = {Directory{{Field::Ascii(kDateTimeTag, "2005:06:07 08:09:10"), Field::Ascii(0x8769, "1234567")}}};
          return t;
      }())}),
-     0,
+     kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_FALSE(f.tagIndex.contains(0x8769)) << "a pointer that leads nowhere is absent";
-         EXPECT_TRUE(f.tagIndex.contains(0x0132));
+         EXPECT_FALSE(f.Tags().contains(0x8769)) << "a pointer that leads nowhere is absent";
+         EXPECT_TRUE(f.Tags().contains(0x0132));
      }},
     {"ThumbnailOfLengthZeroAndExifTagsInIfd0",
      testing::Jpeg({testing::ExifSegment([] {
@@ -183,7 +187,7 @@ const ParseCase kParseCases[] = {
                                      Field::Long(0x0202, 0, false)}}};
          return t;
      }())}),
-     0, [](const JpegExifFile& f) { EXPECT_TRUE(f.tagIndex.contains(0x9003)); }},
+     kLoads, [](const JpegExifFile& f) { EXPECT_TRUE(f.Tags().contains(0x9003)); }},
     {"DateTimeInIfd0AndIfd1",
      testing::Jpeg({testing::ExifSegment([] {
          Tiff t;
@@ -191,10 +195,10 @@ const ParseCase kParseCases[] = {
                           Directory{{Field::Ascii(kDateTimeTag, "1999:01:01 01:01:01")}}};
          return t;
      }())}),
-     0,
+     kLoads,
      [](const JpegExifFile& f) {
-         EXPECT_EQ(f.tagIndex.at(0x0132).entry, f.tiff + 8 + 2);
-         EXPECT_EQ(f.year, 2005);
+         EXPECT_EQ(f.Tags().at(0x0132).entry, f.Tiff() + 8 + 2);
+         EXPECT_EQ(f.DateTimeAsRead().year, 2005);
      }},
     {"DirectoryEndingWhereItsLinkBegins",
      testing::Jpeg({testing::ExifSegment([] {
@@ -202,36 +206,36 @@ const ParseCase kParseCases[] = {
          t.directories[0].cutAtLink = true;
          return t;
      }())}),
-     0, [](const JpegExifFile& f) { EXPECT_TRUE(f.offsetFixups.empty()); }},
+     kLoads, [](const JpegExifFile& f) { EXPECT_TRUE(f.OffsetFixups().empty()); }},
     {"ExifIfdPointingAtItself",
      testing::Jpeg({testing::ExifSegment([] {
          Tiff t;
          t.directories = {Directory{{Field::Pointer(0x8769, 0)}}};
          return t;
      }())}),
-     135, {}},
+     kDamaged, {}},
     {"SubDirectoryBeyondTheData",
-     testing::Jpeg({testing::ExifSegment(WithField(Field::Long(0x8825, 5000, false)))}), 135, {}},
+     testing::Jpeg({testing::ExifSegment(WithField(Field::Long(0x8825, 5000, false)))}), kDamaged, {}},
     {"ValueBeyondTheData", testing::Jpeg({testing::ExifSegment([] {
          Field f = Field::Ascii(0x010F, "a long maker name");
          f.offset = 20;
          return WithField(f);
      }())}),
-     135, {}},
+     kDamaged, {}},
     {"SegmentClaimingMoreThanTheFileHolds", [] {
          Tiff t = testing::TypicalTiff(false);
          t.extraLength = 4000;
          Bytes b = testing::Jpeg({testing::ExifSegment(t)});
          b.resize(b.size() - testing::ScanData().size());
          return b;
-     }(), 0, {}},
-    {"ShortSegmentLength", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[4] = 0; b[5] = 1; return b; }(), 135, {}},
-    {"ByteOrderMarkOtherThanIIOrMM", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[12] = 'X'; return b; }(), 135, {}},
-    {"MagicOtherThan42", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[14] = 43; return b; }(), 135, {}},
-    {"NotAJpeg", Bytes{'G', 'I', 'F', '8', '9', 'a'}, 134, {}},
-    {"EmptyFile", Bytes{}, 134, {}},
-    {"OnlyTheStartMarker", Bytes{0xFF, 0xD8}, 134, {}},
-    {"CutInsideTheExifHeader", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0, 0, 'I'}, 135, {}},
+     }(), kLoads, {}},
+    {"ShortSegmentLength", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[4] = 0; b[5] = 1; return b; }(), kDamaged, {}},
+    {"ByteOrderMarkOtherThanIIOrMM", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[12] = 'X'; return b; }(), kDamaged, {}},
+    {"MagicOtherThan42", [] { Bytes b = testing::Jpeg({testing::ExifSegment(Chain(1))}); b[14] = 43; return b; }(), kDamaged, {}},
+    {"NotAJpeg", Bytes{'G', 'I', 'F', '8', '9', 'a'}, kNotAPhoto, {}},
+    {"EmptyFile", Bytes{}, kNotAPhoto, {}},
+    {"OnlyTheStartMarker", Bytes{0xFF, 0xD8}, kNotAPhoto, {}},
+    {"CutInsideTheExifHeader", Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x40, 'E', 'x', 'i', 'f', 0, 0, 'I'}, kDamaged, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AJpegExifFileLoad, ::testing::ValuesIn(kParseCases),
@@ -243,29 +247,17 @@ TEST(AJpegExifFile, loadsDamagedExifUnexaminedWhenNoDateOptionIsOn) {
     options.insert_datetime_original = true;
     const Bytes damaged = testing::Jpeg({testing::ExifSegment(Chain(6))});
     JpegExifFile file(damaged, options);
-    EXPECT_EQ(*file.data, damaged);
-    EXPECT_TRUE(file.tagIndex.empty());
+    EXPECT_EQ(file.Bytes(), damaged);
+    EXPECT_TRUE(file.Tags().empty());
 }
 
 TEST(AJpegExifFile, readsPastTheEndAsAnError) {
     const Bytes bytes = Le();
     JpegExifFile file(bytes, StampOptions{});
-    EXPECT_THROW(file.Read16(bytes.size() - 1), JpegExifFile::Error);
-    EXPECT_THROW(file.Read32(bytes.size() - 3), JpegExifFile::Error);
-    EXPECT_THROW(file.Read32(static_cast<std::size_t>(-2)), JpegExifFile::Error);
+    EXPECT_THROW(file.Read16(bytes.size() - 1), FormatFailure);
+    EXPECT_THROW(file.Read32(bytes.size() - 3), FormatFailure);
+    EXPECT_THROW(file.Read32(static_cast<std::size_t>(-2)), FormatFailure);
     EXPECT_NO_THROW(file.Read32(bytes.size() - 4));
-}
-
-TEST(AJpegExifFile, findsMarkersUpToTheStartOfScanOnly) {
-    const Bytes bytes = testing::Jpeg({testing::JfifSegment(), testing::ExifSegment(Chain(1))});
-    StampOptions none;
-    none.update_datetime = none.update_datetime_original = false;
-    JpegExifFile file(bytes, none);
-    EXPECT_EQ(file.FindMarker(2, 0xE0), 3u);
-    EXPECT_EQ(file.FindMarker(2, 0xE1), 3u + 1 + 16 + 1);  // behind the 16-byte APP0 and its FF
-    EXPECT_EQ(file.FindMarker(2, 0xDA), bytes.size() - testing::ScanData().size() + 1);
-    EXPECT_FALSE(file.FindMarker(2, 0xD9));  // behind the scan
-    EXPECT_FALSE(file.FindMarker(bytes.size(), 0xE0));
 }
 
 }  // namespace

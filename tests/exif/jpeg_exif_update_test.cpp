@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "support/blank_time_options.h"
 #include "support/time_zone.h"
@@ -28,20 +28,20 @@ constexpr StampDate kDropDay{2007, 10, 23};
 // Berlin's zone: on 23 October 2007 still on summer time, +02:00; in December +01:00.
 constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
 
-// The update is refused with the message, and the bytes stay as they were.
-void ExpectRefused(JpegExifFile& file, int messageId) {
-    const Bytes before = *file.data;
+// The update is refused for the reason, and the bytes stay as they were.
+void ExpectRefused(JpegExifFile& file, FormatError reason) {
+    const Bytes before = file.Bytes();
     try {
         file.UpdateDates(kDropDay);
-        ADD_FAILURE() << "updated; expected error " << messageId;
-    } catch (const JpegExifFile::Error& e) {
-        EXPECT_EQ(e.messageId, messageId);
+        ADD_FAILURE() << "updated; expected error " << static_cast<int>(reason);
+    } catch (const FormatFailure& e) {
+        EXPECT_EQ(e.error, reason);
     }
-    EXPECT_EQ(*file.data, before);
+    EXPECT_EQ(file.Bytes(), before);
 }
 
 std::string ValueOf(const JpegExifFile& f, int key) {
-    return testing::Text(*f.data, *f.tagIndex.at(key).value, 19);
+    return testing::Text(f.Bytes(), *f.Tags().at(key).value, 19);
 }
 
 StampDate At(TimeChoice choice, int hour = 12, int minute = 0, int second = 0) {
@@ -92,12 +92,12 @@ TEST_P(AJpegExifFileUpdate, writesTheSelectedFieldsInPlace) {
     const Bytes before = DatedFile(c.dateTime, c.original, c.digitized, "+09:00");
     JpegExifFile file(before, options);
     ASSERT_EQ(file.UpdateDates(c.date), DateUpdate::DatesWritten);
-    EXPECT_EQ(file.data->size(), before.size());
+    EXPECT_EQ(file.Bytes().size(), before.size());
     const auto check = [&](int key, const std::optional<std::string>& expected) {
-        ASSERT_EQ(file.tagIndex.contains(key), expected.has_value()) << key;
+        ASSERT_EQ(file.Tags().contains(key), expected.has_value()) << key;
         if (!expected) return;
         EXPECT_EQ(ValueOf(file, key), *expected) << key;
-        EXPECT_EQ(file.data->at(*file.tagIndex.at(key).value + 19), 0) << key;
+        EXPECT_EQ(file.Bytes().at(*file.Tags().at(key).value + 19), 0) << key;
     };
     check(0x0132, c.newDateTime);
     check(0x9003, c.newOriginal);
@@ -158,8 +158,8 @@ Zones ZonesOf(const Bytes& jpeg) {
     Zones zones;
     const int keys[] = {JpegExifFile::kOffsetTime, JpegExifFile::kOffsetTimeOriginal, JpegExifFile::kOffsetTimeDigitized};
     for (std::size_t i = 0; i < 3; ++i) {
-        const auto it = file.tagIndex.find(keys[i]);
-        if (it != file.tagIndex.end()) zones[i] = testing::Text(*file.data, *it->second.value, 6);
+        const auto it = file.Tags().find(keys[i]);
+        if (it != file.Tags().end()) zones[i] = testing::Text(file.Bytes(), *it->second.value, 6);
     }
     return zones;
 }
@@ -185,10 +185,10 @@ TEST_P(AZoneOfTheTimeWritten, goesIntoTheOffsetFieldOfEachFieldGivenATime) {
         DatedFile("2005:06:07 08:09:10", "2004:01:02 03:04:05", "2003:01:02 03:04:05", c.zonesBefore);
     JpegExifFile file(before, options);
     ASSERT_EQ(file.UpdateDates(c.date), DateUpdate::DatesWritten);
-    EXPECT_EQ(ZonesOf(*file.data), c.expected);
+    EXPECT_EQ(ZonesOf(file.Bytes()), c.expected);
     // Zones already there are written where they stand.
     if (c.zonesBefore) {
-        EXPECT_EQ(file.data->size(), before.size());
+        EXPECT_EQ(file.Bytes().size(), before.size());
     }
 }
 
@@ -243,7 +243,7 @@ TEST(AJpegExifFile, setsOnlyTheFileTimeOfAFileWithoutTheSelectedFields) {
     const Bytes before = DatedFile(std::nullopt, std::nullopt, "2003:01:02 03:04:05");
     JpegExifFile file(before, BlankTimeOptions());
     EXPECT_EQ(file.UpdateDates(kDropDay), DateUpdate::FileTimeOnly);
-    EXPECT_EQ(*file.data, before);
+    EXPECT_EQ(file.Bytes(), before);
 }
 
 TEST(AJpegExifFile, leavesADateFieldThatIsNotAsciiAlone) {
@@ -268,19 +268,7 @@ TEST(AJpegExifFile, reportsThatNothingIsSelected) {
     StampOptions none = BlankTimeOptions();
     none.update_datetime = none.update_datetime_original = false;
     JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), none);
-    ExpectRefused(file, 144);
-}
-
-TEST(AJpegExifFile, refusesToUpdateAnImageWithoutData) {
-    JpegExifFile file(testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false))}), BlankTimeOptions());
-    file.data.reset();
-    try {
-        file.UpdateDates(kDropDay);
-        ADD_FAILURE() << "updated an image without data";
-    } catch (const JpegExifFile::Error& e) {
-        EXPECT_EQ(e.messageId, 135);
-    }
-    EXPECT_FALSE(file.data);
+    ExpectRefused(file, FormatError::NoFieldSelected);
 }
 
 TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
@@ -290,9 +278,9 @@ TEST(AJpegExifFile, writesAShortDateFieldOnlyUpToItsCount) {
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
     JpegExifFile file(before, BlankTimeOptions());
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    const std::size_t value = *file.tagIndex.at(0x0132).value;
-    EXPECT_EQ(testing::Text(*file.data, value, 18), std::string(kBlank, 18));
-    EXPECT_EQ(testing::Text(*file.data, value + 18, 7), std::string("ZZZZZZ\0", 7));
+    const std::size_t value = *file.Tags().at(0x0132).value;
+    EXPECT_EQ(testing::Text(file.Bytes(), value, 18), std::string(kBlank, 18));
+    EXPECT_EQ(testing::Text(file.Bytes(), value + 18, 7), std::string("ZZZZZZ\0", 7));
 }
 
 TEST(AJpegExifFile, refusesADateWhoseValueLiesOverTheHeaderOrADirectory) {
@@ -307,7 +295,7 @@ TEST(AJpegExifFile, refusesADateWhoseValueLiesOverTheHeaderOrADirectory) {
         t.directories = {Directory{{dateTime, Field::Pointer(0x8769, 1)}},
                          Directory{{Field::Ascii(0x9003, "2004:01:02 03:04:05")}}};
         JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), BlankTimeOptions());
-        ExpectRefused(file, 135);
+        ExpectRefused(file, FormatError::DamagedMetadata);
 
         // Left out of the selection, the same field stands in no one's way.
         StampOptions originalOnly = BlankTimeOptions();
@@ -356,9 +344,9 @@ TEST(AJpegExifFile, redatesTheFieldsThatExistBehindAnExifPointerThatLeadsNowhere
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
     JpegExifFile file(before, InsertOptions());
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    EXPECT_EQ(file.data->size(), before.size()) << "nothing inserted";
+    EXPECT_EQ(file.Bytes().size(), before.size()) << "nothing inserted";
     EXPECT_EQ(ValueOf(file, 0x0132), kBlank);
-    EXPECT_FALSE(JpegExifFile(*file.data, BlankTimeOptions()).tagIndex.contains(0x9003));
+    EXPECT_FALSE(JpegExifFile(file.Bytes(), BlankTimeOptions()).Tags().contains(0x9003));
 }
 
 struct InsertCase {
@@ -389,31 +377,30 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
     const Bytes before =
         testing::Jpeg({testing::ExifSegment(InsertionTiff(c.bigEndian, c.withExifIfd, c.withIfd1, c.ifd1First))});
     JpegExifFile old(before, InsertOptions());
-    ASSERT_FALSE(old.tagIndex.contains(0x9003));
-    const std::size_t segmentEnd = 4 + old.app1Length;
+    ASSERT_FALSE(old.Tags().contains(0x9003));
+    const std::size_t segmentEnd = 4 + old.App1Length();
 
     JpegExifFile file(before, InsertOptions());
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    const Bytes& after = *file.data;
+    const Bytes& after = file.Bytes();
     const std::size_t grows = after.size() - before.size();
-    EXPECT_EQ(file.size, static_cast<std::int32_t>(after.size()));
-    EXPECT_EQ(file.app1Length, old.app1Length + static_cast<std::int32_t>(grows));
-    EXPECT_EQ(testing::Get16(after, 4, true), static_cast<std::uint32_t>(old.app1Length + grows));
+    EXPECT_EQ(file.App1Length(), old.App1Length() + static_cast<std::int32_t>(grows));
+    EXPECT_EQ(testing::Get16(after, 4, true), static_cast<std::uint32_t>(old.App1Length() + grows));
     // Nothing from the end of the segment on changes.
     EXPECT_EQ(testing::Text(after, segmentEnd + grows, before.size() - segmentEnd),
               testing::Text(before, segmentEnd, before.size() - segmentEnd));
 
     // Read again from the new bytes: the new field is there, in a directory in tag order.
     JpegExifFile again(after, InsertOptions());
-    ASSERT_TRUE(again.tagIndex.contains(0x9003));
+    ASSERT_TRUE(again.Tags().contains(0x9003));
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
-    const auto newExif = Entries(after, *again.tagIndex.at(0x8769).value, c.bigEndian);
+    const auto newExif = Entries(after, *again.Tags().at(0x8769).value, c.bigEndian);
     for (std::size_t i = 1; i < newExif.size(); ++i) EXPECT_LT(newExif[i - 1].first, newExif[i].first) << i;
-    EXPECT_EQ(again.Read32(again.tagIndex.at(0x9003).entry + 4), 20u);
-    EXPECT_EQ((*again.tagIndex.at(0x8769).value - again.tiff) % 2, 0u);  // on a word boundary
+    EXPECT_EQ(again.Read32(again.Tags().at(0x9003).entry + 4), 20u);
+    EXPECT_EQ((*again.Tags().at(0x8769).value - again.Tiff()) % 2, 0u);  // on a word boundary
     if (c.bigEndian) {
-        const std::size_t e = again.tagIndex.at(0x9003).entry;
+        const std::size_t e = again.Tags().at(0x9003).entry;
         EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(e), after.begin() + static_cast<std::ptrdiff_t>(e + 8)),
                   (Bytes{0x90, 0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0x14}));
     }
@@ -422,14 +409,14 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
         // The Exif IFD is copied with the new entry among its own, unchanged ones,
         // and no byte of the TIFF data moves: apart from the date written in place,
         // the Exif IFD pointer and the segment length, the old bytes are all there.
-        auto oldExif = Entries(before, *old.tagIndex.at(0x8769).value, c.bigEndian);
+        auto oldExif = Entries(before, *old.Tags().at(0x8769).value, c.bigEndian);
         auto withoutNew = newExif;
         std::erase_if(withoutNew, [](const auto& e) { return e.first == 0x9003; });
         EXPECT_EQ(withoutNew, oldExif);
         Bytes expected = before;
-        const std::size_t dateTime = *old.tagIndex.at(0x0132).value;
+        const std::size_t dateTime = *old.Tags().at(0x0132).value;
         for (std::size_t i = 0; i < 19; ++i) expected[dateTime + i] = static_cast<std::uint8_t>(kBlank[i]);
-        const std::size_t pointer = old.tagIndex.at(0x8769).entry + 8;
+        const std::size_t pointer = old.Tags().at(0x8769).entry + 8;
         for (const std::size_t at : {std::size_t{4}, std::size_t{5}, pointer, pointer + 1, pointer + 2, pointer + 3}) {
             expected[at] = after[at];
         }
@@ -438,7 +425,7 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
         // IFD0 gets the pointer in tag order, before the GPS pointer; the new Exif
         // IFD holds its version, the date, and the other tags the standard requires of
         // an Exif IFD (so that exiftool's check of the standard finds none missing).
-        const auto ifd0 = Entries(after, again.tagIndex.at(225).entry, c.bigEndian);
+        const auto ifd0 = Entries(after, again.Tags().at(225).entry, c.bigEndian);
         ASSERT_EQ(ifd0.size(), 4u);
         EXPECT_EQ(ifd0[2].first, 0x8769u);
         EXPECT_EQ(ifd0[3].first, 0x8825u);
@@ -451,19 +438,19 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
 
     // Every offset the walk meets leads to the same bytes as before, and the
     // thumbnail is where its offset says.
-    EXPECT_TRUE(again.tagIndex.contains(0x8825));
-    EXPECT_EQ(again.Read16(*again.tagIndex.at(0x8825).value), 2u);
+    EXPECT_TRUE(again.Tags().contains(0x8825));
+    EXPECT_EQ(again.Read16(*again.Tags().at(0x8825).value), 2u);
     const auto isDate = [](const JpegExifFile& f, std::size_t target) {
         for (const int key : {0x0132, 0x9003, 0x9004}) {
-            if (f.tagIndex.contains(key) && f.tagIndex.at(key).value == target) return true;
+            if (f.Tags().contains(key) && f.Tags().at(key).value == target) return true;
         }
         return false;
     };
     std::vector<std::size_t> oldTargets, newTargets;
-    for (const auto& f : old.offsetFixups) {
+    for (const auto& f : old.OffsetFixups()) {
         if (!isDate(old, f.target)) oldTargets.push_back(f.target);
     }
-    for (const auto& f : again.offsetFixups) {
+    for (const auto& f : again.OffsetFixups()) {
         if (!isDate(again, f.target)) newTargets.push_back(f.target);
     }
     ASSERT_EQ(newTargets.size(), oldTargets.size());
@@ -476,11 +463,11 @@ TEST_P(AJpegExifFileInsertion, addsDateTimeOriginalInTagOrderAndKeepsEveryOffset
     }
     if (c.withIfd1) {
         const Bytes thumb = {0xFF, 0xD8, 'T', 'H', 'U', 'M', 'B', 0xFF, 0xD9};
-        const std::size_t ifd0 = again.tagIndex.at(225).entry;
-        const std::size_t ifd1 = again.tiff + again.Read32(ifd0 + 2 + 12 * again.Read16(ifd0));
+        const std::size_t ifd0 = again.Tags().at(225).entry;
+        const std::size_t ifd1 = again.Tiff() + again.Read32(ifd0 + 2 + 12 * again.Read16(ifd0));
         const std::size_t thumbField = ifd1 + 2 + 12 + 8;
         ASSERT_EQ(again.Read16(thumbField - 8), 0x0201u);
-        EXPECT_EQ(testing::Text(after, again.tiff + again.Read32(thumbField), thumb.size()),
+        EXPECT_EQ(testing::Text(after, again.Tiff() + again.Read32(thumbField), thumb.size()),
                   testing::Text(thumb, 0, thumb.size()));
     }
 }
@@ -510,10 +497,10 @@ TEST(AJpegExifFile, endsALinkPastTheDataBeforeItCanLeadIntoTheInsertion) {
         const std::size_t end = t.Build().size();
         t.directories[3].rawLink = static_cast<std::uint32_t>(end + 10);
         JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
-        const std::size_t link = file.offsetFixups.back().field;
-        ASSERT_EQ(file.offsetFixups.back().target, file.tiff + end + 10);
+        const std::size_t link = file.OffsetFixups().back().field;
+        ASSERT_EQ(file.OffsetFixups().back().target, file.Tiff() + end + 10);
         ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-        JpegExifFile again(*file.data, InsertOptions());
+        JpegExifFile again(file.Bytes(), InsertOptions());
         EXPECT_EQ(again.Read32(link + (withExifIfd ? 0 : 12)), 0u);
         EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
     }
@@ -525,7 +512,7 @@ TEST(AJpegExifFile, insertsNothingWhenDateTimeOriginalIsNotSelected) {
     const Bytes before = testing::Jpeg({testing::ExifSegment(InsertionTiff(false, true, true))});
     JpegExifFile file(before, o);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    EXPECT_EQ(file.data->size(), before.size());
+    EXPECT_EQ(file.Bytes().size(), before.size());
 }
 
 TEST(AJpegExifFile, refusesAnInsertionTheSegmentLengthCannotCount) {
@@ -535,14 +522,14 @@ TEST(AJpegExifFile, refusesAnInsertionTheSegmentLengthCannotCount) {
     t.blobs.push_back(Bytes(tiffLength - t.Build().size(), 0));
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
     JpegExifFile file(before, InsertOptions());
-    ASSERT_EQ(file.app1Length, 0xFFFF - 97);
-    ExpectRefused(file, 135);
-    EXPECT_EQ(*file.data, before);
+    ASSERT_EQ(file.App1Length(), 0xFFFF - 97);
+    ExpectRefused(file, FormatError::DamagedMetadata);
+    EXPECT_EQ(file.Bytes(), before);
 
     t.blobs.back().erase(t.blobs.back().end() - 2, t.blobs.back().end());  // 2 bytes less: it fits
     JpegExifFile fits(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
     EXPECT_EQ(fits.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    EXPECT_EQ(fits.app1Length, 0xFFFF - 1);
+    EXPECT_EQ(fits.App1Length(), 0xFFFF - 1);
 }
 
 TEST(AJpegExifFile, leavesTheZonesOutWhereOnlyDateTimeOriginalFitsTheSegment) {
@@ -555,10 +542,10 @@ TEST(AJpegExifFile, leavesTheZonesOutWhereOnlyDateTimeOriginalFitsTheSegment) {
     o.noon_for_unknown_time = true;
     JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), o);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    EXPECT_EQ(file.app1Length, 0xFFFF - 1);
-    const JpegExifFile again(*file.data, o);
-    EXPECT_EQ(testing::Text(*again.data, *again.tagIndex.at(0x9003).value, 19), "2007:10:23 12:00:00");
-    EXPECT_EQ(ZonesOf(*again.data), (Zones{}));
+    EXPECT_EQ(file.App1Length(), 0xFFFF - 1);
+    const JpegExifFile again(file.Bytes(), o);
+    EXPECT_EQ(testing::Text(again.Bytes(), *again.Tags().at(0x9003).value, 19), "2007:10:23 12:00:00");
+    EXPECT_EQ(ZonesOf(again.Bytes()), (Zones{}));
 }
 
 TEST(AJpegExifFile, refusesToGrowIfd0WhenAnotherDirectoryLiesAcrossIt) {
@@ -571,7 +558,7 @@ TEST(AJpegExifFile, refusesToGrowIfd0WhenAnotherDirectoryLiesAcrossIt) {
     t.directories = {Directory{{}}};
     t.directories[0].rawLink = 8;
     JpegExifFile file(testing::Jpeg({testing::ExifSegment(t)}), InsertOptions());
-    ExpectRefused(file, 135);
+    ExpectRefused(file, FormatError::DamagedMetadata);
 }
 
 TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {
@@ -581,8 +568,8 @@ TEST(AJpegExifFile, refusesToInsertIntoADirectoryCutOffBeforeItsLink) {
     t.directories[1].cutAtLink = true;
     const Bytes before = testing::Jpeg({testing::ExifSegment(t)});
     JpegExifFile file(before, InsertOptions());
-    ExpectRefused(file, 135);
-    EXPECT_EQ(*file.data, before);
+    ExpectRefused(file, FormatError::DamagedMetadata);
+    EXPECT_EQ(file.Bytes(), before);
 }
 
 // What the file says of its picture, as the new segment repeats it.
@@ -664,10 +651,9 @@ TEST_P(AJpegExifFileWithoutExif, getsTheNewSegmentBehindItsLeadingApp0Segments) 
     std::vector<Bytes> expected = c.leading;
     expected.push_back(NewSegment(kBlank));
     expected.insert(expected.end(), c.following.begin(), c.following.end());
-    EXPECT_EQ(*file.data, testing::Jpeg(expected));
-    EXPECT_EQ(file.size, static_cast<std::int32_t>(file.data->size()));
+    EXPECT_EQ(file.Bytes(), testing::Jpeg(expected));
 
-    JpegExifFile again(*file.data, BlankTimeOptions());
+    JpegExifFile again(file.Bytes(), BlankTimeOptions());
     EXPECT_EQ(ValueOf(again, 0x0132), kBlank);
     EXPECT_EQ(ValueOf(again, 0x9003), kBlank);
 }
@@ -693,13 +679,13 @@ TEST(AJpegExifFile, givesANewSegmentNoonOrTheExactTimeWhenAskedWithItsZone) {
     noon.noon_for_unknown_time = true;
     JpegExifFile file(testing::Jpeg({testing::JfifSegment()}), noon);
     ASSERT_EQ(file.UpdateDates(kDropDay), DateUpdate::DatesWritten);
-    EXPECT_EQ(*file.data, testing::Jpeg({testing::JfifSegment(), NewSegment("2007:10:23 12:00:00", {}, "+02:00")}));
+    EXPECT_EQ(file.Bytes(), testing::Jpeg({testing::JfifSegment(), NewSegment("2007:10:23 12:00:00", {}, "+02:00")}));
 
     JpegExifFile exact(testing::Jpeg({}), BlankTimeOptions());
     StampDate at = At(TimeChoice::Exact, 6, 7, 8);
     at.zone = -(3 * 60 + 30);
     ASSERT_EQ(exact.UpdateDates(at), DateUpdate::DatesWritten);
-    EXPECT_EQ(*exact.data, testing::Jpeg({NewSegment("2007:10:23 06:07:08", {}, "-03:30")}));
+    EXPECT_EQ(exact.Bytes(), testing::Jpeg({NewSegment("2007:10:23 06:07:08", {}, "-03:30")}));
 }
 
 TEST(AJpegExifFile, givesANewSegmentTheResolutionColourSpaceAndSizeTheFileDeclares) {
@@ -716,7 +702,7 @@ TEST(AJpegExifFile, givesANewSegmentTheResolutionColourSpaceAndSizeTheFileDeclar
     scan.colourSpace = 0xFFFF;
     scan.width = 1200;
     scan.height = 800;
-    EXPECT_EQ(*file.data, testing::Jpeg({jfif, NewSegment(kBlank, scan), testing::Segment(0xE2, icc), frame}));
+    EXPECT_EQ(file.Bytes(), testing::Jpeg({jfif, NewSegment(kBlank, scan), testing::Segment(0xE2, icc), frame}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The walk over a JPEG's segments, which every reader of a file's segments shares:
 // where it finds each marker, where it skips stray bytes, and where it stops. Then
 // the readers on files with stray bytes, exiftool judging what a stamp made of them.
-#include "exif/jpeg_segments.h"
+#include "formats/jpeg/jpeg_segments.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "exif/metadata_oracle.h"
-#include "exif/new_exif_segment.h"
+#include "formats/jpeg/new_exif_segment.h"
 #include "filesafety/photo_head.h"
 #include "support/blank_time_options.h"
 #include "support/temp_dir.h"
@@ -155,7 +155,7 @@ TEST(ASegmentWalk, givesTheHeadReaderAnExifSegmentBehindStrayBytes) {
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head)));
     const JpegExifFile image(std::move(*read), StampOptions{});
-    EXPECT_EQ(testing::Text(*image.data, *image.tagIndex.at(JpegExifFile::kDateTimeOriginal).value, 19),
+    EXPECT_EQ(testing::Text(image.Bytes(), *image.Tags().at(JpegExifFile::kDateTimeOriginal).value, 19),
               "2004:01:02 03:04:05");
 }
 
@@ -168,7 +168,7 @@ struct StrayCase {
     Bytes kept;  // the stray bytes and the unchanged segment in front of them
     std::map<std::string, std::string> changed;
     std::set<std::string> added;  // a new Exif segment's tags: all new, whatever their values
-    std::vector<int> notes;
+    std::vector<FormatNote> notes;
 };
 
 void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.name; }
@@ -198,8 +198,8 @@ TEST_P(AStampOverStrayBytes, findsTheSegmentsBehindThemAndKeepsThem) {
     // The blank time writes in place: only the segments the walk finds change.
     JpegExifFile image(c.photo, testing::BlankTimeOptions());
     image.UpdateDates(StampDate{2007, 3, 15});
-    const Bytes& after = *image.data;
-    EXPECT_EQ(image.notes, c.notes);
+    const Bytes& after = image.Bytes();
+    EXPECT_EQ(image.Notes(), c.notes);
     EXPECT_EQ(ExifSegments(after), 1);
     EXPECT_NE(std::search(after.begin(), after.end(), c.kept.begin(), c.kept.end()), after.end())
         << "the stray bytes and the segment they follow are kept as they were";
@@ -215,7 +215,7 @@ const StrayCase kStrayCases[] = {
      testing::Jpeg({testing::ExifSegment(testing::TypicalTiff(false)), ShortIptcSegment(),
                     testing::XmpSegmentWith(kXmpDates)}),
      ShortIptcSegment(), With(kExifChanged, {{"XMP-exif:DateTimeOriginal", "2007:03:15"}}), {},
-     {kMsgIptcUnreadable}},
+     {FormatNote::IptcUnreadable}},
     {"ExifBehindStrayBytesIsTheOneWritten",
      testing::Jpeg({testing::JfifSegment(), kStray, testing::ExifSegment(testing::TypicalTiff(false)),
                     testing::XmpSegmentWith(kXmpDates)}),

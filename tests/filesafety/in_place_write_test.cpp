@@ -17,10 +17,10 @@
 #include <unistd.h>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/in_place_write.h"
-#include "filesafety/photo_stamp.h"
+#include "support/stamp_one.h"
 #include "filesafety/stamp_pipeline.h"
 #include "filesafety/undo_journal.h"
 #include "support/as_user.h"
@@ -44,7 +44,7 @@ constexpr StampDate kLaterDay{2011, 4, 5};
 Bytes Stamped(const Bytes& old, const StampOptions& options, const StampDate& date = kDay) {
     JpegExifFile f(old, options);
     f.UpdateDates(date);
-    return *f.data;
+    return f.Bytes();
 }
 
 // A photo whose new head has the old one's length (stamped once already, its dates are
@@ -121,7 +121,7 @@ TEST(APhotoWithOtherNames, staysOneFileThatEveryNameReadsWithTheNewContent) {
             Linked photo(grows);
             ASSERT_EQ(::chmod(photo.a.c_str(), 0640), 0);
             const struct stat before = StatOf(photo.a);
-            const StampResult result = StampExifDate(photo.a, kDay, WithBackup(backup));
+            const StampResult result = testing::StampOne(photo.a, kDay, WithBackup(backup));
             ASSERT_TRUE(result.updated) << result.failure.Text();
 
             const Bytes stamped = Stamped(photo.old, WithBackup(backup));
@@ -225,7 +225,7 @@ void KilledAt(SaveStep step, const fs::path& photo, const StampOptions& options,
             if (reached == step) ::raise(SIGKILL);
             return 0;
         };
-        StampExifDate(photo, kDay, options, SaveContext{nullptr, journal ? &*journal : nullptr, &hooks});
+        testing::StampOne(photo, kDay, options, SaveContext{nullptr, journal ? &*journal : nullptr, &hooks});
         return 0;
     });
     ASSERT_EQ(status, 128 + SIGKILL);
@@ -366,7 +366,7 @@ TEST(APhotoWithOtherNames, killedInTheMiddleOfItsWriteWithoutAJournalIsPutRightB
         ASSERT_NE(testing::ReadBytes(photo.a), photo.old);
         ASSERT_EQ(photo.Guards().size(), 2u);
 
-        const StampResult again = StampExifDate(c, kLaterDay, WithBackup(false));
+        const StampResult again = testing::StampOne(c, kLaterDay, WithBackup(false));
         ASSERT_TRUE(again.updated) << again.failure.Text();
         EXPECT_EQ(again.notes, std::vector<int>{kMsgPutBack}) << "the user is told";
         EXPECT_EQ(testing::ReadBytes(c), Stamped(photo.old, WithBackup(false), kLaterDay));
@@ -390,7 +390,7 @@ TEST(APhotoWithOtherNames, leftPartWrittenIsNotReadByASaveThatCannotPutItsGuardB
     ASSERT_EQ(photo.Guards().size(), 1u);
 
     const int status = testing::RunAs(true, [&] {
-        const StampResult r = StampExifDate(photo.a, kDay, WithBackup(false));
+        const StampResult r = testing::StampOne(photo.a, kDay, WithBackup(false));
         if (r.updated) return 1;
         return r.failure.Text() == "Unable to read file. (Permission denied)" ? 0 : 2;
     });
@@ -398,7 +398,7 @@ TEST(APhotoWithOtherNames, leftPartWrittenIsNotReadByASaveThatCannotPutItsGuardB
     EXPECT_EQ(testing::ReadBytes(photo.a), torn);
     EXPECT_EQ(photo.Guards().size(), 1u);
 
-    ASSERT_TRUE(StampExifDate(photo.a, kLaterDay, WithBackup(false)).updated);
+    ASSERT_TRUE(testing::StampOne(photo.a, kLaterDay, WithBackup(false)).updated);
     photo.ExpectOnePhotoWith(Stamped(photo.old, WithBackup(false), kLaterDay));
     EXPECT_EQ(photo.Guards(), std::set<std::string>{});
 }
@@ -413,7 +413,7 @@ TEST(APhotoWithOtherNames, isLeftAsItWasWhenAStepOfItsWriteFails) {
             SaveHooks hooks;
             hooks.reached = [failing](SaveStep step) { return step == failing ? EIO : 0; };
             const StampResult result =
-                StampExifDate(photo.a, kDay, WithBackup(backup), SaveContext{nullptr, nullptr, &hooks});
+                testing::StampOne(photo.a, kDay, WithBackup(backup), SaveContext{nullptr, nullptr, &hooks});
             EXPECT_FALSE(result.updated);
             EXPECT_EQ(result.failure.Text(), "Unable to write file. (Input/output error)");
             photo.ExpectOnePhotoWith(photo.old);
@@ -456,7 +456,7 @@ TEST(APhotoWithOtherNames, isRefusedRatherThanSplitWhereNoCopyOfItCanBeKept) {
                     const struct rlimit limit = {200000, 200000};
                     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
                 }
-                const StampResult r = StampExifDate(a, kDay, WithBackup(backup));
+                const StampResult r = testing::StampOne(a, kDay, WithBackup(backup));
                 if (r.updated) return 11;
                 if (r.failure.messageId != kMsgLinkedNoCopy || r.failure.systemError != c.reason) return 12;
                 const bool worded =

@@ -23,11 +23,11 @@
 #include <unistd.h>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/photo_save.h"
-#include "filesafety/photo_stamp.h"
+#include "support/stamp_one.h"
 #include "support/as_user.h"
 #include "support/blank_time_options.h"
 #include "support/process.h"
@@ -54,14 +54,14 @@ Bytes Photo(const std::string& dateTime = "2005:06:07 08:09:10", std::size_t pad
 Bytes Stamped(const Bytes& old, const StampOptions& options, const StampDate& date = kDropDay) {
     JpegExifFile f(old, options);
     f.UpdateDates(date);
-    return *f.data;
+    return f.Bytes();
 }
 
 // Reads, dates and saves through the stamping service; returns the message number
 // of a failure, 0 on success. The system's reason for a failure goes to `systemError`.
 int Stamp(const fs::path& photo, const StampOptions& options, const StampDate& date = kDropDay,
           int* systemError = nullptr, const SaveHooks* hooks = nullptr) {
-    const StampResult result = StampExifDate(photo, date, options, SaveContext{nullptr, nullptr, hooks});
+    const StampResult result = testing::StampOne(photo, date, options, SaveContext{nullptr, nullptr, hooks});
     if (systemError) *systemError = result.failure.systemError;
     EXPECT_EQ(result.updated, result.failure.messageId == 0);
     return result.failure.messageId;
@@ -74,7 +74,7 @@ struct Dated {
         EXPECT_EQ(image.UpdateDates(kDropDay), JpegExifFile::DateUpdate::DatesWritten);
     }
     std::optional<Failure> Save(FolderSyncList* folders = nullptr) {
-        return file.Save(*image.data, SaveRequest{options.backup, image.FileTime()}, SaveContext{folders});
+        return file.Save(image.Bytes(), SaveRequest{options.backup, image.FileTime()}, SaveContext{folders});
     }
 
     StampOptions options;
@@ -214,15 +214,14 @@ TEST_F(AJpegExifFileSave, leavesNoNumberedFileWithBackupOffAndLeavesTheFolderFlu
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
 }
 
-TEST_F(AJpegExifFileSave, writesTheNewHeadWholeWhateverItsSizeFieldSaysAndThePictureDataBehindIt) {
+TEST_F(AJpegExifFileSave, writesTheNewHeadWholeAndThePictureDataBehindIt) {
     Bytes old = Photo();
     old.insert(old.end() - 2, 1 << 20, 0x5A);  // 1 MB of picture data, copied file to file
     testing::WriteBytes(photo, old);
     const std::size_t oldHead = old.size() - (1 << 20) - testing::ScanData().size() + 2;
     Dated f(photo);
-    f.image.size = 100;
     ASSERT_EQ(f.Save(), std::nullopt);
-    Bytes expected = *f.image.data;
+    Bytes expected = f.image.Bytes();
     expected.insert(expected.end(), old.begin() + static_cast<std::ptrdiff_t>(oldHead), old.end());
     EXPECT_EQ(testing::ReadBytes(photo), expected);
     EXPECT_EQ(testing::ReadBytes(photo), Stamped(old, StampOptions{}));
@@ -488,7 +487,7 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
             const char byte = 1;
             if (::write(waiting[1], &byte, 1) != 1) _exit(21);
         };
-        return StampExifDate(photo, StampDate{first ? 2001 : 2002, 1, 1}, options, context).updated ? 0 : 1;
+        return testing::StampOne(photo, StampDate{first ? 2001 : 2002, 1, 1}, options, context).updated ? 0 : 1;
     };
     const pid_t first = testing::StartChild([&] {
         SaveHooks hooks;
@@ -512,8 +511,8 @@ TEST_F(AJpegExifFileSave, letsTwoProcessesStampingOnePhotoTakeTurns) {
     EXPECT_EQ(secondStatus, 0);
 
     const JpegExifFile result(testing::ReadBytes(photo), StampOptions{});
-    EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x0132).value, 10), "2001:01:01");
-    EXPECT_EQ(testing::Text(*result.data, *result.tagIndex.at(0x9004).value, 10), "2002:01:01");
+    EXPECT_EQ(testing::Text(result.Bytes(), *result.Tags().at(0x0132).value, 10), "2001:01:01");
+    EXPECT_EQ(testing::Text(result.Bytes(), *result.Tags().at(0x9004).value, 10), "2002:01:01");
     EXPECT_EQ(testing::ReadBytes(photo.string() + ".1"), old);
     EXPECT_TRUE(fs::exists(photo.string() + ".2"));
 }
@@ -599,7 +598,7 @@ TEST(AReadOnlyPhoto, isRefusedWithItsReasonAndLeftAsItWasItsTimesIncluded) {
         const testing::Untouched before = testing::Untouched::Of(photo);
 
         const int status = testing::RunAs(c.runAsOther, [&] {
-            const StampResult result = StampExifDate(photo, kDropDay, StampOptions{});
+            const StampResult result = testing::StampOne(photo, kDropDay, StampOptions{});
             if (!c.refused) return result.updated ? 0 : 1;
             if (result.updated) return 2;
             if (result.failure.messageId != kMsgReadOnly) return 3;

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/stamp_pipeline.h"
 #include "support/as_user.h"
@@ -40,7 +40,7 @@ Bytes Photo(int n, std::size_t pictureBytes = 0) {
 Bytes Stamped(const Bytes& old, const StampOptions& options) {
     JpegExifFile f(old, options);
     f.UpdateDates(kDay);
-    return *f.data;
+    return f.Bytes();
 }
 
 StampOptions NoBackup() {

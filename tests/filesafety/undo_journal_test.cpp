@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "filesafety/folder_sync_list.h"
-#include "exif/jpeg_exif_file.h"
-#include "filesafety/photo_stamp.h"
+#include "formats/jpeg/jpeg_exif_file.h"
+#include "support/stamp_one.h"
 #include "support/as_user.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -125,7 +125,7 @@ protected:
         journal.BeginBatch();
         FolderSyncList folders;
         for (const fs::path& photo : photos) {
-            const StampResult result = StampExifDate(photo, date, options, SaveContext{&folders, &journal});
+            const StampResult result = testing::StampOne(photo, date, options, SaveContext{&folders, &journal});
             EXPECT_TRUE(result.updated) << photo << ": " << result.failure.Text();
         }
     }
@@ -195,7 +195,7 @@ TEST_F(AnUndoJournal, leavesAPhotoThatChangedSinceTheBatchAndListsIt) {
              testing::WriteText(p.string() + ".new", "another program's photo");
              fs::rename(p.string() + ".new", p);
          }},
-        {"stamped again after the batch", [](const fs::path& p) { StampExifDate(p, StampDate{2001, 2, 3}, StampOptions{}); }},
+        {"stamped again after the batch", [](const fs::path& p) { testing::StampOne(p, StampDate{2001, 2, 3}, StampOptions{}); }},
         // As a copy that keeps times does it: only the change time tells.
         {"rewritten in place, same size, its modification time set back",
          [](const fs::path& p) {
@@ -299,9 +299,9 @@ TEST_F(AnUndoJournal, givesAPhotoSavedTwiceInOneBatchItsContentBeforeTheBatch) {
             options.backup = backup;
             UndoJournal journal(cache);
             journal.BeginBatch();
-            ASSERT_TRUE(StampExifDate(photo, kDropDay, options, SaveContext{nullptr, &journal}).updated);
+            ASSERT_TRUE(testing::StampOne(photo, kDropDay, options, SaveContext{nullptr, &journal}).updated);
             const Bytes once = testing::ReadBytes(photo);
-            ASSERT_TRUE(StampExifDate(throughLink ? link : photo, StampDate{2008, 1, 2}, options, SaveContext{nullptr, &journal}).updated);
+            ASSERT_TRUE(testing::StampOne(throughLink ? link : photo, StampDate{2008, 1, 2}, options, SaveContext{nullptr, &journal}).updated);
             ASSERT_NE(testing::ReadBytes(photo), once);
 
             const UndoJournal::Outcome outcome = journal.RestoreLastBatch();
@@ -358,7 +358,7 @@ TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) 
     const int status = testing::InChild([&] {
         UndoJournal journal(cache);
         journal.BeginBatch();
-        StampExifDate(photos[0], kDropDay, NoBackup(), SaveContext{nullptr, &journal});
+        testing::StampOne(photos[0], kDropDay, NoBackup(), SaveContext{nullptr, &journal});
         ::raise(SIGKILL);
         return 0;
     });
@@ -371,9 +371,9 @@ TEST_F(AnUndoJournal, removesWhatAKilledProcessKeptButNotWhatALiveJournalKeeps) 
     const Snapshot before = Snapshot::Of(photos[1]);
     UndoJournal first(cache), second(cache);
     first.BeginBatch();
-    ASSERT_TRUE(StampExifDate(photos[1], kDropDay, NoBackup(), SaveContext{nullptr, &first}).updated);
+    ASSERT_TRUE(testing::StampOne(photos[1], kDropDay, NoBackup(), SaveContext{nullptr, &first}).updated);
     second.BeginBatch();
-    ASSERT_TRUE(StampExifDate(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &second}).updated);
+    ASSERT_TRUE(testing::StampOne(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &second}).updated);
     for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(cache / name)) << name;
     for (const std::string& name : abandonedBeside) EXPECT_FALSE(fs::exists(folder / name)) << name;
     EXPECT_EQ(Names(cache).size(), 6u);  // two folders, two records each
@@ -397,9 +397,9 @@ TEST_F(AnUndoJournal, takesOverTheBatchOfAProcessKilledBeforeItsEndAndGivesBackW
             if (::chdir(folder.c_str()) != 0) return 1;
             UndoJournal journal(cache);
             journal.BeginBatch();
-            StampExifDate(photos[0].filename(), kDropDay, NoBackup(), SaveContext{nullptr, &journal});
-            StampExifDate(photos[1].filename(), kDropDay, backup, SaveContext{nullptr, &journal});
-            StampExifDate(photos[0].filename(), StampDate{2008, 1, 2}, NoBackup(), SaveContext{nullptr, &journal});
+            testing::StampOne(photos[0].filename(), kDropDay, NoBackup(), SaveContext{nullptr, &journal});
+            testing::StampOne(photos[1].filename(), kDropDay, backup, SaveContext{nullptr, &journal});
+            testing::StampOne(photos[0].filename(), StampDate{2008, 1, 2}, NoBackup(), SaveContext{nullptr, &journal});
             if (ended) {
                 journal.EndBatch();
             } else {
@@ -420,7 +420,7 @@ TEST_F(AnUndoJournal, takesOverTheBatchOfAProcessKilledBeforeItsEndAndGivesBackW
         EXPECT_EQ(next.AdoptInterrupted(), 0);
         EXPECT_TRUE(next.Empty());
         next.BeginBatch();
-        ASSERT_TRUE(StampExifDate(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &next}).updated);
+        ASSERT_TRUE(testing::StampOne(photos[2], kDropDay, NoBackup(), SaveContext{nullptr, &next}).updated);
         EXPECT_EQ(HiddenNames(folder).size(), 1u) << "the killed batch's names are gone";
         next.RestoreLastBatch();
     }
@@ -696,13 +696,13 @@ TEST_F(AnUndoJournal, keepsNothingOfASaveThatFailedAtItsBackup) {
     journal.BeginBatch();
     SaveHooks stopAtBackup;
     stopAtBackup.reached = [](SaveStep step) { return step == SaveStep::BackupMade ? EIO : 0; };
-    EXPECT_FALSE(StampExifDate(photo, kDropDay, StampOptions{}, SaveContext{nullptr, &journal, &stopAtBackup}).updated);
+    EXPECT_FALSE(testing::StampOne(photo, kDropDay, StampOptions{}, SaveContext{nullptr, &journal, &stopAtBackup}).updated);
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
     EXPECT_TRUE(journal.Empty());
     EXPECT_EQ(Names(dir / "photos"), (std::set<std::string>{kCameras[0], kCameras[1], kCameras[2]}));
 
     // The batch goes on with the next photo, and the undo gives back only that one.
-    ASSERT_TRUE(StampExifDate(photo, kDropDay, StampOptions{}, SaveContext{nullptr, &journal}).updated);
+    ASSERT_TRUE(testing::StampOne(photo, kDropDay, StampOptions{}, SaveContext{nullptr, &journal}).updated);
     EXPECT_EQ(journal.RestoreLastBatch().restored, std::vector{photo});
     EXPECT_EQ(Snapshot::Of(photo).ButAccessTime(), before.ButAccessTime());
 }

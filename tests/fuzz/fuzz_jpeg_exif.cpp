@@ -8,10 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/messages.h"
-#include "exif/iptc_dates.h"
-#include "exif/jpeg_exif_file.h"
-#include "exif/xmp_dates.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 2) return 0;
@@ -37,18 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     try {
         veltrin::JpegExifFile image(std::move(data), options);
         // The dates a check lists are read from the same untrusted blocks.
-        if (const auto packet = image.XmpPacket()) veltrin::XmpDateFields(*packet);
-        if (const auto block = image.IptcBlock()) veltrin::IptcDateFields(*block);
-        if (image.UpdateDates(date) == veltrin::JpegExifFile::DateUpdate::DatesWritten) written = image.data;
-    } catch (const veltrin::JpegExifFile::Error&) {
+        image.DateFields();
+        if (image.UpdateDates(date) == veltrin::JpegExifFile::DateUpdate::DatesWritten) written = image.Bytes();
+    } catch (const veltrin::FormatFailure&) {
         return 0;
     }
     // What the engine wrote, it must read again.
     if (written) {
         try {
             veltrin::JpegExifFile again(std::move(*written), options);
-        } catch (const veltrin::JpegExifFile::Error& error) {
-            std::fprintf(stderr, "the stamped file does not load again: message %d\n", error.messageId);
+        } catch (const veltrin::FormatFailure& refused) {
+            std::fprintf(stderr, "the stamped file does not load again: error %d\n", static_cast<int>(refused.error));
             std::abort();
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::WriteText;
 
-TEST(IsJpegPathTest, acceptsJpgAndJpegInAnyLetterCaseOnly) {
+// Names of files that do not exist: the name alone decides.
+TEST(APhotoItem, isNamedJpgOrJpegInAnyLetterCase) {
     const struct {
         const char* path;
         bool jpeg;
@@ -26,7 +28,34 @@ TEST(IsJpegPathTest, acceptsJpgAndJpegInAnyLetterCaseOnly) {
         {"a.jfif", false},     {"photo.jpg.bak", false}, {"jpg", false},   {"a.png", false},
         {"a.jpg ", false},     {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsJpegPath(c.path), c.jpeg) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(IsPhotoItem(c.path), c.jpeg) << c.path;
+}
+
+// What a file holds decides where its name does not: a photo saved without its
+// extension is taken, a text or a pipe is not, and a shortcut is followed instead.
+TEST(APhotoItem, isAFileWhoseFirstBytesAFormatRecognisesWhateverItsName) {
+    TempDir dir;
+    const std::string jpeg = "\xFF\xD8\xFF\xE0 rest of no concern here";
+    WriteText(dir / "photo", jpeg);
+    WriteText(dir / "photo.txt", jpeg);
+    WriteText(dir / "notes", "\xFF not a photo");
+    WriteText(dir / "short", "\xFF");
+    WriteText(dir / "empty", "");
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "photo", dir / "link");
+    const struct {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"photo", true}, {"photo.txt", true}, {"notes", false}, {"short", false}, {"empty", false},
+        {"folder", false}, {"pipe", false}, {"link", false}, {"missing", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsPhotoItem(dir / c.name), c.taken) << c.name;
+
+    std::vector<fs::path> dropped;
+    CollectDroppedFiles({dir / "link", dir / "notes", dir / "photo"}, dropped);
+    EXPECT_EQ(dropped, (std::vector<fs::path>{fs::canonical(dir / "photo"), dir / "photo"}));
 }
 
 std::string ThisMachine() {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "support/temp_dir.h"
 #include "view_events.h"
 #include "view_world.h"

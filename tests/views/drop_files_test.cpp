@@ -75,5 +75,29 @@ TEST(ADropOfAFileWhoseNameIsNotUtf8, datesItAndPutsItOnTheDay) {
     EXPECT_EQ(photos->photos.front(), photo);
 }
 
+// A photo saved without a name a format knows is taken by what it holds.
+TEST(ADropOfAPhotoWithoutAnExtension, datesItAndPutsItOnTheDay) {
+    TempDir dir;
+    ViewWorld world{2007, 3};
+    testing::TestFrame frame;
+    auto* view = new CCalendarView(world.context, &frame.widget);
+    world.Wire(*view);
+    frame.Show(*view, 460, 500);
+    const std::filesystem::path photo = dir.path() / "scan-0001";
+    std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
+    testing::WriteText(dir.path() / "notes", "not a photo");
+
+    QMimeData data;
+    data.setData(kUriListMime, QByteArray("file://") + dir.path().c_str() + "/notes\r\nfile://" +
+                                   dir.path().c_str() + "/scan-0001\r\n");
+    EXPECT_EQ(DroppedJpegPaths(data), Paths{photo});
+    EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
+    ASSERT_TRUE(world.WaitForBatch());
+    EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
+    const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->photos.front(), photo);
+}
+
 }  // namespace
 }  // namespace veltrin

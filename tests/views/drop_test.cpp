@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "calendar/cal_day.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "filesafety/safe_replace.h"
 #include "photos/path_intake.h"
 #include "res/commands.h"
@@ -49,7 +49,8 @@ Color PixelAt(const QImage& image, int x, int y) {
 // The date in a photo's DateTime field, as the engine reads it.
 std::string DateOnFile(const std::filesystem::path& photo) {
     const JpegExifFile file(ReadBytes(photo), StampOptions{});
-    return std::to_string(file.year) + "-" + std::to_string(file.month) + "-" + std::to_string(file.day);
+    const JpegExifFile::DateTimeRead& read = file.DateTimeAsRead();
+    return std::to_string(read.year) + "-" + std::to_string(read.month) + "-" + std::to_string(read.day);
 }
 
 // Whether the view's window, painted now, shows the day's current thumbnail: the part

@@ -40,7 +40,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/switches.h"
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 #include "filesafety/safe_replace.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
@@ -728,7 +728,7 @@ TEST(AFrameClosedDuringABatch, waitsForTheFileInHandThenClosesWithEveryFileOldOr
         if (now == before[i]) continue;
         ++renewed;
         const JpegExifFile dated(now, StampOptions{});
-        EXPECT_EQ(dated.year, 2007) << photos[i];
+        EXPECT_EQ(dated.DateTimeAsRead().year, 2007) << photos[i];
     }
     EXPECT_EQ(renewed, 1) << "only the file in hand was finished";
 }

@@ -12,24 +12,18 @@
 #include <utility>
 #include <vector>
 
-#include "core/messages.h"
 #include "core/stamp_options.h"
 #include "exif/stamp_date.h"
+#include "formats/photo_format.h"
 
 namespace veltrin {
 
 // The engine works on bytes in memory only; reading a photo under its lock and
-// writing it back safely belong to the file-safety layer (filesafety/).
-class JpegExifFile {
+// writing it back safely belong to the file-safety layer (filesafety/). It throws
+// FormatFailure.
+class JpegExifFile : public DatedFile {
 public:
-    // The engine's one error, thrown by value: the message the user is shown and,
-    // where the memory or a system call failed, its errno.
-    struct Error {
-        int messageId;
-        int systemError = 0;
-    };
-
-    // Positions are indices into data.
+    // Positions are indices into the bytes.
     struct TagRef {
         std::size_t entry = 0;                 // 12-byte directory entry; for key 225 the position of IFD0
         std::optional<std::size_t> value;      // value of a date field, or the sub-directory of a pointer
@@ -40,13 +34,7 @@ public:
         std::size_t target;  // where it points (tiff + offset)
     };
 
-    // What UpdateDates did.
-    enum class DateUpdate {
-        FileTimeOnly,  // none of the selected fields exists: the save sets the file time alone
-        DatesWritten,  // at least one date field was written or created
-    };
-
-    // Keys of tagIndex.
+    // Keys of the tag index.
     static constexpr int kExifSegment = 225;
     static constexpr int kDateTime = 0x0132;
     static constexpr int kDateTimeOriginal = 0x9003;
@@ -59,34 +47,27 @@ public:
     static constexpr int kGpsIfdPointer = 0x8825;
     static constexpr int kInteropIfdPointer = 0xA005;
 
-    // Takes the bytes of a whole JPEG file and, when a date option is on, parses
-    // its Exif block. Throws Error 134 (no JPEG), 135 (a damaged Exif block) or 146
-    // (too large to be held).
+    // Takes the bytes of a JPEG file's head (or the whole file) and, when a date option
+    // is on, parses its Exif block. Throws NotAPhoto, DamagedMetadata (a damaged Exif
+    // block) or TooLarge (too large to be held).
     JpegExifFile(std::vector<std::uint8_t> bytes, const StampOptions& options);
 
     JpegExifFile(const JpegExifFile&) = delete;
     JpegExifFile& operator=(const JpegExifFile&) = delete;
 
-    // Byte-order aware reads of the TIFF data; throw Error 135 past the end.
+    // Byte-order aware reads of the TIFF data; throw DamagedMetadata past the end.
     std::uint32_t Read16(std::size_t pos) const;
     std::uint32_t Read32(std::size_t pos) const;
-
-    // Position of the wanted marker's code byte, or nothing.
-    std::optional<std::size_t> FindMarker(std::size_t start, std::uint8_t wanted) const;
 
     // The calendar day a date field (DateTime, DateTimeOriginal, DateTimeDigitized)
     // holds: the numbers at bytes 0, 5 and 8 of its value, "YYYY:MM:DD", as they
     // stand, unchecked. Nothing when the file has no such field.
-    struct FieldDay {
-        int year, month, day;
-    };
+    using FieldDay = MetadataDay;
     std::optional<FieldDay> DayOf(int key) const;
 
     // The time of day a date field holds, "HH:MM:SS" behind its day; nothing for a
     // blank time, a value too short to hold one, or no such field.
-    struct ClockTime {
-        int hour, minute, second;
-    };
+    using ClockTime = MetadataClock;
     std::optional<ClockTime> OwnTime(int key) const;
 
     // The 19 characters of one new date value and a zero byte. `ownTime` is the
@@ -99,59 +80,68 @@ public:
     // while the segment has room; a field given a blank time gets a blank zone where
     // it has one. A field that keeps its own time keeps its own zone. With
     // update_xmp_iptc, the XMP and IPTC copies of the selected fields follow where the
-    // file has them. Throws Error 144 when no date
-    // field is selected, and 135 when the file refuses the change; the bytes are then
-    // as they were. A copy that cannot be rewritten stays as it was, with a note.
-    DateUpdate UpdateDates(const StampDate& date);
+    // file has them. Throws NoFieldSelected when no date field is selected, and
+    // DamagedMetadata when the file refuses the change; the bytes are then as they
+    // were. A copy that cannot be rewritten stays as it was, with a note.
+    DateUpdate UpdateDates(const StampDate& date) override;
 
     // The day the photo was taken as the XMP packet (exif:DateTimeOriginal, else
     // photoshop:DateCreated) or else the IPTC record (DateCreated) says; nothing
     // when neither has a whole calendar day.
-    std::optional<FieldDay> DateTakenFromCopies() const;
+    std::optional<FieldDay> DateTakenFromCopies() const override;
     // The time of day of the copy DateTakenFromCopies takes the day from; nothing when
     // that copy gives none, or no copy gives a day.
-    std::optional<ClockTime> TimeTakenFromCopies() const;
+    std::optional<ClockTime> TimeTakenFromCopies() const override;
 
     // The copies of the dates as the file holds them, for a reader of their dates: the
     // packet of the first standard XMP segment, and the first Photoshop resource block
     // ("Photoshop 3.0" 00 and its resources, joined where consecutive APP13 segments
     // carry it between them), as exif/xmp_dates.h and exif/iptc_dates.h read them.
     // Nothing where the file has none.
-    std::optional<std::string> XmpPacket() const;
-    std::optional<std::vector<std::uint8_t>> IptcBlock() const;
+    std::optional<std::string> XmpPacket() const override;
+    std::optional<std::vector<std::uint8_t>> IptcBlock() const override;
+
+    // The date fields by what they say, as DatedFile reads them.
+    std::optional<MetadataDay> DayOf(DateKind kind) const override { return DayOf(KeyOf(kind)); }
+    std::optional<MetadataClock> OwnTime(DateKind kind) const override { return OwnTime(KeyOf(kind)); }
+    // DateTime, DateTimeOriginal, DateTimeDigitized where the file has them, then the
+    // dates of the XMP packet and the IPTC block.
+    std::vector<MetadataDateField> DateFields() const override;
 
     // The modification time the file is to get when the options ask for one, in local
     // time: the date written, at the time chosen for it (an exact time, or 12:00:00
     // for an unknown one), else at the clock time the file's DateTime held, else at
     // noon. None before an update.
-    std::optional<StampDate> FileTime() const { return fileDate_; }
+    std::optional<StampDate> FileTime() const override { return fileDate_; }
 
-    // --- state, read and changed directly by the batch and the tests ---
-    bool bigEndian = true;
-    std::int32_t size = 0;          // bytes in data when it was last changed; a save writes data whole
-    std::int32_t app1Length = 0;
-    std::optional<std::vector<std::uint8_t>> data;
-    std::size_t tiff = 0;
-    std::int32_t day = 0;           // the date and time read from the file's DateTime
-    std::int32_t month = 0;
-    std::int32_t year = 0;
-    std::int32_t hour = 12;
-    std::int32_t minute = 0;
-    std::int32_t second = 0;
-    bool timeKnown = false;
-    std::map<std::int32_t, TagRef> tagIndex;
-    std::vector<OffsetFixup> offsetFixups;
+    // The bytes as they stand: the new ones after an update.
+    std::span<const std::uint8_t> Head() const override { return data_; }
+    const std::vector<std::uint8_t>& Bytes() const { return data_; }
     // Messages about this file that did not stop it from being dated (a copy of the
     // dates that could not be rewritten), in the order they arose.
-    std::vector<int> notes;
+    std::vector<FormatNote> Notes() const override { return notes_; }
+
+    // --- what the walk over the Exif block found, for the tests of the walk ---
+    bool BigEndian() const { return bigEndian_; }
+    std::size_t Tiff() const { return tiff_; }
+    std::int32_t App1Length() const { return app1Length_; }
+    const std::map<std::int32_t, TagRef>& Tags() const { return tagIndex_; }
+    const std::vector<OffsetFixup>& OffsetFixups() const { return offsetFixups_; }
+    // The date and time read from the file's DateTime, with 12:00:00 for an unknown time.
+    struct DateTimeRead {
+        std::int32_t year = 0, month = 0, day = 0;
+        std::int32_t hour = 12, minute = 0, second = 0;
+        bool timeKnown = false;
+    };
+    const DateTimeRead& DateTimeAsRead() const { return dateTime_; }
+
+    static int KeyOf(DateKind kind);
 
 private:
-    enum class ScanEnd { Found, StartOfScan, Broken };
     void Load(std::vector<std::uint8_t> bytes);
     void ParseExif();
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
-    ScanEnd ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& code) const;
     std::optional<ClockTime> TimeFor(const StampDate& date, std::optional<ClockTime> ownTime) const;
     int ZoneOf(const StampDate& date, ClockTime time) const;
     bool HoldsZone(int offsetKey) const;
@@ -173,6 +163,14 @@ private:
     void ReplaceBytes(std::size_t from, std::size_t to, std::span<const std::uint8_t> bytes);
     void ShiftPositions(std::size_t from, std::ptrdiff_t by);
 
+    std::vector<std::uint8_t> data_;            // the head, or the whole file; a save writes it whole
+    bool bigEndian_ = true;                     // the TIFF data's byte order
+    std::int32_t app1Length_ = 0;               // the Exif segment's length field
+    std::size_t tiff_ = 0;                      // where the TIFF header starts
+    DateTimeRead dateTime_;                     // the date and time DateTime held when read
+    std::map<std::int32_t, TagRef> tagIndex_;   // the date, zone and pointer fields, by tag
+    std::vector<OffsetFixup> offsetFixups_;     // offsets to values and directories, to follow a move
+    std::vector<FormatNote> notes_;             // what the update could not do, in the order it arose
     StampOptions options_;
     std::size_t newSegmentAt_ = 2;              // where a new Exif segment goes: behind the leading APP0 segments
     std::uint64_t tiffLength_ = 0;              // bytes of TIFF data the APP1 segment declares

@@ -1,11 +1,11 @@
-#include "exif/new_exif_segment.h"
+#include "formats/jpeg/new_exif_segment.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
-#include "exif/jpeg_segments.h"
+#include "formats/jpeg/jpeg_segments.h"
 
 namespace veltrin {
 

@@ -1,5 +1,5 @@
-// One file's stamping as the window's batch and the command line call it.
-#include "filesafety/photo_stamp.h"
+// One file's stamping as the window's batch and the command line do it.
+#include "support/stamp_one.h"
 
 #include "filesafety/folder_sync_list.h"
 
@@ -50,7 +50,7 @@ TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
         const fs::path photo = dir / "photo.jpg";
         c.make(photo);
         FolderSyncList folders;
-        const StampResult r = StampExifDate(photo, StampDate{2007, 3, 15}, c.options, SaveContext{&folders});
+        const StampResult r = testing::StampOne(photo, StampDate{2007, 3, 15}, c.options, SaveContext{&folders});
         EXPECT_EQ(r.updated, c.updated);
         EXPECT_EQ(r.fileTimeOnly, c.fileTimeOnly);
         EXPECT_EQ(MessageText(r.failure.messageId), c.message);

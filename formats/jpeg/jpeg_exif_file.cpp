@@ -1,14 +1,15 @@
-#include "exif/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_exif_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <utility>
 
-#include "core/messages.h"
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
-#include "exif/jpeg_segments.h"
+#include "exif/iptc_dates.h"
+#include "exif/xmp_dates.h"
+#include "formats/jpeg/jpeg_segments.h"
 
 namespace veltrin {
 
@@ -70,10 +71,9 @@ JpegExifFile::JpegExifFile(std::vector<std::uint8_t> bytes, const StampOptions& 
 
 void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw Error{kMsgUnableToRead, EFBIG};
+        throw FormatFailure{FormatError::TooLarge, EFBIG};
     }
-    size = static_cast<std::int32_t>(bytes.size());
-    data = std::move(bytes);
+    data_ = std::move(bytes);
     if (!options_.SelectsAField()) {
         return;
     }
@@ -81,38 +81,17 @@ void JpegExifFile::Load(std::vector<std::uint8_t> bytes) {
 }
 
 std::uint32_t JpegExifFile::Read16(std::size_t pos) const {
-    if (!data) throw Error{kMsgInvalidExif};
-    return ByteReader(*data, bigEndian).u16(pos);
+    return ByteReader(data_, bigEndian_).u16(pos);
 }
 
 std::uint32_t JpegExifFile::Read32(std::size_t pos) const {
-    if (!data) throw Error{kMsgInvalidExif};
-    return ByteReader(*data, bigEndian).u32(pos);
-}
-
-std::optional<std::size_t> JpegExifFile::FindMarker(std::size_t start, std::uint8_t wanted) const {
-    std::size_t code = 0;
-    if (!data || ScanForMarker(start, wanted, code) != ScanEnd::Found) return std::nullopt;
-    return code;
-}
-
-JpegExifFile::ScanEnd JpegExifFile::ScanForMarker(std::size_t start, std::uint8_t wanted, std::size_t& at) const {
-    SegmentWalk walk(*data, start);
-    for (;;) {
-        const SegmentWalk::Step step = walk.FindMarker();
-        if (step == SegmentWalk::Step::Broken || step == SegmentWalk::Step::CutShort) return ScanEnd::Broken;
-        at = walk.CodeAt();
-        if (walk.Code() == wanted) return ScanEnd::Found;
-        // Past the start of scan come entropy-coded bytes, not segments.
-        if (step == SegmentWalk::Step::StartOfScan) return ScanEnd::StartOfScan;
-        if (walk.SkipSegment() != SegmentWalk::Step::Marker) return ScanEnd::Broken;
-    }
+    return ByteReader(data_, bigEndian_).u32(pos);
 }
 
 void JpegExifFile::ParseExif() {
-    const ByteReader jpeg(*data, /*bigEndian=*/true);
+    const ByteReader jpeg(data_, /*bigEndian=*/true);
     // FF D8: start of image
-    if (!jpeg.fits(0, 2) || jpeg.u8(0) != 0xFF || jpeg.u8(1) != 0xD8) throw Error{kMsgNotJpeg};
+    if (!jpeg.fits(0, 2) || jpeg.u8(0) != 0xFF || jpeg.u8(1) != 0xD8) throw FormatFailure{FormatError::NotAPhoto};
 
     // The segments before the start of scan, each: fill bytes, code, 2 bytes length L
     // (big-endian, counting itself), L - 2 bytes payload. The Exif segment may stand
@@ -122,7 +101,7 @@ void JpegExifFile::ParseExif() {
     bool metadataSeen = false;  // a whole APP0 or APP1 segment: a JPEG, even if broken later
     bool reachedScan = false;
     bool leadingApp0 = true;
-    SegmentWalk walk(*data, 2);
+    SegmentWalk walk(data_, 2);
     for (;;) {
         const SegmentWalk::Step found = walk.FindMarker();
         const bool markerFound = found == SegmentWalk::Step::Marker || found == SegmentWalk::Step::StartOfScan;
@@ -139,7 +118,7 @@ void JpegExifFile::ParseExif() {
             break;
         }
         const SegmentWalk::Step skipped = walk.SkipSegment();
-        if (skipped == SegmentWalk::Step::Broken && code == kApp1) throw Error{kMsgInvalidExif};
+        if (skipped == SegmentWalk::Step::Broken && code == kApp1) throw FormatFailure{FormatError::DamagedMetadata};
         if (skipped != SegmentWalk::Step::Marker) break;
         if (code == kApp0 || code == kApp1) metadataSeen = true;
         leadingApp0 = leadingApp0 && code == kApp0;
@@ -148,53 +127,53 @@ void JpegExifFile::ParseExif() {
     if (!exif) {
         // A JPEG without Exif (it gets a new segment), unless nothing in it looked
         // like one before its segments broke off.
-        if (!reachedScan && !metadataSeen) throw Error{kMsgNotJpeg};
+        if (!reachedScan && !metadataSeen) throw FormatFailure{FormatError::NotAPhoto};
         return;
     }
 
     const std::size_t m = *exif;
-    if (!jpeg.fits(m + 1, 2)) throw Error{kMsgInvalidExif};
-    app1Length = jpeg.u16(m + 1);
-    if (app1Length < 2) throw Error{kMsgInvalidExif};
+    if (!jpeg.fits(m + 1, 2)) throw FormatFailure{FormatError::DamagedMetadata};
+    app1Length_ = jpeg.u16(m + 1);
+    if (app1Length_ < 2) throw FormatFailure{FormatError::DamagedMetadata};
 
     // TIFF header: 2 bytes "II" or "MM", 2 bytes 42, 4 bytes offset of IFD0 (8 to 16)
-    tiff = m + 9;
-    if (!jpeg.fits(tiff, 2)) throw Error{kMsgInvalidExif};
-    const std::uint8_t order0 = jpeg.u8(tiff), order1 = jpeg.u8(tiff + 1);
+    tiff_ = m + 9;
+    if (!jpeg.fits(tiff_, 2)) throw FormatFailure{FormatError::DamagedMetadata};
+    const std::uint8_t order0 = jpeg.u8(tiff_), order1 = jpeg.u8(tiff_ + 1);
     if (order0 == 'I' && order1 == 'I') {
-        bigEndian = false;
+        bigEndian_ = false;
     } else if (order0 == 'M' && order1 == 'M') {
-        bigEndian = true;
+        bigEndian_ = true;
     } else {
-        throw Error{kMsgInvalidExif};
+        throw FormatFailure{FormatError::DamagedMetadata};
     }
-    if (Read16(tiff + 2) != 42) throw Error{kMsgInvalidExif};
+    if (Read16(tiff_ + 2) != 42) throw FormatFailure{FormatError::DamagedMetadata};
     // The length field counts its own 2 bytes and the 6 identifier bytes besides the TIFF data.
-    if (app1Length < 8) throw Error{kMsgInvalidExif};
-    tiffLength_ = static_cast<std::uint64_t>(app1Length) - 8;
+    if (app1Length_ < 8) throw FormatFailure{FormatError::DamagedMetadata};
+    tiffLength_ = static_cast<std::uint64_t>(app1Length_) - 8;
     // IFD0 anywhere behind the header; most writers put it right behind, some further on.
-    const std::uint64_t ifd0 = Read32(tiff + 4);
-    if (ifd0 < 8 || ifd0 + 2 > tiffLength_) throw Error{kMsgInvalidExif};
-    tagIndex[kExifSegment] = TagRef{static_cast<std::size_t>(tiff + ifd0), std::nullopt};
-    structure_.emplace_back(tiff, tiff + 8);
-    WalkIfd(static_cast<std::size_t>(tiff + ifd0), 0);
+    const std::uint64_t ifd0 = Read32(tiff_ + 4);
+    if (ifd0 < 8 || ifd0 + 2 > tiffLength_) throw FormatFailure{FormatError::DamagedMetadata};
+    tagIndex_[kExifSegment] = TagRef{static_cast<std::size_t>(tiff_ + ifd0), std::nullopt};
+    structure_.emplace_back(tiff_, tiff_ + 8);
+    WalkIfd(static_cast<std::size_t>(tiff_ + ifd0), 0);
 }
 
 void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
-    if (depth > kMaxDepth) throw Error{kMsgInvalidExif};
-    const std::uint64_t end = tiff + tiffLength_;
+    if (depth > kMaxDepth) throw FormatFailure{FormatError::DamagedMetadata};
+    const std::uint64_t end = tiff_ + tiffLength_;
     for (;;) {
         // A directory met twice is a loop, which no reader can follow.
-        if (!walked_.insert(pos).second) throw Error{kMsgInvalidExif};
+        if (!walked_.insert(pos).second) throw FormatFailure{FormatError::DamagedMetadata};
         // 2 bytes entry count n, n entries of 12 bytes, 4 bytes link to the next directory.
         // A directory cut off where its link begins or 2 bytes into it is still read.
         const std::uint64_t count = Read16(pos);
         const std::uint64_t link = pos + 2 + 12 * count;
-        if (!(link + 4 <= end || end == link + 2 || end == link)) throw Error{kMsgInvalidExif};
+        if (!(link + 4 <= end || end == link + 2 || end == link)) throw FormatFailure{FormatError::DamagedMetadata};
         // Directories that together hold more entries than the TIFF data has room
         // for must overlap; refusing them also bounds the walk's work.
         entriesWalked_ += count;
-        if (entriesWalked_ * 12 > tiffLength_) throw Error{kMsgInvalidExif};
+        if (entriesWalked_ * 12 > tiffLength_) throw FormatFailure{FormatError::DamagedMetadata};
         structure_.emplace_back(pos, static_cast<std::size_t>(std::min(link + 4, end)));
 
         for (std::uint64_t i = 0; i < count; ++i) {
@@ -203,38 +182,38 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
             const std::uint32_t tag = Read16(entry);
             const std::uint32_t type = Read16(entry + 2);
             const std::uint64_t elements = Read32(entry + 4);
-            if (type >= kTypeSize.size() || elements > 65536) throw Error{kMsgInvalidExif};
+            if (type >= kTypeSize.size() || elements > 65536) throw FormatFailure{FormatError::DamagedMetadata};
             const std::uint64_t byteSize = kTypeSize[type] * elements;
 
             std::size_t value = entry + 8;
             if (byteSize > 4) {
                 const std::uint64_t offset = Read32(entry + 8);
-                if (offset + byteSize > tiffLength_) throw Error{kMsgInvalidExif};
-                value = static_cast<std::size_t>(tiff + offset);
-                offsetFixups.push_back(OffsetFixup{entry + 8, value});
+                if (offset + byteSize > tiffLength_) throw FormatFailure{FormatError::DamagedMetadata};
+                value = static_cast<std::size_t>(tiff_ + offset);
+                offsetFixups_.push_back(OffsetFixup{entry + 8, value});
             }
 
             // The embedded thumbnail lies behind the directories; its offset must
             // follow it when IFD0 grows.
             if (tag == kThumbnailOffsetTag && type == kTypeLong && elements == 1) {
-                inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(tiff + std::uint64_t{Read32(value)})});
+                inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(tiff_ + std::uint64_t{Read32(value)})});
             }
-            if (tag == kDateTime && year == 0 && month == 0 && day == 0) ReadDateTime(value);
+            if (tag == kDateTime && dateTime_.year == 0 && dateTime_.month == 0 && dateTime_.day == 0) ReadDateTime(value);
             // 4 bytes "0231": which version of the standard the tags follow.
             if (tag == kExifVersionTag && type == kTypeUndefined && elements == 4 && !exifVersion_) exifVersion_ = value;
             if (IsDateTag(tag) || IsOffsetTag(tag)) {
                 // Whatever the old value looks like, the new date replaces it, as other
                 // writers do; only a field that is no text is left alone.
-                tagIndex.try_emplace(static_cast<std::int32_t>(tag), TagRef{entry, value});
+                tagIndex_.try_emplace(static_cast<std::int32_t>(tag), TagRef{entry, value});
             } else if (IsPointerTag(tag) && !(type == kTypeLong && elements == 1)) {
                 // A pointer that is no single LONG (a text, say) leads nowhere: its
                 // directory counts as absent, and nothing is ever inserted through it.
                 if (tag == kExifIfdPointer) brokenExifPointer_ = true;
             } else if (IsPointerTag(tag)) {
-                const std::uint64_t sub = tiff + std::uint64_t{Read32(value)};
-                tagIndex[static_cast<std::int32_t>(tag)] = TagRef{entry, static_cast<std::size_t>(sub)};
+                const std::uint64_t sub = tiff_ + std::uint64_t{Read32(value)};
+                tagIndex_[static_cast<std::int32_t>(tag)] = TagRef{entry, static_cast<std::size_t>(sub)};
                 if (tag == kExifIfdPointer) exifPointerField_ = value;
-                if (sub > end) throw Error{kMsgInvalidExif};
+                if (sub > end) throw FormatFailure{FormatError::DamagedMetadata};
                 inlineOffsets_.push_back(OffsetFixup{value, static_cast<std::size_t>(sub)});
                 WalkIfd(static_cast<std::size_t>(sub), depth + 1);
             }
@@ -243,11 +222,11 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
         if (link + 4 > end) return;
         const std::uint32_t next = Read32(static_cast<std::size_t>(link));
         if (next == 0) return;
-        const std::uint64_t target = tiff + std::uint64_t{next};
-        offsetFixups.push_back(OffsetFixup{static_cast<std::size_t>(link), static_cast<std::size_t>(target)});
+        const std::uint64_t target = tiff_ + std::uint64_t{next};
+        offsetFixups_.push_back(OffsetFixup{static_cast<std::size_t>(link), static_cast<std::size_t>(target)});
         if (target > end) {
             if (target - end < kLinkSlack) return;
-            throw Error{kMsgInvalidExif};
+            throw FormatFailure{FormatError::DamagedMetadata};
         }
         pos = static_cast<std::size_t>(target);
     }
@@ -256,34 +235,34 @@ void JpegExifFile::WalkIfd(std::size_t pos, int depth) {
 void JpegExifFile::ReadDateTime(std::size_t value) {
     // "YYYY:MM:DD HH:MM:SS": numbers start at bytes 0, 5, 8, 11, 14 and 17;
     // blanks at bytes 11 and 12 mean the camera recorded no time of day.
-    const ByteReader in(*data, bigEndian);
+    const ByteReader in(data_, bigEndian_);
     const bool blankTime = in.fits(value + 11, 2) && in.u8(value + 11) == ' ' && in.u8(value + 12) == ' ';
     if (blankTime) {
-        timeKnown = false;
+        dateTime_.timeKnown = false;
     } else {
         const std::int32_t h = ParseNumber(in, value + 11);
         const std::int32_t m = ParseNumber(in, value + 14);
         const std::int32_t s = ParseNumber(in, value + 17);
         // A time that is no clock time is taken as unknown, so that it can never
         // be printed into the 19 characters of a date string.
-        timeKnown = IsClockTime(h, m, s);
-        hour = timeKnown ? h : 12;
-        minute = timeKnown ? m : 0;
-        second = timeKnown ? s : 0;
+        dateTime_.timeKnown = IsClockTime(h, m, s);
+        dateTime_.hour = dateTime_.timeKnown ? h : 12;
+        dateTime_.minute = dateTime_.timeKnown ? m : 0;
+        dateTime_.second = dateTime_.timeKnown ? s : 0;
     }
-    year = ParseNumber(in, value);
-    month = ParseNumber(in, value + 5);
-    day = ParseNumber(in, value + 8);
+    dateTime_.year = ParseNumber(in, value);
+    dateTime_.month = ParseNumber(in, value + 5);
+    dateTime_.day = ParseNumber(in, value + 8);
 }
 
 std::optional<JpegExifFile::ClockTime> JpegExifFile::OwnTime(int key) const {
     // The time part of an ASCII date value, "HH:MM:SS" at bytes 11 to 18, when it
     // is a clock time; blanks and values too short to hold it have none.
-    const auto it = tagIndex.find(key);
-    if (it == tagIndex.end() || !it->second.value) return std::nullopt;
+    const auto it = tagIndex_.find(key);
+    if (it == tagIndex_.end() || !it->second.value) return std::nullopt;
     const std::size_t entry = it->second.entry, value = *it->second.value;
     if (Read16(entry + 2) != kTypeAscii || Read32(entry + 4) < 19) return std::nullopt;
-    const ByteReader in(*data, bigEndian);
+    const ByteReader in(data_, bigEndian_);
     if (!in.fits(value, 19) || (in.u8(value + 11) == ' ' && in.u8(value + 12) == ' ')) return std::nullopt;
     const ClockTime time{ParseNumber(in, value + 11), ParseNumber(in, value + 14), ParseNumber(in, value + 17)};
     if (!IsClockTime(time.hour, time.minute, time.second)) return std::nullopt;
@@ -291,15 +270,39 @@ std::optional<JpegExifFile::ClockTime> JpegExifFile::OwnTime(int key) const {
 }
 
 std::optional<JpegExifFile::FieldDay> JpegExifFile::DayOf(int key) const {
-    const auto it = tagIndex.find(key);
-    if (!data || !IsDateTag(static_cast<std::uint32_t>(key)) || it == tagIndex.end() || !it->second.value) {
+    const auto it = tagIndex_.find(key);
+    if (!IsDateTag(static_cast<std::uint32_t>(key)) || it == tagIndex_.end() || !it->second.value) {
         return std::nullopt;
     }
     // "YYYY:MM:DD": numbers start at bytes 0, 5 and 8.
-    const ByteReader in(*data, bigEndian);
+    const ByteReader in(data_, bigEndian_);
     const std::size_t value = *it->second.value;
     if (!in.fits(value, 10)) return std::nullopt;
     return FieldDay{ParseNumber(in, value), ParseNumber(in, value + 5), ParseNumber(in, value + 8)};
+}
+
+int JpegExifFile::KeyOf(DateKind kind) {
+    switch (kind) {
+    case DateKind::Modified: return kDateTime;
+    case DateKind::Taken: return kDateTimeOriginal;
+    case DateKind::Digitized: return kDateTimeDigitized;
+    }
+    return kDateTime;
+}
+
+std::vector<MetadataDateField> JpegExifFile::DateFields() const {
+    std::vector<MetadataDateField> fields;
+    const std::pair<int, const char*> exif[] = {
+        {kDateTime, "DateTime"}, {kDateTimeOriginal, "DateTimeOriginal"}, {kDateTimeDigitized, "DateTimeDigitized"}};
+    for (const auto& [key, name] : exif) {
+        if (tagIndex_.contains(key)) fields.push_back({name, DayOf(key)});
+    }
+    const auto add = [&](const char* block, const std::vector<MetadataDateField>& found) {
+        for (const MetadataDateField& f : found) fields.push_back({std::string(block) + " " + f.name, f.day});
+    };
+    if (const auto packet = XmpPacket()) add("XMP", XmpDateFields(*packet));
+    if (const auto block = IptcBlock()) add("IPTC", IptcDateFields(*block));
+    return fields;
 }
 
 }  // namespace veltrin

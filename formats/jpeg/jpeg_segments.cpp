@@ -1,4 +1,4 @@
-#include "exif/jpeg_segments.h"
+#include "formats/jpeg/jpeg_segments.h"
 
 #include <algorithm>
 

@@ -7,11 +7,10 @@
 #include <span>
 
 #include "core/dates.h"
-#include "core/messages.h"
 #include "exif/byte_reader.h"
 #include "exif/exif_layout.h"
-#include "exif/jpeg_exif_file.h"
-#include "exif/new_exif_segment.h"
+#include "formats/jpeg/jpeg_exif_file.h"
+#include "formats/jpeg/new_exif_segment.h"
 
 namespace veltrin {
 
@@ -121,8 +120,8 @@ std::optional<JpegExifFile::ClockTime> JpegExifFile::TimeFor(const StampDate& da
         if (options_.retain_time) {
             if (ownTime) {
                 time = ownTime;
-            } else if (timeKnown) {
-                time = ClockTime{hour, minute, second};
+            } else if (dateTime_.timeKnown) {
+                time = ClockTime{dateTime_.hour, dateTime_.minute, dateTime_.second};
             }
         }
         break;
@@ -143,7 +142,7 @@ bool JpegExifFile::HoldsZone(int offsetKey) const {
     // "+HH:MM" or "-HH:MM" at the start of an ASCII value
     const auto range = ValueWriteRange(offsetKey, kZoneSize);
     if (!range || range->second - range->first < 6) return false;
-    const ByteReader in(*data, bigEndian);
+    const ByteReader in(data_, bigEndian_);
     const auto digit = [&](std::size_t at) { return in.u8(at) >= '0' && in.u8(at) <= '9'; };
     const std::size_t v = range->first;
     return (in.u8(v) == '+' || in.u8(v) == '-') && digit(v + 1) && digit(v + 2) && in.u8(v + 3) == ':' &&
@@ -155,7 +154,7 @@ std::optional<JpegExifFile::ValueWrite> JpegExifFile::VersionForZones() const {
     // older one and gains them declares 2.31, so that its readers and validators
     // expect them. A later version stays as it is.
     if (!exifVersion_) return std::nullopt;
-    const auto version = ByteReader(*data, bigEndian).bytes(*exifVersion_, 4);
+    const auto version = ByteReader(data_, bigEndian_).bytes(*exifVersion_, 4);
     constexpr std::array<std::uint8_t, 4> kZonesVersion = {'0', '2', '3', '1'};
     if (!std::ranges::all_of(version, [](std::uint8_t c) { return c >= '0' && c <= '9'; }) ||
         std::ranges::lexicographical_compare(kZonesVersion, version) || std::ranges::equal(kZonesVersion, version)) {
@@ -193,19 +192,18 @@ StampDate JpegExifFile::FileDate(const StampDate& date) const {
     if (date.time == TimeChoice::Exact) return when;
     const bool noonChosen =
         date.time == TimeChoice::Unknown || (!options_.retain_time && options_.noon_for_unknown_time);
-    const bool fromDateTime = !noonChosen && timeKnown;
-    when.hour = fromDateTime ? hour : 12;
-    when.minute = fromDateTime ? minute : 0;
-    when.second = fromDateTime ? second : 0;
+    const bool fromDateTime = !noonChosen && dateTime_.timeKnown;
+    when.hour = fromDateTime ? dateTime_.hour : 12;
+    when.minute = fromDateTime ? dateTime_.minute : 0;
+    when.second = fromDateTime ? dateTime_.second : 0;
     return when;
 }
 
 JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
-    if (!data) throw Error{kMsgInvalidExif};
     if (!options_.SelectsAField()) {
-        throw Error{kMsgNothingToDo};
+        throw FormatFailure{FormatError::NoFieldSelected};
     }
-    if (!tagIndex.contains(kExifSegment)) {
+    if (!tagIndex_.contains(kExifSegment)) {
         const std::optional<ClockTime> time = TimeFor(date, std::nullopt);
         BuildExifSegment(FormatExifDate(date),
                          time ? std::optional(UtcOffsetText(ZoneOf(date, *time))) : std::nullopt);
@@ -215,7 +213,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     }
     // Never through an Exif pointer that leads nowhere: a second one would contradict it.
     const bool insertOriginal = options_.update_datetime_original && options_.insert_datetime_original &&
-                                !tagIndex.contains(kDateTimeOriginal) && !brokenExifPointer_;
+                                !tagIndex_.contains(kDateTimeOriginal) && !brokenExifPointer_;
 
     // What each selected field and its zone get: in place where they stand, else as
     // entries the Exif IFD gains.
@@ -245,7 +243,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
         if (zoneRange) {
             zone.resize(zoneRange->second - zoneRange->first);
             writes.push_back({zoneRange->first, std::move(zone)});
-        } else if (time && !tagIndex.contains(field.offsetKey) && !brokenExifPointer_) {
+        } else if (time && !tagIndex_.contains(field.offsetKey) && !brokenExifPointer_) {
             entries.push_back({static_cast<std::uint32_t>(field.offsetKey), kTypeAscii, std::move(zone)});
         }
     }
@@ -257,7 +255,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     if (!entries.empty()) {
         try {
             plan = PlanInsertion(entries);
-        } catch (const Error&) {
+        } catch (const FormatFailure&) {
             std::erase_if(entries, [](const NewEntry& e) { return e.tag != kDateTimeOriginal; });
             if (!entries.empty()) plan = PlanInsertion(entries);
         }
@@ -276,7 +274,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     if (zonesAdded || zonesRewritten) {
         if (auto version = VersionForZones()) writes.push_back(std::move(*version));
     }
-    ByteWriter put(*data, bigEndian);
+    ByteWriter put(data_, bigEndian_);
     for (const ValueWrite& w : writes) put.bytes(w.begin, w.bytes);
     if (plan) InsertEntries(*plan);
     fileDate_ = FileDate(date);
@@ -288,8 +286,8 @@ std::optional<std::pair<std::size_t, std::size_t>> JpegExifFile::ValueWriteRange
     // Only an ASCII field holds a date or a zone; any other is left alone. A field
     // declared shorter gets only as many bytes, so the write never reaches into
     // whatever follows its value.
-    const auto it = tagIndex.find(key);
-    if (it == tagIndex.end() || !it->second.value || Read16(it->second.entry + 2) != kTypeAscii) return std::nullopt;
+    const auto it = tagIndex_.find(key);
+    if (it == tagIndex_.end() || !it->second.value || Read16(it->second.entry + 2) != kTypeAscii) return std::nullopt;
     const std::size_t n = std::min<std::size_t>(Read32(it->second.entry + 4), most);
     if (n == 0) return std::nullopt;
     return std::pair{*it->second.value, *it->second.value + n};
@@ -300,38 +298,37 @@ void JpegExifFile::CheckWrites(const std::vector<ValueWrite>& writes) const {
     // structure that leads to it; such a file is refused before anything changes.
     for (const ValueWrite& w : writes) {
         for (const auto& [begin, end] : structure_) {
-            if (w.begin < end && begin < w.begin + w.bytes.size()) throw Error{kMsgInvalidExif};
+            if (w.begin < end && begin < w.begin + w.bytes.size()) throw FormatFailure{FormatError::DamagedMetadata};
         }
     }
 }
 
 void JpegExifFile::BuildExifSegment(const std::array<char, 20>& date, const std::optional<std::string>& zone) {
-    const std::vector<std::uint8_t> segment = NewExifSegment(date, zone, ReadPictureFacts(*data));
-    if (data->size() < newSegmentAt_ ||
-        data->size() > std::numeric_limits<std::int32_t>::max() - segment.size()) {
-        throw Error{kMsgInvalidExif};
+    const std::vector<std::uint8_t> segment = NewExifSegment(date, zone, ReadPictureFacts(data_));
+    if (data_.size() < newSegmentAt_ ||
+        data_.size() > std::numeric_limits<std::int32_t>::max() - segment.size()) {
+        throw FormatFailure{FormatError::DamagedMetadata};
     }
     std::vector<std::uint8_t> out;
-    out.reserve(data->size() + segment.size());
-    out.insert(out.end(), data->begin(), data->begin() + static_cast<std::ptrdiff_t>(newSegmentAt_));
+    out.reserve(data_.size() + segment.size());
+    out.insert(out.end(), data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(newSegmentAt_));
     out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), data->begin() + static_cast<std::ptrdiff_t>(newSegmentAt_), data->end());
-    data = std::move(out);
-    size = static_cast<std::int32_t>(data->size());
+    out.insert(out.end(), data_.begin() + static_cast<std::ptrdiff_t>(newSegmentAt_), data_.end());
+    data_ = std::move(out);
 }
 
 JpegExifFile::Insertion JpegExifFile::PlanInsertion(std::vector<NewEntry> entries) const {
     Insertion plan;
-    const auto exifIfd = tagIndex.find(kExifIfdPointer);
-    plan.newExifIfd = exifIfd == tagIndex.end() || !exifIfd->second.value || !exifPointerField_;
-    plan.directory = plan.newExifIfd ? tagIndex.at(kExifSegment).entry : *exifIfd->second.value;
+    const auto exifIfd = tagIndex_.find(kExifIfdPointer);
+    plan.newExifIfd = exifIfd == tagIndex_.end() || !exifIfd->second.value || !exifPointerField_;
+    plan.directory = plan.newExifIfd ? tagIndex_.at(kExifSegment).entry : *exifIfd->second.value;
     if (plan.newExifIfd) {
         // An Exif IFD brings the tags the standard requires of one, as a new segment's
         // does, with what the file's other segments say of the picture.
-        const PictureFacts facts = ReadPictureFacts(*data);
+        const PictureFacts facts = ReadPictureFacts(data_);
         const auto number = [&](std::uint32_t value, std::size_t width) {
             std::vector<std::uint8_t> bytes(width);
-            ByteWriter put(bytes, bigEndian);
+            ByteWriter put(bytes, bigEndian_);
             if (width == 2) {
                 put.u16(0, value);
             } else {
@@ -355,11 +352,11 @@ JpegExifFile::Insertion JpegExifFile::PlanInsertion(std::vector<NewEntry> entrie
     // over), and the segment inside the file.
     plan.entries = Read16(plan.directory);
     const std::uint64_t link = plan.directory + 2 + std::uint64_t{kEntrySize} * plan.entries;
-    plan.segmentEnd = static_cast<std::size_t>(tiff + tiffLength_);
-    if (link + 4 > plan.segmentEnd || plan.segmentEnd > data->size()) throw Error{kMsgInvalidExif};
+    plan.segmentEnd = static_cast<std::size_t>(tiff_ + tiffLength_);
+    if (link + 4 > plan.segmentEnd || plan.segmentEnd > data_.size()) throw FormatFailure{FormatError::DamagedMetadata};
     plan.newEntries = plan.newExifIfd ? 0 : plan.entries;
     plan.newEntries += static_cast<std::uint32_t>(plan.added.size());
-    if (plan.entries >= 0xFFFF || plan.newEntries > 0xFFFF) throw Error{kMsgInvalidExif};
+    if (plan.entries >= 0xFFFF || plan.newEntries > 0xFFFF) throw FormatFailure{FormatError::DamagedMetadata};
     plan.ifd0Growth = plan.newExifIfd ? kEntrySize : 0;
     if (plan.newExifIfd) {
         while (plan.pointerBefore < plan.entries &&
@@ -370,44 +367,44 @@ JpegExifFile::Insertion JpegExifFile::PlanInsertion(std::vector<NewEntry> entrie
         // in two by it.
         const std::size_t pointerAt = plan.directory + 2 + kEntrySize * plan.pointerBefore;
         for (const auto& [begin, end] : structure_) {
-            if (begin != plan.directory && begin < pointerAt && pointerAt < end) throw Error{kMsgInvalidExif};
+            if (begin != plan.directory && begin < pointerAt && pointerAt < end) throw FormatFailure{FormatError::DamagedMetadata};
         }
     }
 
     // The new directory goes behind the TIFF data as it will end, on a word boundary.
     std::uint64_t start = plan.segmentEnd + plan.ifd0Growth;
-    if ((start - tiff) % 2 != 0) ++start;
+    if ((start - tiff_) % 2 != 0) ++start;
     plan.padding = static_cast<std::uint32_t>(start - plan.segmentEnd - plan.ifd0Growth);
     std::uint64_t values = 0;
     for (const NewEntry& e : plan.added) values += e.OutOfLine();
     const std::uint64_t grows = plan.ifd0Growth + plan.padding + 2 + std::uint64_t{kEntrySize} * plan.newEntries + 4 + values;
 
     // The segment's 16-bit length field must still be able to count the bytes.
-    if (static_cast<std::uint64_t>(app1Length) + grows > 0xFFFF) throw Error{kMsgInvalidExif};
-    if (data->size() > std::numeric_limits<std::int32_t>::max() - grows) throw Error{kMsgInvalidExif};
+    if (static_cast<std::uint64_t>(app1Length_) + grows > 0xFFFF) throw FormatFailure{FormatError::DamagedMetadata};
+    if (data_.size() > std::numeric_limits<std::int32_t>::max() - grows) throw FormatFailure{FormatError::DamagedMetadata};
     plan.grows = static_cast<std::uint32_t>(grows);
-    plan.newDirectory = static_cast<std::uint32_t>(start - tiff);
+    plan.newDirectory = static_cast<std::uint32_t>(start - tiff_);
     return plan;
 }
 
 void JpegExifFile::InsertEntries(const Insertion& plan) {
-    ByteWriter change(*data, bigEndian);
+    ByteWriter change(data_, bigEndian_);
     // A next-directory link a little past the end of the TIFF data ends its chain
     // for the walk, but would lead other readers into the new directory: 0 says
     // the same to all of them. (Only links can point there: every value lies inside.)
-    for (const OffsetFixup& fixup : offsetFixups) {
+    for (const OffsetFixup& fixup : offsetFixups_) {
         if (fixup.target >= plan.segmentEnd) change.u32(fixup.field, 0);
     }
 
     // The new Exif IFD and its values, behind the padding:
     //   count | entries, old and new merged in tag order | link | values
     std::vector<std::uint8_t> added(plan.grows - plan.ifd0Growth, 0);
-    ByteWriter put(added, bigEndian);
+    ByteWriter put(added, bigEndian_);
     const std::size_t directory = plan.padding;
     const std::size_t linkAt = directory + 2 + kEntrySize * plan.newEntries;
     std::size_t valueAt = linkAt + 4;
     put.u16(directory, plan.newEntries);
-    const ByteReader old(*data, bigEndian);
+    const ByteReader old(data_, bigEndian_);
     const std::size_t firstEntry = plan.directory + 2;
     const std::uint32_t oldEntries = plan.newExifIfd ? 0 : plan.entries;
     std::size_t next = 0;  // of plan.added
@@ -441,40 +438,39 @@ void JpegExifFile::InsertEntries(const Insertion& plan) {
     } else {
         change.u32(*exifPointerField_, plan.newDirectory);
     }
-    app1Length += static_cast<std::int32_t>(plan.grows);
-    ByteWriter(*data, /*bigEndian=*/true).u16(tiff - 8, static_cast<std::uint32_t>(app1Length));
+    app1Length_ += static_cast<std::int32_t>(plan.grows);
+    ByteWriter(data_, /*bigEndian=*/true).u16(tiff_ - 8, static_cast<std::uint32_t>(app1Length_));
 
     std::vector<std::uint8_t> out;
-    out.reserve(data->size() + plan.grows);
-    const auto pos = [&](std::size_t p) { return data->begin() + static_cast<std::ptrdiff_t>(p); };
+    out.reserve(data_.size() + plan.grows);
+    const auto pos = [&](std::size_t p) { return data_.begin() + static_cast<std::ptrdiff_t>(p); };
     if (plan.newExifIfd) {
         std::vector<std::uint8_t> pointer(kEntrySize);
-        ByteWriter entry(pointer, bigEndian);
+        ByteWriter entry(pointer, bigEndian_);
         PutEntry(entry, 0, kExifIfdPointer, kTypeLong, 1, plan.newDirectory);
-        out.insert(out.end(), data->begin(), pos(pointerAt));
+        out.insert(out.end(), data_.begin(), pos(pointerAt));
         out.insert(out.end(), pointer.begin(), pointer.end());
         out.insert(out.end(), pos(pointerAt), pos(plan.segmentEnd));
     } else {
-        out.insert(out.end(), data->begin(), pos(plan.segmentEnd));
+        out.insert(out.end(), data_.begin(), pos(plan.segmentEnd));
     }
     out.insert(out.end(), added.begin(), added.end());
-    out.insert(out.end(), pos(plan.segmentEnd), data->end());
-    data = std::move(out);
-    size = static_cast<std::int32_t>(data->size());
+    out.insert(out.end(), pos(plan.segmentEnd), data_.end());
+    data_ = std::move(out);
 }
 
 void JpegExifFile::ShiftOffsets(std::size_t from, std::uint32_t inserted) {
-    // Every byte at or behind `from` moves by `inserted`, while `tiff`, from which
+    // Every byte at or behind `from` moves by `inserted`, while `tiff_`, from which
     // all offsets count, stays: every offset the walk met that points there grows.
-    ByteWriter put(*data, bigEndian);
+    ByteWriter put(data_, bigEndian_);
     // Overlapping directories can record one field twice; it must move only once.
     std::set<std::size_t> shifted;
-    for (const auto* list : {&offsetFixups, &inlineOffsets_}) {
+    for (const auto* list : {&offsetFixups_, &inlineOffsets_}) {
         for (const OffsetFixup& fixup : *list) {
             if (fixup.target < from || !shifted.insert(fixup.field).second) continue;
             const std::uint32_t offset = Read32(fixup.field);
             if (offset == 0) continue;
-            if (offset > std::numeric_limits<std::uint32_t>::max() - inserted) throw Error{kMsgInvalidExif};
+            if (offset > std::numeric_limits<std::uint32_t>::max() - inserted) throw FormatFailure{FormatError::DamagedMetadata};
             put.u32(fixup.field, offset + inserted);
         }
     }

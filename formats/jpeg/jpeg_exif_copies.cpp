@@ -6,11 +6,10 @@
 #include <limits>
 #include <string_view>
 
-#include "core/messages.h"
 #include "exif/byte_reader.h"
 #include "exif/iptc_dates.h"
-#include "exif/jpeg_exif_file.h"
-#include "exif/jpeg_segments.h"
+#include "formats/jpeg/jpeg_exif_file.h"
+#include "formats/jpeg/jpeg_segments.h"
 #include "exif/metadata_dates.h"
 #include "exif/xmp_dates.h"
 
@@ -73,7 +72,7 @@ std::vector<std::vector<std::uint8_t>> SplitBlock(std::span<const std::uint8_t> 
 
 // A segment's length field, 2 bytes counting itself, and its payload.
 void AppendSegmentBody(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> payload) {
-    if (payload.size() > kMaxSegmentPayload) throw JpegExifFile::Error{kMsgInvalidExif};
+    if (payload.size() > kMaxSegmentPayload) throw FormatFailure{FormatError::DamagedMetadata};
     const std::size_t length = payload.size() + 2;
     out.push_back(static_cast<std::uint8_t>(length >> 8));
     out.push_back(static_cast<std::uint8_t>(length));
@@ -121,9 +120,8 @@ struct JpegExifFile::CopySegments {
 
 JpegExifFile::CopySegments JpegExifFile::FindCopySegments() const {
     CopySegments found;
-    if (!data) return found;
-    const ByteReader jpeg(*data, /*bigEndian=*/true);
-    SegmentWalk walk(*data, 2);
+    const ByteReader jpeg(data_, /*bigEndian=*/true);
+    SegmentWalk walk(data_, 2);
     bool iptcGoesOn = false;
     while (walk.FindMarker() == SegmentWalk::Step::Marker) {
         const std::size_t code = walk.CodeAt();
@@ -158,8 +156,8 @@ void JpegExifFile::UpdateCopies(const StampDate& date) {
             m.time = MetadataDate::Time::KeepOwn;
             if (const auto own = OwnTime(key)) {
                 m.fallback = std::array{own->hour, own->minute, own->second};
-            } else if (timeKnown) {
-                m.fallback = std::array{hour, minute, second};
+            } else if (dateTime_.timeKnown) {
+                m.fallback = std::array{dateTime_.hour, dateTime_.minute, dateTime_.second};
             } else if (noon) {
                 m.fallback = std::array{12, 0, 0};
                 m.standIn = true;
@@ -196,18 +194,18 @@ void JpegExifFile::UpdateCopies(const StampDate& date) {
             AppendSegmentBody(body, payload);
             changes.push_back({found.xmp->code + 1, found.xmp->End(), std::move(body)});
         } else if (rewrite.outcome == MetadataRewrite::Unreadable) {
-            notes.push_back(kMsgXmpUnreadable);
+            notes_.push_back(FormatNote::XmpUnreadable);
         } else if (rewrite.outcome == MetadataRewrite::NoRoom) {
-            notes.push_back(kMsgXmpNoRoom);
+            notes_.push_back(FormatNote::XmpNoRoom);
         }
     }
     if (!found.iptc.empty()) {
         const IptcRewrite rewrite = RewriteIptcDates(JoinedBlock(found.iptc), dates);
         if (rewrite.outcome == MetadataRewrite::Rewritten) {
             changes.push_back({found.iptc.front().code + 1, found.iptc.back().End(),
-                               RunReplacement(*data, found.iptc, rewrite.payload)});
+                               RunReplacement(data_, found.iptc, rewrite.payload)});
         } else if (rewrite.outcome == MetadataRewrite::Unreadable) {
-            notes.push_back(kMsgIptcUnreadable);
+            notes_.push_back(FormatNote::IptcUnreadable);
         }
     }
     std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.from > b.from; });
@@ -217,18 +215,17 @@ void JpegExifFile::UpdateCopies(const StampDate& date) {
 void JpegExifFile::ReplaceBytes(std::size_t from, std::size_t to, std::span<const std::uint8_t> bytes) {
     // The file must stay within the size the engine can hold (its `size` is 32 bits).
     constexpr auto kMaxFile = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
-    if (to < from || to > data->size() || bytes.size() > kMaxFile || data->size() - (to - from) > kMaxFile - bytes.size()) {
-        throw Error{kMsgInvalidExif};
+    if (to < from || to > data_.size() || bytes.size() > kMaxFile || data_.size() - (to - from) > kMaxFile - bytes.size()) {
+        throw FormatFailure{FormatError::DamagedMetadata};
     }
     const std::size_t removed = to - from;
     std::vector<std::uint8_t> out;
-    out.reserve(data->size() - removed + bytes.size());
-    const auto at = [&](std::size_t pos) { return data->begin() + static_cast<std::ptrdiff_t>(pos); };
-    out.insert(out.end(), data->begin(), at(from));
+    out.reserve(data_.size() - removed + bytes.size());
+    const auto at = [&](std::size_t pos) { return data_.begin() + static_cast<std::ptrdiff_t>(pos); };
+    out.insert(out.end(), data_.begin(), at(from));
     out.insert(out.end(), bytes.begin(), bytes.end());
-    out.insert(out.end(), at(to), data->end());
-    data = std::move(out);
-    size = static_cast<std::int32_t>(data->size());
+    out.insert(out.end(), at(to), data_.end());
+    data_ = std::move(out);
     ShiftPositions(to, static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(removed));
 }
 
@@ -238,13 +235,13 @@ void JpegExifFile::ShiftPositions(std::size_t from, std::ptrdiff_t by) {
         if (pos >= from) pos = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(pos) + by);
     };
     if (by == 0) return;
-    shift(tiff);
+    shift(tiff_);
     shift(newSegmentAt_);
-    for (auto& [key, ref] : tagIndex) {
+    for (auto& [key, ref] : tagIndex_) {
         shift(ref.entry);
         if (ref.value) shift(*ref.value);
     }
-    for (auto* list : {&offsetFixups, &inlineOffsets_}) {
+    for (auto* list : {&offsetFixups_, &inlineOffsets_}) {
         for (OffsetFixup& fixup : *list) {
             shift(fixup.field);
             shift(fixup.target);

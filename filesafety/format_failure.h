@@ -1,0 +1,18 @@
+// The format layer's refusals in the file-safety layer's terms: the one place where
+// a format's error becomes a Failure and its note a message.
+#pragma once
+
+#include <vector>
+
+#include "filesafety/failure.h"
+#include "formats/format_error.h"
+#include "formats/photo_format.h"
+
+namespace veltrin {
+
+Failure FailureOf(const FormatFailure& failure);
+
+// The messages of a file's notes, in their order.
+std::vector<int> NoteMessages(const std::vector<FormatNote>& notes);
+
+}  // namespace veltrin

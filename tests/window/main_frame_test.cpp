@@ -403,7 +403,7 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         if (!a->isSeparator()) items[a->text()] = a;
     }
-    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "Last report...",
+    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo", "Redo", "Last report...",
                                   "Show today", "Go to date...", "-",
                                   "update DATETIME", "update DATETIME_ORIGINAL",
                                   " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",

@@ -45,12 +45,9 @@ public:
     DateOperation& Operation() { return *operation_; }
 
     void undo() override {
-        const QUndoStack& stack = controller_.undoStack_;
         // Called before the stack moves down: this one is at index - 1.
         std::vector<DateOperation*> earlier;
-        for (int i = 0; i + 1 < stack.index(); ++i) {
-            earlier.push_back(&static_cast<OperationCommand*>(const_cast<QUndoCommand*>(stack.command(i)))->Operation());
-        }
+        for (int i = 0; i + 1 < controller_.undoStack_.index(); ++i) earlier.push_back(&controller_.OperationAt(i));
         controller_.UndoOperation(*operation_, std::move(earlier));
         // Its dates are not known here: once given back, it cannot be done again. The
         // stack lets the command go at once; the undo running reads the operation.
@@ -69,6 +66,12 @@ private:
     std::unique_ptr<DateOperation> operation_;
     bool pushed_ = true;
 };
+
+DateOperation& PhotoController::OperationAt(int index) {
+    // The stack hands its commands out read-only; each is one of ours, and ours to run.
+    auto* command = const_cast<QUndoCommand*>(undoStack_.command(index));
+    return static_cast<OperationCommand*>(command)->Operation();
+}
 
 PhotoController::PhotoController(const Context& context, QObject* parent)
     : QObject(parent), context_(context), runner_(this) {

@@ -139,6 +139,8 @@ private:
     // Gives back what the operation's last run changed; `earlier` are the operations
     // done before it, told what the undo gave back.
     void UndoOperation(DateOperation& operation, std::vector<DateOperation*> earlier);
+    // The operation of the stack's command at the index.
+    DateOperation& OperationAt(int index);
     void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before, BatchUndo* undo);
     // Whether the batch so far saved the photo under this name.
     bool SavedInBatch(const std::filesystem::path& photo) const;

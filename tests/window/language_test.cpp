@@ -87,7 +87,7 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     seen.dateTip = DateMarkTip(PhotoDateCheck{PhotoDates{june9, {{"DateTimeOriginal", june9}, stale}}, {stale}},
                                {2001, 6, 9}, 2);
     // The first idle moment shows the first hint.
-    for (int i = 0; i < 5; ++i) QTest::qWait(10);
+    static_cast<void>(QTest::qWaitFor([&] { return !frame.Hints().Text().isEmpty(); }, 20000));
     seen.hint = frame.Hints().Text();
     if (const auto* button = frame.Hints().findChild<QToolButton*>()) seen.cancel = button->text();
     seen.helpPage = FindHelpPage(VELTRIN_PROGRAM_DIR, UiLanguage());

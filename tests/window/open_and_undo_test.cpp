@@ -433,7 +433,9 @@ TEST_F(AProgramWithPhotos, takesBackThreeOperationsInTurnWithCtrlZAndDoesTheFirs
         EXPECT_EQ(ReadBytes(b), before[step].b);
         EXPECT_EQ(DayOf(Store(), a), before[step].dayOfA);
         EXPECT_EQ(DayOf(Store(), b), before[step].dayOfB);
-        if (step > 0) EXPECT_EQ(UndoItem(), next[step - 1]);
+        if (step > 0) {
+            EXPECT_EQ(UndoItem(), next[step - 1]);
+        }
     }
     EXPECT_FALSE(UndoOffered());
     View().repaint();

@@ -33,15 +33,36 @@ QImage Draw(int square, double ratio) {
 
 }  // namespace
 
-QImage PlaceholderThumbnail(double ratio) {
-    // Made on the worker thread as a batch needs it; the window's thread may ask too.
+namespace {
+
+// Made on the worker thread as a batch needs it; the window's thread may ask too.
+QMutex& DrawnLock() {
     static QMutex mutex;
+    return mutex;
+}
+std::map<int, QImage>& Drawn() {
     static std::map<int, QImage> drawn;
+    return drawn;
+}
+
+}  // namespace
+
+QImage PlaceholderThumbnail(double ratio) {
     const int square = std::max(1, qRound(kThumbnailSide * ratio));
-    const QMutexLocker lock(&mutex);
-    auto [it, fresh] = drawn.try_emplace(square);
+    const QMutexLocker lock(&DrawnLock());
+    auto [it, fresh] = Drawn().try_emplace(square);
     if (fresh) it->second = Draw(square, ratio);
     return it->second;
+}
+
+bool IsPlaceholder(const QImage& image) {
+    if (image.isNull()) return false;
+    // Copies share the pixels drawn once, and so their key.
+    const QMutexLocker lock(&DrawnLock());
+    for (const auto& [square, drawn] : Drawn()) {
+        if (drawn.cacheKey() == image.cacheKey()) return true;
+    }
+    return false;
 }
 
 }  // namespace veltrin

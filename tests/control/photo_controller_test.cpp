@@ -174,6 +174,19 @@ TEST_F(ADropBatch, datesAPhotoWhosePictureCannotBeMadeAsTheCommandLineDoesAndSho
     EXPECT_NE(placeholder.pixel(0, 0), placeholder.pixel(kThumbnailSide / 2, kThumbnailSide / 2)) << "its frame";
     EXPECT_EQ(PlaceholderThumbnail(2.0).size(), QSize(2 * kThumbnailSide, 2 * kThumbnailSide));
     EXPECT_EQ(PlaceholderThumbnail(2.0).devicePixelRatio(), 2.0);
+
+    // Beside a photo with a picture it stays a photo of its day: cycled to, and alone.
+    const auto pictured = Copy("nikon-e950.jpg");
+    EXPECT_EQ(Run(2007, 3, 15, {pictured}), 2u);
+    EXPECT_NE(store_.FindDay(2007, 3, 15)->thumbnail, placeholder);
+    recorded_.controller.CyclePhotos({2007, 3, 15}, false);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.front(), photo);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->thumbnail, placeholder);
+    recorded_.controller.CyclePhotos({2007, 3, 15}, false);
+    store_.RemovePhoto(pictured);
+    ASSERT_NE(store_.FindDay(2007, 3, 15), nullptr);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos, std::deque<std::filesystem::path>{photo});
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->thumbnail, placeholder);
 }
 
 TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {

@@ -40,7 +40,7 @@ public:
     UndoJournal& Journal() { return journal_; }
 
     // A restored photo with the day it goes back to (none: off the calendar), its
-    // thumbnail made from the content given back (null when none can be made) and the
+    // thumbnail made from the content given back (the placeholder where none can be) and the
     // dates that content carries (none when they cannot be read).
     struct Restored {
         std::filesystem::path photo;

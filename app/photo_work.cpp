@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUndoStack>
 
 #include "app/frame_actions.h"
 #include "app/hint_bar.h"
@@ -96,6 +97,9 @@ void PhotoWork::OfferUndoOfInterruptedDrop(int keptOld, int undoable) {
         QPushButton* undo = box->addButton(UiText(kMsgUndoInterrupted), QMessageBox::AcceptRole);
         box->setDefaultButton(box->addButton(UiText(kMsgKeepInterrupted), QMessageBox::RejectRole));
         connect(undo, &QPushButton::clicked, this, &PhotoWork::Undo);
+        // Its Undo is for the killed drop alone: once another operation is done or undone
+        // the offer goes, and Ctrl+Z reaches that drop in turn.
+        connect(&controller_.UndoStack(), &QUndoStack::indexChanged, box, &QWidget::close);
     } else {
         box->addButton(QMessageBox::Ok);
     }

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -640,9 +641,12 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
 
 
 TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWindowDid) {
-    for (const bool undo : {true, false}) {
-        SCOPED_TRACE(undo ? "undone" : "kept");
-        const fs::path folder = dir_ / "photos" / (undo ? "undone" : "kept");
+    // The offer answered, or overtaken by another drop, after which Ctrl+Z reaches the
+    // killed drop in turn.
+    for (const std::string answer : {"undone", "kept", "another drop first"}) {
+        SCOPED_TRACE(answer);
+        const bool undo = answer == "undone";
+        const fs::path folder = dir_ / "photos" / answer;
         const std::vector<fs::path> photos = {Copy("canon-ixus.jpg", folder / "a.jpg"),
                                               Copy("nikon-e950.jpg", folder / "b.jpg"),
                                               Copy("fujifilm-finepix40i.jpg", folder / "c.jpg")};
@@ -680,21 +684,37 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
         EXPECT_EQ(box->informativeText(),
                   "1 photo(s) got the new date before it stopped. Undo gives them back their old date.");
         EXPECT_TRUE(UndoOffered());
-        QAbstractButton* chosen = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == (undo ? "&Undo" : "&Keep the new date")) chosen = button;
-        }
-        ASSERT_NE(chosen, nullptr);
-        chosen->click();
-        if (undo) {
+        if (answer == "another drop first") {
+            const QPointer<QMessageBox> offer(box);
+            DropOnDay(View(), {photos[1]}, 2007, 3, 20);
             Wait();
+            QApplication::processEvents();
+            EXPECT_TRUE(!offer || !offer->isVisible()) << "the offer goes with the next operation";
+            EXPECT_EQ(UndoItem(), "Undo drop of 1 photo(s) on 20 March 2007");
+            CtrlZ();
+            EXPECT_EQ(ReadBytes(photos[1]), before[1]);
+            EXPECT_EQ(UndoItem(), "Undo interrupted drop");
+            CtrlZ();
             EXPECT_EQ(Line(), "1 file(s) restored.");
             for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
             EXPECT_FALSE(UndoOffered());
         } else {
-            EXPECT_NE(ReadBytes(photos[0]), before[0]);
-            EXPECT_EQ(ReadBytes(photos[1]), before[1]);
-            EXPECT_TRUE(UndoOffered()) << "Ctrl+Z still gives it back";
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == (undo ? "&Undo" : "&Keep the new date")) chosen = button;
+            }
+            ASSERT_NE(chosen, nullptr);
+            chosen->click();
+            if (undo) {
+                Wait();
+                EXPECT_EQ(Line(), "1 file(s) restored.");
+                for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
+                EXPECT_FALSE(UndoOffered());
+            } else {
+                EXPECT_NE(ReadBytes(photos[0]), before[0]);
+                EXPECT_EQ(ReadBytes(photos[1]), before[1]);
+                EXPECT_TRUE(UndoOffered()) << "Ctrl+Z still gives it back";
+            }
         }
 
         // Told once; nothing of the killed drop is left.

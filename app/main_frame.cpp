@@ -4,12 +4,9 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QImage>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QUrl>
 
@@ -17,10 +14,10 @@
 
 #include "app/about_dialog.h"
 #include "app/app_settings.h"
+#include "app/frame_actions.h"
 #include "app/help_page.h"
 #include "app/hint_bar.h"
-#include "app/photo_menu.h"
-#include "app/report_dialog.h"
+#include "app/photo_work.h"
 #include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
 #include "calendar/daily_calendar.h"
@@ -34,7 +31,6 @@
 #include "platform/ui_text.h"
 #include "res/commands.h"
 #include "views/calendar_view.h"
-#include "views/date_time_dialog.h"
 #include "views/go_to_date_dialog.h"
 #include "views/linear_view.h"
 
@@ -58,12 +54,6 @@ void ShowNote(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
-}
-
-// The prompt the hint bar shows while a menu item is highlighted.
-QString PromptOf(int command) {
-    if (const SwitchRow* row = SwitchOfCommand(command)) return UiTranslate("Switches", row->prompt);
-    return UiPrompt(command);
 }
 
 }  // namespace
@@ -119,15 +109,17 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     monthlyView_->setVisible(tall);
     linearView_->setVisible(!tall);
     activeView_->setFocus();
-    ConnectView(*monthlyView_);
-    ConnectView(*linearView_);
 
     hintBar_ = new HintBar(this, context_.clock);
     setStatusBar(hintBar_);
     // The smallest view: the column of months wide, the row of days high.
     setMinimumSize(MonthlyCalendar::kColumnWidth, DailyCalendar::kStripHeight + hintBar_->sizeHint().height());
 
-    CreateActions();
+    actions_ = new FrameActions(*this, settings, context_.controller);
+    work_ = new PhotoWork(*this, context_.controller, context_.store, *hintBar_, *actions_);
+    ConnectActions();
+    ConnectView(*monthlyView_);
+    ConnectView(*linearView_);
     ConnectController();
 
     // The saved position is not used: the window always opens at the top-left corner.
@@ -142,96 +134,19 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
 
 CMainFrame::~CMainFrame() = default;
 
-QAction* CMainFrame::AddAction(int command, const QString& text) {
-    auto* action = new QAction(text, this);
-    action->setData(command);
-    action->setStatusTip(PromptOf(command));
-    actions_[command] = action;
-    addAction(action);
-    return action;
+void CMainFrame::ConnectActions() {
+    connect(actions_->Action(kCmdHelp), &QAction::triggered, this, &CMainFrame::ShowHelp);
+    connect(actions_->Action(kCmdAbout), &QAction::triggered, this, &CMainFrame::ShowAbout);
+    connect(actions_->Action(kCmdShowToday), &QAction::triggered, this, &CMainFrame::ShowToday);
+    connect(actions_->Action(kCmdGoToDate), &QAction::triggered, this, &CMainFrame::GoToDate);
+    // Changing the flag makes a new native window: the frame takes care of it.
+    connect(actions_->Action(CommandOfSwitch(OnTopSwitch())), &QAction::triggered, this, &CMainFrame::ToggleOnTop);
 }
 
-void CMainFrame::CreateActions() {
-    connect(AddAction(kCmdHelp, tr("&Help")), &QAction::triggered, this, &CMainFrame::ShowHelp);
-    actions_[kCmdHelp]->setShortcut(QKeySequence(Qt::Key_F1));
-    QAction* about = AddAction(kCmdAbout, tr("&About"));
-    about->setShortcuts({QKeySequence(Qt::AltModifier | Qt::Key_Return), QKeySequence(Qt::AltModifier | Qt::Key_Enter)});
-    connect(about, &QAction::triggered, this, &CMainFrame::ShowAbout);
-    connect(AddAction(kCmdShowFolder, tr("Show photos from a folder...")), &QAction::triggered, this,
-            &CMainFrame::ShowPhotosFromFolder);
-    QAction* undo = AddAction(kCmdUndoLastDrop, tr("Undo last drop"));
-    connect(undo, &QAction::triggered, this, &CMainFrame::UndoLastDrop);
-    // The menu item is greyed when there is nothing to undo; the key still answers,
-    // saying so.
-    auto* undoKey = new QAction(this);
-    undoKey->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Z));
-    connect(undoKey, &QAction::triggered, this, &CMainFrame::UndoLastDrop);
-    addAction(undoKey);
-    // The report has no command number: it is reached by the menu and the hint bar.
-    lastReport_ = new QAction(tr("Last report..."), this);
-    lastReport_->setStatusTip(tr("List every file of the last batch with what became of it and why."));
-    connect(lastReport_, &QAction::triggered, this, &CMainFrame::ShowLastReport);
-    // Finding a day: the same as scrolling, so they stay open while a batch runs.
-    QAction* today = AddAction(kCmdShowToday, UiText(kMsgShowToday));
-    today->setStatusTip(UiPrompt(kMsgShowTodayPrompt));
-    today->setShortcut(QKeySequence(Qt::Key_Home));
-    connect(today, &QAction::triggered, this, &CMainFrame::ShowToday);
-    QAction* goTo = AddAction(kCmdGoToDate, UiText(kMsgGoToDate));
-    goTo->setStatusTip(UiPrompt(kMsgGoToDatePrompt));
-    goTo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_G));
-    connect(goTo, &QAction::triggered, this, &CMainFrame::GoToDate);
-    photoMenu_ = new PhotoMenu(this);
-    connect(photoMenu_, &PhotoMenu::exactTimeChosen, this, &CMainFrame::AskExactTime);
-    connect(photoMenu_, &PhotoMenu::makeDatesAgreeChosen, this, &CMainFrame::MakeDatesAgree);
-    // Esc stops a running batch after the file in hand.
-    auto* cancel = new QAction(this);
-    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
-    connect(cancel, &QAction::triggered, &context_.controller, &PhotoController::Cancel);
-    addAction(cancel);
-
-    for (const SwitchRow& row : Switches()) {
-        QAction* action = AddAction(CommandOfSwitch(row), UiTranslate("Switches", row.menuText));
-        action->setCheckable(true);
-        if (!row.member) {
-            // Changing the flag makes a new native window: the frame takes care of it.
-            connect(action, &QAction::triggered, this, &CMainFrame::ToggleOnTop);
-        } else {
-            // Takes effect from the next drop; saved at exit.
-            bool StampOptions::*member = row.member;
-            connect(action, &QAction::triggered, this, [this, member](bool on) {
-                context_.settings.stamp.*member = on;
-                UpdateActions();
-            });
-        }
-    }
-    UpdateActions();
-}
-
-void CMainFrame::UpdateActions() {
-    const Settings& s = context_.settings;
-    for (const SwitchRow& row : Switches()) {
-        actions_.at(CommandOfSwitch(row))->setChecked(row.member ? s.stamp.*row.member : s.window.on_top);
-    }
-    // Creating DateTimeOriginal is part of writing it.
-    actions_.at(CommandOfSwitch(*SwitchOfKey("insert_datetime_original")))
-        ->setEnabled(s.stamp.update_datetime_original);
-    const bool busy = context_.controller.Busy();
-    actions_.at(kCmdUndoLastDrop)->setEnabled(!busy && context_.controller.CanUndo());
-    actions_.at(kCmdShowFolder)->setEnabled(!busy);
-    lastReport_->setEnabled(!context_.controller.ReportLines().empty());
-}
-
-QAction* CMainFrame::Action(int command) const {
-    const auto it = actions_.find(command);
-    return it == actions_.end() ? nullptr : it->second;
-}
+QAction* CMainFrame::Action(int command) const { return actions_->Action(command); }
 
 void CMainFrame::ConnectView(CXView& view) {
-    PhotoController& controller = context_.controller;
-    connect(&view, &CXView::photosDropped, &controller, &PhotoController::DropPhotos);
-    connect(&view, &CXView::thumbnailMoved, &controller, &PhotoController::MovePhoto);
-    connect(&view, &CXView::cycleRequested, &controller, &PhotoController::CyclePhotos);
-    connect(&view, &CXView::exactTimeRequested, this, &CMainFrame::AskExactTime);
+    work_->ConnectView(view);
     connect(&view, &CXView::photoMenuRequested, this, &CMainFrame::ShowPhotoMenu);
     connect(&view, &CXView::optionsMenuRequested, this, [this](const QPoint& at) {
         ShowOptionsMenu(at);
@@ -240,27 +155,17 @@ void CMainFrame::ConnectView(CXView& view) {
     connect(&view, &CXView::otherViewNeeded, this, &CMainFrame::SwitchView);
     connect(&view, &CXView::mouseMovedTo, this, [this](const Point& p) { context_.lastMousePoint = p; });
     connect(&view, &CXView::scrolled, this, [this] { hintBar_->RetireHint(kHintScroll); });
-    connect(&view, &CXView::refusedWhileBusy, this, [this] { hintBar_->ShowMessage(UiText(kMsgBusy)); });
 }
 
 void CMainFrame::ConnectController() {
     PhotoController& controller = context_.controller;
-    // What a batch came to stays in the line until the next batch or a click on it.
-    connect(&controller, &PhotoController::statusMessage, hintBar_, &HintBar::ShowResult);
     connect(hintBar_, &HintBar::resultDismissed, this, [this] {
         lastHintContext_ = 0;
         UpdateHintContext(context_.lastMousePoint);
     });
-    connect(&controller, &PhotoController::hintRetired, hintBar_, &HintBar::RetireHint);
     connect(&controller, &PhotoController::photosChanged, this, &CMainFrame::RedrawPhotos);
     connect(&controller, &PhotoController::monthToShow, this, &CMainFrame::ShowMonth);
     connect(&controller, &PhotoController::busyChanged, this, &CMainFrame::BusyChanged);
-    connect(&controller, &PhotoController::undoAvailable, this, &CMainFrame::UpdateActions);
-    connect(&controller.Runner(), &BatchRunner::progress, hintBar_, &HintBar::ShowProgress);
-    connect(hintBar_, &HintBar::cancelClicked, &controller, &PhotoController::Cancel);
-    connect(&controller, &PhotoController::reportReady, this, &CMainFrame::ReportReady);
-    connect(&controller, &PhotoController::dropInterrupted, this, &CMainFrame::OfferUndoOfInterruptedDrop);
-    connect(hintBar_, &HintBar::detailsClicked, this, &CMainFrame::ShowLastReport);
 }
 
 void CMainFrame::BusyChanged(bool busy) {
@@ -269,7 +174,7 @@ void CMainFrame::BusyChanged(bool busy) {
     if (!busy) hintBar_->EndProgress();
     // The batch's last photos are on the calendar as it ends.
     if (!busy && photoRedraw_->isActive()) RedrawPhotosNow();
-    UpdateActions();
+    actions_->Update();
     if (!busy && closeWhenIdle_) close();
 }
 
@@ -285,38 +190,13 @@ bool CMainFrame::RouteCommand(int command) {
 }
 
 QMenu* CMainFrame::BuildOptionsMenu() {
-    UpdateActions();
-    auto* menu = new QMenu(QStringLiteral("Info"), this);
-    for (const int command : {kCmdHelp, kCmdAbout, kCmdShowFolder, kCmdUndoLastDrop}) menu->addAction(Action(command));
-    menu->addAction(lastReport_);
-    for (const int command : {kCmdShowToday, kCmdGoToDate}) menu->addAction(Action(command));
-    for (const MenuGroup group : {MenuGroup::Fields, MenuGroup::Time, MenuGroup::Window}) {
-        menu->addSeparator();
-        for (const SwitchRow& row : Switches()) {
-            if (row.group == group) menu->addAction(Action(CommandOfSwitch(row)));
-        }
-    }
-    ShowPromptsOf(*menu);
+    QMenu* menu = actions_->BuildOptionsMenu(this);
+    ShowPromptsOf(*menu, *hintBar_, context_.controller);
     return menu;
 }
 
 QMenu* CMainFrame::BuildPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo) {
-    QMenu* menu =
-        photoMenu_->Build(day, photo, context_.store.DatesDisagree(photo), context_.controller.Busy());
-    ShowPromptsOf(*menu);
-    return menu;
-}
-
-void CMainFrame::ShowPromptsOf(QMenu& menu) {
-    // The prompt of the highlighted item, or why it is greyed while a batch runs; these
-    // writes leave the hints' clock alone.
-    connect(&menu, &QMenu::hovered, this, [this, &menu](QAction* action) {
-        // An action hovered elsewhere (its menu closed) has no prompt to show here.
-        if (!menu.isVisible()) return;
-        const bool waiting = !action->isEnabled() && context_.controller.Busy();
-        hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : action->statusTip());
-    });
-    connect(&menu, &QMenu::aboutToHide, this, [this] { hintBar_->ShowPrompt(QString()); });
+    return work_->BuildPhotoMenu(day, photo);
 }
 
 void CMainFrame::ShowOptionsMenu(const QPoint& globalPos) {
@@ -369,67 +249,11 @@ void CMainFrame::SwitchView(int cx, int cy) {
     hintBar_->RetireHint(kHintResize);
 }
 
-bool CMainFrame::ShowPhotos(const std::vector<std::filesystem::path>& named) {
-    return context_.controller.ShowPhotos(named);
-}
+bool CMainFrame::ShowPhotos(const std::vector<std::filesystem::path>& named) { return work_->ShowPhotos(named); }
 
-void CMainFrame::ShowPhotosFromFolder() {
-    QFileDialog chooser(this, tr("Show photos from a folder"), lastFolder_);
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOption(QFileDialog::ShowDirsOnly);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
-    lastFolder_ = chooser.selectedFiles().front();
-    // The name's own bytes, whatever their encoding, as a dropped path keeps them.
-    ShowPhotos({std::filesystem::path(QFile::encodeName(lastFolder_).toStdString())});
-}
+void CMainFrame::ShowPhotosFromFolder() { work_->ShowPhotosFromFolder(); }
 
-void CMainFrame::UndoLastDrop() {
-    if (!context_.controller.UndoLastDrop()) hintBar_->ShowMessage(UiText(kMsgBusy));
-}
-
-void CMainFrame::ReportReady(bool failures) {
-    if (failures) hintBar_->OfferDetails();
-    UpdateActions();
-    if (report_ && report_->isVisible()) report_->SetLines(context_.controller.ReportLines());
-}
-
-void CMainFrame::OfferUndoOfInterruptedDrop(int keptOld, int undoable) {
-    auto* box = new QMessageBox(QMessageBox::Warning, UiText(kMsgTitle), UiFormat(kMsgDropInterrupted, keptOld),
-                                QMessageBox::NoButton, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTextFormat(Qt::PlainText);
-    if (undoable > 0) {
-        box->setInformativeText(UiFormat(kMsgDropInterruptedDone, undoable));
-        QPushButton* undo = box->addButton(UiText(kMsgUndoInterrupted), QMessageBox::AcceptRole);
-        box->setDefaultButton(box->addButton(UiText(kMsgKeepInterrupted), QMessageBox::RejectRole));
-        connect(undo, &QPushButton::clicked, this, &CMainFrame::UndoLastDrop);
-    } else {
-        box->addButton(QMessageBox::Ok);
-    }
-    box->open();
-}
-
-void CMainFrame::ShowLastReport() {
-    if (!report_) report_ = new ReportDialog(this);
-    report_->SetLines(context_.controller.ReportLines());
-    report_->show();
-    report_->raise();
-    report_->activateWindow();
-}
-
-void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::path& photo) {
-    if (context_.controller.Busy()) {
-        hintBar_->ShowMessage(UiText(kMsgBusy));
-        return;
-    }
-    DateTimeDialog dialog(photo, day.year, day.month, day.day, ReadPhotoTime(photo), this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    context_.controller.SetExactTime(day, photo, dialog.Chosen());
-}
-
-void CMainFrame::MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo) {
-    if (!context_.controller.MakeDatesAgree(day, photo)) hintBar_->ShowMessage(UiText(kMsgBusy));
-}
+void CMainFrame::ShowLastReport() { work_->ShowLastReport(); }
 
 void CMainFrame::ShowMonth(int year, int month) {
     CalendarPosition& s = context_.settings.calendar;
@@ -474,7 +298,7 @@ void CMainFrame::SetHelpOpener(std::function<bool(const QString&)> opener) { Hel
 void CMainFrame::ToggleOnTop() {
     WindowPrefs& s = context_.settings.window;
     s.on_top = !s.on_top;
-    actions_.at(CommandOfSwitch(OnTopSwitch()))->setChecked(s.on_top);
+    Action(CommandOfSwitch(OnTopSwitch()))->setChecked(s.on_top);
     // Changing the flag makes a new native window: keep where and how large it is.
     const QRect placed = geometry();
     const bool visible = isVisible();

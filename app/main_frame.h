@@ -1,17 +1,16 @@
 // Veltrin's one window: a calendar view chosen by the window's shape, the hint bar
-// below it, and the window's commands as actions: its keys, the options menu and its
-// switches, the menu of a photo. What the user asks of the photos goes from the views
-// to the controller; the frame shows windows and menus and says what happened.
+// below it, and the window's commands (app/frame_actions.h): its keys, the options
+// menu and its switches, the menu of a photo. What the user asks of the photos goes
+// from the views to the controller (app/photo_work.h); the frame lays out the views,
+// switches between them and keeps the window's size.
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <system_error>
 #include <vector>
 
@@ -28,10 +27,10 @@ class CCalendarView;
 class CLinearView;
 class CXView;
 class DayPhotoStore;
+class FrameActions;
 class HintBar;
 class PhotoController;
-class PhotoMenu;
-class ReportDialog;
+class PhotoWork;
 struct Settings;
 
 class CMainFrame : public QMainWindow {
@@ -103,21 +102,11 @@ protected:
 private:
     class ViewPane;
 
-    void CreateActions();
-    QAction* AddAction(int command, const QString& text);
+    // The frame's own commands: help, about, finding a day, the window on top.
+    void ConnectActions();
     void ConnectView(CXView& view);
     void ConnectController();
     void BusyChanged(bool busy);
-    void UpdateActions();
-    void AskExactTime(const CalendarDay& day, const std::filesystem::path& photo);
-    void MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo);
-    // While the menu is open the line shows the highlighted item's prompt.
-    void ShowPromptsOf(QMenu& menu);
-    void UndoLastDrop();
-    void ReportReady(bool failures);
-    // A dialog that says the last drop was cut short and, where some photos got the
-    // new date, offers to give it back. It does not wait: the window stays usable.
-    void OfferUndoOfInterruptedDrop(int keptOld, int undoable);
     void ToggleOnTop();
     void ShowAbout();
     // Where no program opens the page, a message gives its path.
@@ -147,17 +136,13 @@ private:
     CLinearView* linearView_ = nullptr;
     CXView* activeView_ = nullptr;
     QTimer* photoRedraw_ = nullptr;  // the coalesced redraw while a batch runs
-    std::map<int, QAction*> actions_;
+    FrameActions* actions_ = nullptr;
+    PhotoWork* work_ = nullptr;
     int lastHintContext_ = 0;
     // The stored outer size is made good once the window manager has told the frame's size.
     bool outerSizeFitted_ = false;
     // A close asked for while a batch ran: the window closes once the batch has stopped.
     bool closeWhenIdle_ = false;
-    // Where the folder chooser opens: the folder chosen last in this run.
-    QString lastFolder_;
-    QAction* lastReport_ = nullptr;
-    PhotoMenu* photoMenu_ = nullptr;
-    QPointer<ReportDialog> report_;
 };
 
 }  // namespace veltrin

@@ -1,5 +1,6 @@
 #include "control/batch_undo.h"
 
+#include "photos/placeholder_thumbnail.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
@@ -23,14 +24,17 @@ int BatchUndo::AdoptInterrupted() {
     return journal_.AdoptInterrupted();
 }
 
-UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored, double thumbnailRatio) {
-    UndoJournal::Outcome outcome = journal_.RestoreLastBatch();
+UndoJournal::Outcome BatchUndo::Undo(std::vector<Restored>& restored, double thumbnailRatio,
+                                     const SaveHooks* hooks) {
+    UndoJournal::Outcome outcome = journal_.RestoreLastBatch(hooks);
     for (const auto& photo : outcome.restored) {
         const auto it = daysBefore_.find(photo);
         Restored back{photo, it == daysBefore_.end() ? std::nullopt : it->second, {}, std::nullopt};
-        // Its thumbnail is made again from the content given back; a photo that can
-        // no longer be shown leaves the calendar rather than stay on the wrong day.
-        if (back.day && !MakeThumbnail(photo, back.thumbnail, thumbnailRatio)) back.day.reset();
+        // Its thumbnail is made again from the content given back; a photo whose
+        // picture cannot be made goes back all the same, shown as any such photo is.
+        if (back.day && !MakeThumbnail(photo, back.thumbnail, thumbnailRatio)) {
+            back.thumbnail = PlaceholderThumbnail(thumbnailRatio);
+        }
         // The old dates come back with the old content, stale ones too.
         if (back.day) back.dates = ReadPhotoDates(photo);
         restored.push_back(std::move(back));

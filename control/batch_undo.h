@@ -1,5 +1,5 @@
-// The last batch as far as it can be taken back: the previous content of every file it
-// rewrote, kept by the journal, and the day each of those photos lay on before.
+// One batch as far as it can be taken back: the previous content of every file it
+// rewrote, kept by its journal, and the day each of those photos lay on before.
 #pragma once
 
 #include <QImage>
@@ -14,6 +14,8 @@
 #include "photos/photo_date.h"
 
 namespace veltrin {
+
+struct SaveHooks;
 
 class BatchUndo {
 public:
@@ -38,7 +40,7 @@ public:
     UndoJournal& Journal() { return journal_; }
 
     // A restored photo with the day it goes back to (none: off the calendar), its
-    // thumbnail made from the content given back (null when none can be made) and the
+    // thumbnail made from the content given back (the placeholder where none can be) and the
     // dates that content carries (none when they cannot be read).
     struct Restored {
         std::filesystem::path photo;
@@ -49,8 +51,9 @@ public:
     // Every file of the last batch gets its previous content and times back; files
     // changed since, or that could not be written, stay as they are. Runs beside the
     // window: the calendar is changed from the result. Afterwards there is nothing left
-    // to undo.
-    UndoJournal::Outcome Undo(std::vector<Restored>& restored, double thumbnailRatio = 1.0);
+    // to undo. `hooks`: the stops of tests' saves; none: the system's.
+    UndoJournal::Outcome Undo(std::vector<Restored>& restored, double thumbnailRatio = 1.0,
+                              const SaveHooks* hooks = nullptr);
 
 private:
     UndoJournal& journal_;

@@ -1,5 +1,5 @@
-// The batch a drop on a day runs, on the worker thread: each photo's thumbnail made,
-// then the photo dated and saved, then its dates read back. What became of each file
+// The batch that dates photos, on the worker thread: each photo's thumbnail made, then
+// the photo dated and saved to its own date, then its dates read back. What became of each file
 // goes to the window, which alone changes the calendar.
 #pragma once
 
@@ -33,12 +33,20 @@ struct ChosenTime {
     int second = 0;
 };
 
+// A photo of a batch and the date it is to get: its day, and the time of day chosen
+// for it (none: the rule of the options).
+struct DateTarget {
+    std::filesystem::path photo;
+    CalendarDay day;
+    std::optional<ChosenTime> time = std::nullopt;
+};
+
 // What became of one file of a batch.
 struct FileOutcome {
     enum class Kind {
         Updated,       // a date field was written
         FileTimeOnly,  // saved, but none of the selected date fields exists: its file time alone changed
-        NotAPhoto,     // no picture could be read from it: the engine never saw it
+        NotAPhoto,     // no picture could be read from it
         Failed,        // the engine or the save refused it; the file is as it was
         SamePhoto,     // an earlier name of the batch leads to the same file, dated under that one
         NotStarted,    // the batch was stopped before it: the file is as it was
@@ -55,18 +63,16 @@ struct FileOutcome {
 // One file of the batch as the window is to show it.
 struct StampedPhoto {
     FileOutcome outcome;
-    QImage thumbnail;  // made before the photo was dated; null when it is no picture
+    QImage thumbnail;  // made before the photo was dated; a placeholder where its picture cannot be
     // Every date it carries, read back once it was saved, so that a field the save left
     // on another day shows; none when it was not saved or cannot be read.
     std::optional<PhotoDates> dates;
 };
 
-// A drop's work, fixed when it starts: a switch changed meanwhile reaches the next batch.
+// A batch's work, fixed when it starts: a switch changed meanwhile reaches the next batch.
 struct StampJob {
-    CalendarDay day;
-    std::vector<std::filesystem::path> paths;
+    std::vector<DateTarget> targets;
     StampOptions options;
-    std::optional<ChosenTime> time;
     UndoJournal* journal = nullptr;     // keeps the old contents for an undo; none: no undo
     const SaveHooks* hooks = nullptr;   // stops and stand-in calls of tests
     // How long a photo another program holds is waited for, at most.
@@ -81,12 +87,14 @@ struct StampJob {
     const std::atomic<bool>* leaveUnfinished = nullptr;
 };
 
-// Every path of the job in order, each handed to `done` (on the worker thread) once it
-// is finished, until the runner is cancelled: the photos already written by then are
+// Every target of the job in order, each handed to `done` (on the worker thread) once
+// it is finished, until the runner is cancelled: the photos already written by then are
 // finished, the rest not begun. A photo named again (filesafety/same_photo.h) is dated
-// under its first name only; its other names are told as the same photo. The folders
-// are flushed once at the end, before the batch counts as done. The drop is recorded
-// while it runs.
+// under its first name only; its other names are told as the same photo. Whether a file
+// is a photo it can date, the engine alone says, as on the command line: one whose
+// picture cannot be made is dated all the same and shown with a placeholder. The
+// folders are flushed once at the end, before the batch counts as done. The batch is
+// recorded while it runs.
 void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
                     const std::function<void(StampedPhoto)>& done);
 

@@ -1,13 +1,14 @@
 // What the user asks of the calendar, carried out: photos dropped on a day, a
 // thumbnail moved, a day's photos cycled, an exact time set, a photo's dates made to
-// agree, photos opened where they are, the last drop undone. The views and the frame
-// only express these intents; the controller runs the file work beside the event loop,
-// changes the day photo store on the window's thread as each file is done, and owns
-// the undo record.
+// agree, photos opened where they are, operations undone and done again. The views and
+// the frame only express these intents; the controller runs the file work beside the
+// event loop, changes the day photo store on the window's thread as each file is done,
+// and keeps each operation that dated photos on its undo stack.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QUndoStack>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "control/batch_runner.h"
 #include "control/batch_summary.h"
 #include "control/batch_undo.h"
+#include "control/date_operation.h"
 #include "control/date_stamp_batch.h"
 #include "core/dates.h"
 #include "core/stamp_options.h"
@@ -39,7 +41,8 @@ public:
         // The switches every stamp takes; the window changes them between batches.
         StampOptions& options;
         DayPhotoStore& store;
-        // Where every batch is kept for an undo; none: nothing can be undone.
+        // Takes over the batch a killed process left; each operation keeps its own
+        // journal in the same folder. None: nothing can be undone.
         UndoJournal* journal = nullptr;
         // Stops and stand-in calls for tests' saves; none: the system's.
         const SaveHooks* hooks = nullptr;
@@ -59,8 +62,14 @@ public:
     bool Busy() const { return runner_.Running(); }
     // The batch that runs dates photos: a drop, a move, an exact time, dates made to agree.
     bool DatingPhotos() const { return dating_; }
-    // Whether "Undo last drop" has something to give back.
-    bool CanUndo() const { return canUndo_; }
+    // How many operations are kept for an undo, at most: the oldest beyond goes, and
+    // what it kept with it.
+    static constexpr int kUndoLevels = 20;
+    // Whether Undo has something to give back, and Redo something to do again.
+    bool CanUndo() const { return undoStack_.canUndo(); }
+    bool CanRedo() const { return undoStack_.canRedo(); }
+    // The operations that dated photos, oldest first; each names itself in its text.
+    const QUndoStack& UndoStack() const { return undoStack_; }
     // What became of each file of the last batch that dated files.
     const std::vector<FileOutcome>& LastReport() const { return report_; }
     // Every file of the last batch that changed files (a drop, a move, an exact time,
@@ -85,8 +94,11 @@ public:
     // Each named photo, and each JPEG directly inside a named folder, on the day it
     // carries; files untouched. The calendar then shows the month of the earliest.
     bool ShowPhotos(const std::vector<std::filesystem::path>& named);
-    // The files of the last batch get back what they held, the photos their days.
-    bool UndoLastDrop();
+    // The files of the latest operation not undone get back what they held, the photos
+    // their days; the one before is next.
+    bool Undo();
+    // The latest operation undone runs again: the same photos get the same dates.
+    bool Redo();
     // Stops the running batch after the file in hand.
     void Cancel() { runner_.Cancel(); }
     // Stops the running batch after the photos in hand as the window closes: a drop
@@ -110,35 +122,48 @@ signals:
     // Opened photos are shown from the month of the earliest.
     void monthToShow(int year, int month);
     void busyChanged(bool busy);
-    void undoAvailable(bool available);
     // A batch that changed files has ended and its report is ready; `failures` when
     // some file of it was not done as asked.
     void reportReady(bool failures);
     // At the start: the last drop of a killed process was cut short. `keptOld` of its
     // photos kept their old date; `undoable` got the new one and can be given back by
-    // "Undo last drop".
+    // Undo.
     void dropInterrupted(int keptOld, int undoable);
 
 private:
-    bool RunStampBatch(const CalendarDay& day, std::vector<std::filesystem::path> paths,
-                       std::optional<ChosenTime> time, int hint, const StampOptions& options);
-    void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before);
+    class OperationCommand;
+
+    bool RunStampBatch(DateOperation::Kind kind, std::vector<DateTarget> targets, int hint, const StampOptions& options);
+    // Runs the operation's dates; its first run, when `first`, is pushed on the undo stack
+    // at its end if it changed anything.
+    void RunOperation(DateOperation& operation, bool first);
+    // Gives back what the operation's last run changed; `earlier` are the operations
+    // done before it, told what the undo gave back.
+    void UndoOperation(DateOperation& operation, std::vector<DateOperation*> earlier);
+    // The operation of the stack's command at the index.
+    DateOperation& OperationAt(int index);
+    void FileStamped(const CalendarDay& day, StampedPhoto stamped, std::optional<CalendarDay> before, BatchUndo* undo);
     // Whether the batch so far saved the photo under this name.
     bool SavedInBatch(const std::filesystem::path& photo) const;
-    // `paths` are the batch's: those it told nothing of were never begun.
-    void StampBatchEnded(int hint, const std::vector<std::filesystem::path>& paths);
-    void SetCanUndo(bool can);
+    // The operation's targets the batch told nothing of were never begun.
+    void StampBatchEnded(DateOperation& operation, bool first);
     void SetReport(std::vector<ReportLine> lines);
 
     Context context_;
     // Read by the batch at its end, on the worker thread: outlives the runner.
     std::atomic<bool> leaveUnfinished_{false};
-    BatchRunner runner_;
     bool dating_ = false;
-    std::unique_ptr<BatchUndo> undo_;
-    bool canUndo_ = false;
+    // Owns the operations done and undone; the worker reads the one it runs.
+    QUndoStack undoStack_;
+    // The operation in its first run, pushed once it has something to undo.
+    std::unique_ptr<DateOperation> running_;
+    // An operation undone for good, kept while its undo runs.
+    std::unique_ptr<DateOperation> retired_;
     std::vector<FileOutcome> report_;
     std::vector<ReportLine> reportLines_;
+    // Last, so that it goes first: a batch still running has stopped before anything it
+    // reads is destroyed.
+    BatchRunner runner_;
 };
 
 }  // namespace veltrin

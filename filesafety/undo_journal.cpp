@@ -592,16 +592,22 @@ void UndoJournal::NotSaved(const std::filesystem::path&) {
     entries_.pop_back();
 }
 
-UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
+UndoJournal::Outcome UndoJournal::RestoreLastBatch(const SaveHooks* hooks) {
+    static const SaveHooks systemCalls;
     Outcome outcome;
+    givenBack_.clear();
     {
         FolderSyncList folders;  // flushed once each, before the outcome is told
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const Entry& entry = entries_[i];
             if (!entry.rewritten) continue;
-            switch (Restore(i, folders)) {
+            switch (Restore(i, folders, hooks ? *hooks : systemCalls)) {
             case Restored::Yes:
                 outcome.restored.push_back(entry.photo);
+                // What is under its name now, for an earlier batch's undo to recognise.
+                if (struct stat left {}; ::stat(entry.photo.c_str(), &left) == 0) {
+                    givenBack_.push_back({FileIdentity::Of(entry.previous), FileIdentity::Of(left)});
+                }
                 break;
             case Restored::Changed:
                 outcome.changed.push_back(entry.photo);
@@ -619,7 +625,24 @@ UndoJournal::Outcome UndoJournal::RestoreLastBatch() {
     return outcome;
 }
 
-UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& folders) {
+void UndoJournal::LaterBatchUndone(const std::vector<GivenBack>& givenBack) {
+    for (const GivenBack& back : givenBack) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            Entry& entry = entries_[i];
+            // The later batch's keep gave the file a second name, which moved its change
+            // time: the rest must be as this batch left it.
+            if (!entry.rewritten || !entry.now || !entry.now->SameButForLinks(back.found)) continue;
+            bySavedFile_.erase({entry.now->device, entry.now->inode});
+            entry.now = back.left;
+            bySavedFile_[{back.left.device, back.left.inode}] = i;
+            // A takeover after a kill finds the photo as this process left it.
+            Record(i);
+            break;
+        }
+    }
+}
+
+UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& folders, const SaveHooks& hooks) {
     const Entry& entry = entries_[index];
     // Under the photo's lock, so that a process stamping it takes turns with the undo.
     const Result<LockedFile> current = OpenLockedForReading(entry.photo);
@@ -649,7 +672,7 @@ UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& fo
         // A photo with other names gets its content back in its own file, so that it
         // stays one photo.
         if (current->status.st_nlink > 1) {
-            if (!RestoreInPlace(index, *photo, kept.Get(), keptStatus)) return Restored::Failed;
+            if (!RestoreInPlace(index, *photo, kept.Get(), keptStatus, hooks)) return Restored::Failed;
             folders.Add(photo->parent_path());
             return Restored::Yes;
         }
@@ -658,7 +681,7 @@ UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& fo
         const Replacement replacement{{}, TailCopy{kept.Get(), 0, keptStatus.st_size}, entry.previous.st_uid,
                                       entry.previous.st_gid, entry.previous.st_mode & 07777,
                                       std::array{entry.previous.st_atim, entry.previous.st_mtim}};
-        if (ReplaceFile(*photo, replacement, entry.now)) return Restored::Failed;
+        if (ReplaceFile(*photo, replacement, entry.now, {}, hooks)) return Restored::Failed;
         folders.Add(photo->parent_path());
         return Restored::Yes;
     } catch (const std::bad_alloc&) {
@@ -668,8 +691,7 @@ UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& fo
 }
 
 bool UndoJournal::RestoreInPlace(std::size_t index, const std::filesystem::path& target, int kept,
-                                 const struct stat& keptStatus) {
-    static const SaveHooks systemCalls;
+                                 const struct stat& keptStatus, const SaveHooks& hooks) {
     const Entry& entry = entries_[index];
     const std::array times{entry.previous.st_atim, entry.previous.st_mtim};
     // The guard holds what the undo gives back, so that a write cut short is finished
@@ -687,7 +709,7 @@ bool UndoJournal::RestoreInPlace(std::size_t index, const std::filesystem::path&
     RecordInPlace(index, target, guard, *entry.now);
     const InPlaceContent content{{}, TailCopy{kept, 0, keptStatus.st_size}, keptStatus.st_size, times};
     bool partWritten = false;
-    return !WriteInPlace(target, *entry.now, content, guard, systemCalls, {}, partWritten);
+    return !WriteInPlace(target, *entry.now, content, guard, hooks, {}, partWritten);
 }
 
 int UndoJournal::OpenBatchFolder() {

@@ -18,6 +18,7 @@
 namespace veltrin {
 
 class FolderSyncList;
+struct SaveHooks;
 
 // $XDG_CACHE_HOME/veltrin, or ~/.cache/veltrin; a relative XDG_CACHE_HOME is ignored.
 std::filesystem::path DefaultUndoFolder();
@@ -30,6 +31,9 @@ public:
     ~UndoJournal();
     UndoJournal(const UndoJournal&) = delete;
     UndoJournal& operator=(const UndoJournal&) = delete;
+
+    // Where it keeps previous contents; journals of other batches may share it.
+    const std::filesystem::path& Folder() const { return folder_; }
 
     // A new batch starts: the last one can no longer be undone.
     void BeginBatch();
@@ -105,8 +109,22 @@ public:
     };
     // Writes every photo of the last batch back through the same safe save, in the
     // order they were saved, and lets the batch go. A photo saved more than once in
-    // the batch gets the content it had before the batch's first save.
-    Outcome RestoreLastBatch();
+    // the batch gets the content it had before the batch's first save. `hooks`: the
+    // stops of tests; none: the system's calls.
+    Outcome RestoreLastBatch(const SaveHooks* hooks = nullptr);
+
+    // A photo the last restore gave back: the file its batch's first save found, and
+    // the file the restore left under its name in its place.
+    struct GivenBack {
+        FileIdentity found;
+        FileIdentity left;
+    };
+    // What the last RestoreLastBatch gave back, for the journals of earlier batches.
+    const std::vector<GivenBack>& GivenBackFiles() const { return givenBack_; }
+    // A later batch was undone: a photo this batch left as that batch found it now
+    // holds what its undo gave back, which is still this batch's work, so that undoing
+    // this batch too does not take it for a change of another program's.
+    void LaterBatchUndone(const std::vector<GivenBack>& givenBack);
 
 private:
     struct Entry;
@@ -127,10 +145,10 @@ private:
     // A second name for it, or a copy within the cap, in the batch folder; none where
     // it cannot.
     std::optional<std::filesystem::path> KeepInFolder(const std::filesystem::path& source, const struct stat& held);
-    Restored Restore(std::size_t index, FolderSyncList& folders);
+    Restored Restore(std::size_t index, FolderSyncList& folders, const SaveHooks& hooks);
     // Writes the kept content into the photo's own file, which has other names.
     bool RestoreInPlace(std::size_t index, const std::filesystem::path& target, int kept,
-                        const struct stat& keptStatus);
+                        const struct stat& keptStatus, const SaveHooks& hooks);
     // Appends the entry's record to the batch folder's list, where it can.
     void Record(std::size_t index);
     void Record(const std::string& fields);
@@ -152,6 +170,7 @@ private:
     FileDescriptor entriesRecord_;       // its list of what the batch rewrote
     std::uint64_t copied_ = 0;           // bytes this batch copied into the batch folder
     std::vector<CutShort> cutShort_;     // found by the last AdoptInterrupted
+    std::vector<GivenBack> givenBack_;   // by the last RestoreLastBatch
 };
 
 }  // namespace veltrin

@@ -1,7 +1,9 @@
 #include "photos/day_photo_store.h"
 
 #include <algorithm>
+#include <system_error>
 
+#include "photos/placeholder_thumbnail.h"
 #include "photos/thumbnail_maker.h"
 
 namespace veltrin {
@@ -47,11 +49,12 @@ void DayPhotoStore::PlacePhoto(const CalendarDay& day, const std::filesystem::pa
     entry.year = day.year;
     entry.month = day.month;
     entry.day = day.day;
+    const bool pictureless = IsPlaceholder(thumbnail);
     entry.thumbnail = std::move(thumbnail);
     entry.photos.push_front(photo);
     std::optional<PhotoDateCheck> check;
     if (dates) check = CheckAgainst(std::move(*dates), day);
-    photoIndex_[photo] = PhotoRecord{&entry, std::move(check)};
+    photoIndex_[photo] = PhotoRecord{&entry, std::move(check), pictureless};
 
     if (oldDay) {
         // On the same day this takes away the copy just pushed, so the list is as it was.
@@ -109,7 +112,7 @@ void DayPhotoStore::EraseDay(int year, int month, int day) {
 
 bool DayPhotoStore::RefreshThumbnail(DayPhotos& entry) {
     while (!entry.photos.empty()) {
-        if (MakeThumbnail(entry.photos.front(), entry.thumbnail, thumbnailRatio_)) return true;
+        if (ThumbnailOf(entry.photos.front(), entry.thumbnail)) return true;
         photoIndex_.erase(entry.photos.front());
         entry.photos.pop_front();
     }
@@ -121,14 +124,23 @@ void DayPhotoStore::CycleForward(DayPhotos& entry) {
     entry.photos.push_back(std::move(entry.photos.front()));
     entry.photos.pop_front();
     // An unreadable new current photo leaves the previous picture showing.
-    MakeThumbnail(entry.photos.front(), entry.thumbnail, thumbnailRatio_);
+    ThumbnailOf(entry.photos.front(), entry.thumbnail);
 }
 
 void DayPhotoStore::CycleBackward(DayPhotos& entry) {
     if (entry.photos.size() < 2) return;
     entry.photos.push_front(std::move(entry.photos.back()));
     entry.photos.pop_back();
-    MakeThumbnail(entry.photos.front(), entry.thumbnail, thumbnailRatio_);
+    ThumbnailOf(entry.photos.front(), entry.thumbnail);
+}
+
+bool DayPhotoStore::ThumbnailOf(const std::filesystem::path& photo, QImage& thumbnail) const {
+    if (MakeThumbnail(photo, thumbnail, thumbnailRatio_)) return true;
+    const auto it = photoIndex_.find(photo);
+    std::error_code ec;
+    if (it == photoIndex_.end() || !it->second.pictureless || !std::filesystem::is_regular_file(photo, ec)) return false;
+    thumbnail = PlaceholderThumbnail(thumbnailRatio_);
+    return true;
 }
 
 void DayPhotoStore::SeekMonth(int year, int month) {

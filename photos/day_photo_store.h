@@ -84,9 +84,14 @@ private:
     struct PhotoRecord {
         DayPhotos* day = nullptr;
         std::optional<PhotoDateCheck> dates;
+        // Placed with the placeholder: dated, though no picture can be made of it.
+        bool pictureless = false;
     };
 
     void TakeOffOrRefresh(DayPhotos& entry);
+    // The photo's thumbnail; the placeholder for a photo placed with it that is still a
+    // file. False when there is none.
+    bool ThumbnailOf(const std::filesystem::path& photo, QImage& thumbnail) const;
 
     std::map<DayKey, DayPhotos> days_;
     std::map<std::filesystem::path, PhotoRecord> photoIndex_;

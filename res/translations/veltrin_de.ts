@@ -70,6 +70,36 @@ Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder e
     </message>
 </context>
 <context>
+    <name>DateOperation</name>
+    <message>
+        <source>d MMMM yyyy</source>
+        <translation>d. MMMM yyyy</translation>
+    </message>
+    <message>
+        <source>interrupted drop</source>
+        <translation>unterbrochenes Ablegen</translation>
+    </message>
+    <message numerus="yes">
+        <source>drop of %n photo(s) on %1</source>
+        <translation>
+            <numerusform>Ablegen von %n Foto auf den %1</numerusform>
+            <numerusform>Ablegen von %n Fotos auf den %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>move of %1 to %2</source>
+        <translation>Verschieben von %1 auf den %2</translation>
+    </message>
+    <message>
+        <source>exact time of %1</source>
+        <translation>genaue Uhrzeit von %1</translation>
+    </message>
+    <message>
+        <source>dates made to agree in %1</source>
+        <translation>angeglichene Daten von %1</translation>
+    </message>
+</context>
+<context>
     <name>HelpPage</name>
     <message>
         <source>on</source>
@@ -719,7 +749,7 @@ der gewählten Felder schreiben</translation>
     </message>
 </context>
 <context>
-    <name>veltrin::CMainFrame</name>
+    <name>veltrin::FrameActions</name>
     <message>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
@@ -733,12 +763,20 @@ der gewählten Felder schreiben</translation>
         <translation>Fotos aus einem Ordner zeigen...</translation>
     </message>
     <message>
-        <source>Undo last drop</source>
-        <translation>Letztes Ablegen rückgängig machen</translation>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
     </message>
     <message>
-        <source>Show photos from a folder</source>
-        <translation>Fotos aus einem Ordner zeigen</translation>
+        <source>Give the photos of the latest operation back what they held before it (Ctrl+Z).</source>
+        <translation>Den Fotos des letzten Vorgangs zurückgeben, was sie davor enthielten (Strg+Z).</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Do the latest operation undone again (Ctrl+Shift+Z).</source>
+        <translation>Den zuletzt rückgängig gemachten Vorgang wiederholen (Strg+Umschalt+Z).</translation>
     </message>
     <message>
         <source>Last report...</source>
@@ -747,6 +785,21 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>List every file of the last batch with what became of it and why.</source>
         <translation>Jede Datei des letzten Vorgangs auflisten, mit ihrem Ergebnis und dem Grund.</translation>
+    </message>
+    <message>
+        <source>Undo %1</source>
+        <translation>Rückgängig: %1</translation>
+    </message>
+    <message>
+        <source>Redo %1</source>
+        <translation>Wiederholen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::PhotoWork</name>
+    <message>
+        <source>Show photos from a folder</source>
+        <translation>Fotos aus einem Ordner zeigen</translation>
     </message>
 </context>
 <context>

@@ -120,7 +120,7 @@ TEST_F(APhotosDates, areReadWheneverThePhotoIsPlacedAndHeldAgainstItsDay) {
         ASSERT_NE(store_.FindDay(2007, 3, 15), nullptr);
         EXPECT_EQ(Disagreeing(photo), c.disagreeing) << "as it was saved";
 
-        ASSERT_TRUE(recorded_.controller.UndoLastDrop());
+        ASSERT_TRUE(recorded_.controller.Undo());
         ASSERT_TRUE(recorded_.Wait());
         EXPECT_EQ(Disagreeing(photo), (std::vector<std::string>{"XMP xmp:CreateDate", "IPTC DateCreated", "file time"}))
             << "as the undo gave it back";
@@ -191,7 +191,7 @@ TEST_F(APhotosDates, madeToAgreeGetItsDayInEveryFieldWithEachTimeKeptWhateverThe
         EXPECT_EQ(std::filesystem::exists(backup), settings_.backup);
 
         ASSERT_TRUE(recorded_.controller.CanUndo());
-        ASSERT_TRUE(recorded_.controller.UndoLastDrop());
+        ASSERT_TRUE(recorded_.controller.Undo());
         ASSERT_TRUE(recorded_.Wait());
         EXPECT_EQ(recorded_.lines.back(), "1 file(s) restored.");
         EXPECT_EQ(ReadBytes(photo), bytesBefore);

@@ -35,7 +35,10 @@
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
 #include "photos/path_intake.h"
+#include "photos/placeholder_thumbnail.h"
+#include "photos/thumbnail_maker.h"
 #include "recorded_controller.h"
+#include "support/batch_wait.h"
 #include "support/exiftool.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -115,7 +118,7 @@ TEST_F(ADropBatch, datesEveryFileCountsThemAndTellsItsProgress) {
 TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     const auto good = Copy("canon-ixus.jpg");
     const auto png = Png("picture.jpg");           // a picture, but no JPEG: the engine refuses it
-    const auto text = dir_ / "notes.jpg";          // no picture at all: refused before the engine
+    const auto text = dir_ / "notes.jpg";          // no picture at all: the engine refuses it too
     testing::WriteText(text, "not a photo\n");
     const auto pngBytes = ReadBytes(png);
 
@@ -133,11 +136,58 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     EXPECT_EQ(report[0].kind, FileOutcome::Kind::Failed);
     EXPECT_EQ(report[0].failure.messageId, kMsgNotJpeg);
     EXPECT_EQ(report[1].kind, FileOutcome::Kind::Updated);
-    EXPECT_EQ(report[2].kind, FileOutcome::Kind::NotAPhoto);
+    EXPECT_EQ(report[2].kind, FileOutcome::Kind::Failed);
     EXPECT_EQ(report[2].failure.messageId, kMsgNotJpeg) << "the engine's reason, as the command line gives it";
     EXPECT_EQ(Lines(recorded_.controller.ReportLines()),
               (std::vector<std::string>{png.string() + " | failed | Not a jpg file.", good.string() + " | updated | ",
                                         text.string() + " | failed | Not a jpg file."}));
+}
+
+// A copy of the camera file whose frame says it is 0 pixels wide: no picture can be
+// made of it, and its dates are as good as ever.
+std::filesystem::path WithoutPicture(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::vector<std::uint8_t> bytes = ReadBytes(from);
+    for (std::size_t at = 2; at + 9 < bytes.size() && bytes[at] == 0xFF;) {
+        const std::uint8_t marker = bytes[at + 1];
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            bytes[at + 7] = bytes[at + 8] = 0;  // the width
+            break;
+        }
+        at += 2 + (std::size_t{bytes[at + 2]} << 8 | bytes[at + 3]);
+    }
+    testing::WriteBytes(to, bytes);
+    return to;
+}
+
+TEST_F(ADropBatch, datesAPhotoWhosePictureCannotBeMadeAsTheCommandLineDoesAndShowsAPlaceholder) {
+    const auto photo = WithoutPicture(CorpusDir() / "canon-ixus.jpg", dir_ / "no-picture.jpg");
+    QImage none;
+    ASSERT_FALSE(MakeThumbnail(photo, none)) << "no thumbnail can be made of it";
+
+    EXPECT_EQ(Run(2007, 3, 15, {photo}), 1u);
+    EXPECT_EQ(recorded_.lines.back(), "1 file(s) updated.");
+    EXPECT_EQ(DateTimeOf(photo), "2007-3-15");
+    const DayPhotos* day = store_.FindDay(2007, 3, 15);
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->thumbnail, PlaceholderThumbnail()) << "a grey square with a frame, as any thumbnail is shown";
+    const QImage placeholder = PlaceholderThumbnail();
+    EXPECT_EQ(placeholder.size(), QSize(kThumbnailSide, kThumbnailSide));
+    EXPECT_NE(placeholder.pixel(0, 0), placeholder.pixel(kThumbnailSide / 2, kThumbnailSide / 2)) << "its frame";
+    EXPECT_EQ(PlaceholderThumbnail(2.0).size(), QSize(2 * kThumbnailSide, 2 * kThumbnailSide));
+    EXPECT_EQ(PlaceholderThumbnail(2.0).devicePixelRatio(), 2.0);
+
+    // Beside a photo with a picture it stays a photo of its day: cycled to, and alone.
+    const auto pictured = Copy("nikon-e950.jpg");
+    EXPECT_EQ(Run(2007, 3, 15, {pictured}), 2u);
+    EXPECT_NE(store_.FindDay(2007, 3, 15)->thumbnail, placeholder);
+    recorded_.controller.CyclePhotos({2007, 3, 15}, false);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.front(), photo);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->thumbnail, placeholder);
+    recorded_.controller.CyclePhotos({2007, 3, 15}, false);
+    store_.RemovePhoto(pictured);
+    ASSERT_NE(store_.FindDay(2007, 3, 15), nullptr);
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos, std::deque<std::filesystem::path>{photo});
+    EXPECT_EQ(store_.FindDay(2007, 3, 15)->thumbnail, placeholder);
 }
 
 TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {
@@ -293,7 +343,7 @@ TEST_F(ARunningBatch, keepsTheWindowsThreadFreeAndPlacesEachPhotoAsItIsDone) {
     timer.stop();
     // Another drop waits for the end; so does an undo.
     EXPECT_FALSE(oneByOne.controller.DropPhotos({2007, 3, 16}, {paths[0]}));
-    EXPECT_FALSE(oneByOne.controller.UndoLastDrop());
+    EXPECT_FALSE(oneByOne.controller.Undo());
 
     held_.Release();
     ASSERT_TRUE(held_.Arrived(2));
@@ -334,7 +384,7 @@ TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFil
     ASSERT_TRUE(slow_.controller.CanUndo());
 
     held_.Release(10);
-    ASSERT_TRUE(slow_.controller.UndoLastDrop());
+    ASSERT_TRUE(slow_.controller.Undo());
     ASSERT_TRUE(slow_.Wait());
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
     EXPECT_EQ(slow_.lines.back(), "2 file(s) restored.");
@@ -376,6 +426,15 @@ TEST_F(ADropBatch, failsAPhotoAnotherProgramHoldsAfterAShortWaitAndGoesOn) {
     EXPECT_EQ(Lines(impatient.controller.ReportLines())[1], paths[1].string() + " | failed | In use by another program.");
 }
 
+// The hidden files in a folder: temporary files, hidden names of old files.
+std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> hidden;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename().string());
+    }
+    return hidden;
+}
+
 // A batch kept for an undo, with the journal in the test's own folder.
 class AnUndoneBatch : public ADropBatch {
 protected:
@@ -396,7 +455,7 @@ TEST_F(AnUndoneBatch, putsAPhotoMetTwiceBackOnTheDayItHadBeforeTheBatch) {
     const auto movedBefore = ReadBytes(moved), freshBefore = ReadBytes(fresh);
     ASSERT_EQ(Run(2007, 3, 5, {moved, fresh, moved}), 2u);
 
-    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
 
     EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
@@ -406,7 +465,8 @@ TEST_F(AnUndoneBatch, putsAPhotoMetTwiceBackOnTheDayItHadBeforeTheBatch) {
     EXPECT_EQ(store_.FindDayOfPhoto(moved)->day, 3) << "where it lay before the batch, not before its second time";
     EXPECT_EQ(store_.FindDayOfPhoto(fresh), nullptr) << "it came from outside the calendar";
     EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
-    EXPECT_FALSE(undoable_.controller.CanUndo());
+    EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "drop of 1 photo(s) on 3 March 2007")
+        << "the drop before it is the next to undo";
 }
 
 TEST_F(AnUndoneBatch, datesAPhotoNamedFourWaysOnceWithOneBackupAndOneThumbnailThatCtrlZPutsBack) {
@@ -451,7 +511,7 @@ TEST_F(AnUndoneBatch, datesAPhotoNamedFourWaysOnceWithOneBackupAndOneThumbnailTh
         EXPECT_EQ(store_.FindDayOfPhoto(a)->day, 15);
         for (const auto& other : {link, hard}) EXPECT_EQ(store_.FindDayOfPhoto(other), nullptr) << other;
 
-        ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+        ASSERT_TRUE(undoable_.controller.Undo());
         ASSERT_TRUE(undoable_.Wait());
         EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
         EXPECT_EQ(ReadBytes(a), original);
@@ -502,36 +562,170 @@ TEST_F(AnUndoneBatch, putsAPhotoAKilledSaveLeftPartWrittenBackAtTheNextStartAndS
     EXPECT_FALSE(next.controller.CanUndo());
 }
 
-TEST_F(AnUndoneBatch, isGoneOnceABatchThatUpdatedNothingHasRun) {
+TEST_F(AnUndoneBatch, staysTheOneToUndoWhenABatchAfterItUpdatedNothing) {
     const auto photo = Copy("canon-ixus.jpg");
+    const auto before = ReadBytes(photo);
     ASSERT_EQ(Run(2007, 3, 3, {photo}), 1u);
     EXPECT_TRUE(undoable_.controller.CanUndo());
     testing::WriteText(dir_ / "notes.jpg", "not a photo\n");
     ASSERT_EQ(Run(2007, 3, 5, {dir_ / "notes.jpg"}), 0u);
-    EXPECT_FALSE(undoable_.controller.CanUndo()) << "only the last batch can be undone, and it changed nothing";
-    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    EXPECT_EQ(undoable_.controller.UndoStack().count(), 1) << "a batch that changed nothing is nothing to undo";
+    ASSERT_TRUE(undoable_.controller.Undo());
+    ASSERT_TRUE(undoable_.Wait());
+    EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored.");
+    EXPECT_EQ(ReadBytes(photo), before);
+    ASSERT_TRUE(undoable_.controller.Undo());
     EXPECT_EQ(undoable_.lines.back(), "Nothing to undo.");
+}
+
+// Operations kept one above the other, each undone in turn back to the first.
+class UndoLevels : public AnUndoneBatch {
+protected:
+    // Waits for the batch the intent started.
+    void Done(bool started) {
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(undoable_.Wait());
+    }
+    std::string DayOfPhoto(const std::filesystem::path& photo) {
+        const DayPhotos* day = store_.FindDayOfPhoto(photo);
+        return day ? std::to_string(day->month) + "-" + std::to_string(day->day) : "none";
+    }
+};
+
+TEST_F(UndoLevels, giveBackWhatEachOperationFoundByteForByteAndPutThePhotosBackWhereTheyLay) {
+    struct Case {
+        const char* name;
+        bool backup;
+        bool secondName;  // b has a hard link: its operations write into its own file
+    };
+    const Case cases[] = {{"backups off", false, false}, {"backups on", true, false}, {"a photo with two names", false, true}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_.backup = c.backup;
+        const auto a = Copy("canon-ixus.jpg", "a" + std::to_string(++round) + ".jpg");
+        const auto b = Copy("nikon-e950.jpg", "b" + std::to_string(round) + ".jpg");
+        if (c.secondName) std::filesystem::create_hard_link(b, dir_ / ("b-too" + std::to_string(round) + ".jpg"));
+        using Bytes = std::vector<std::uint8_t>;
+        // What each photo held, and where it lay, before each operation.
+        std::vector<std::pair<Bytes, Bytes>> held;
+        std::vector<std::pair<std::string, std::string>> lay;
+        const auto snapshot = [&] {
+            held.emplace_back(ReadBytes(a), ReadBytes(b));
+            lay.emplace_back(DayOfPhoto(a), DayOfPhoto(b));
+        };
+        snapshot();
+        Done(undoable_.controller.DropPhotos({2007, 3, 15}, {a, b}));
+        EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "drop of 2 photo(s) on 15 March 2007");
+        snapshot();
+        Done(undoable_.controller.MovePhoto({2007, 3, 15}, {2007, 3, 16}, b));
+        EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(),
+                  "move of " + b.filename().string() + " to 16 March 2007");
+        snapshot();
+        Done(undoable_.controller.SetExactTime({2007, 3, 16}, b, ChosenTime{true, 8, 30, 0}));
+        EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "exact time of " + b.filename().string());
+        EXPECT_EQ(DayOfPhoto(a), "3-15");
+        EXPECT_EQ(DayOfPhoto(b), "3-16");
+        EXPECT_EQ(testing::ExifToolTag(b, "DateTimeOriginal"), "2007:03:16 08:30:00");
+
+        for (int level = 2; level >= 0; --level) {
+            SCOPED_TRACE("undoing level " + std::to_string(level + 1));
+            Done(undoable_.controller.Undo());
+            EXPECT_EQ(undoable_.lines.back(), level == 0 ? "2 file(s) restored." : "1 file(s) restored.");
+            EXPECT_EQ(ReadBytes(a), held[level].first);
+            EXPECT_EQ(ReadBytes(b), held[level].second);
+            EXPECT_EQ(DayOfPhoto(a), lay[level].first);
+            EXPECT_EQ(DayOfPhoto(b), lay[level].second);
+        }
+        EXPECT_FALSE(undoable_.controller.CanUndo());
+        if (c.secondName) {
+            EXPECT_EQ(ReadBytes(dir_ / ("b-too" + std::to_string(round) + ".jpg")), held[0].second);
+        }
+
+        // Done again, the first operation dates both photos anew, and can be undone again.
+        ASSERT_TRUE(undoable_.controller.CanRedo());
+        Done(undoable_.controller.Redo());
+        EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
+        EXPECT_EQ(DateTimeOf(a), "2007-3-15");
+        EXPECT_EQ(DateTimeOf(b), "2007-3-15");
+        EXPECT_EQ(DayOfPhoto(b), "3-15");
+        EXPECT_EQ(undoable_.controller.UndoStack().redoText().toStdString(),
+                  "move of " + b.filename().string() + " to 16 March 2007");
+        Done(undoable_.controller.Undo());
+        EXPECT_EQ(ReadBytes(a), held[0].first);
+        EXPECT_EQ(ReadBytes(b), held[0].second);
+        // A new operation drops what was undone above it.
+        Done(undoable_.controller.DropPhotos({2007, 3, 20}, {a}));
+        EXPECT_FALSE(undoable_.controller.CanRedo());
+        Done(undoable_.controller.Undo());
+        EXPECT_EQ(ReadBytes(a), held[0].first);
+        EXPECT_EQ(HiddenFiles(dir_.path()), std::vector<std::string>{}) << "no kept content stays beside the photos";
+        store_.RemovePhoto(a);
+        store_.RemovePhoto(b);
+    }
+}
+
+TEST_F(UndoLevels, leaveAPhotoAnotherProgramChangedBetweenTwoUndosAlone) {
+    const auto photo = Copy("canon-ixus.jpg");
+    Done(undoable_.controller.DropPhotos({2007, 3, 15}, {photo}));
+    Done(undoable_.controller.DropPhotos({2007, 3, 16}, {photo}));
+    Done(undoable_.controller.Undo());
+    ASSERT_EQ(DateTimeOf(photo), "2007-3-15");
+    testing::WriteText(photo, "changed by another program\n");
+    Done(undoable_.controller.Undo());
+    EXPECT_EQ(undoable_.lines.back(), "0 file(s) restored, 1 not restored - click for details");
+    const auto now = ReadBytes(photo);
+    EXPECT_EQ(std::string(now.begin(), now.end()), "changed by another program\n");
+}
+
+TEST_F(UndoLevels, keepTheLatestOperationsAndLetTheOldestGoWithWhatItKept) {
+    settings_.backup = false;
+    const auto photo = Copy("canon-ixus.jpg");
+    const int operations = PhotoController::kUndoLevels + 1;
+    std::vector<std::vector<std::uint8_t>> held;
+    for (int i = 0; i < operations; ++i) {
+        held.push_back(ReadBytes(photo));
+        Done(undoable_.controller.DropPhotos({2007, 3, 1 + i}, {photo}));
+    }
+    EXPECT_EQ(undoable_.controller.UndoStack().count(), PhotoController::kUndoLevels);
+    EXPECT_EQ(HiddenFiles(dir_.path()).size(), static_cast<std::size_t>(PhotoController::kUndoLevels))
+        << "one previous content kept beside the photo for each operation kept";
+    while (undoable_.controller.CanUndo()) Done(undoable_.controller.Undo());
+    EXPECT_EQ(ReadBytes(photo), held[1]) << "as the oldest operation kept found it";
+    EXPECT_EQ(DateTimeOf(photo), "2007-3-1");
+}
+
+TEST_F(ARunningBatch, destroyedWhileAnUndoRunsLetsTheUndoEndFirst) {
+    const auto photo = Copy("canon-ixus.jpg");
+    const auto before = ReadBytes(photo);
+    auto controller =
+        std::make_unique<PhotoController>(PhotoController::Context{settings_, store_, &journal_, &held_.hooks});
+    ASSERT_TRUE(controller->DropPhotos({2007, 3, 15}, {photo}));
+    held_.Release();  // the drop's save
+    ASSERT_TRUE(testing::WaitForBatchEnd(*controller));
+    ASSERT_TRUE(controller->Undo());
+    // The undo's save is held on the worker while the controller goes; let go from
+    // elsewhere, since the destructor waits for it.
+    ASSERT_TRUE(held_.Arrived(2));
+    std::thread letGo([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held_.Release();
+    });
+    controller.reset();
+    letGo.join();
+    EXPECT_EQ(ReadBytes(photo), before) << "the undo ran to its end with everything it reads";
 }
 
 TEST_F(AnUndoneBatch, saysHowManyFilesCameBackAndNamesTheOthers) {
     const auto kept = Copy("canon-ixus.jpg"), changed = Copy("nikon-e950.jpg");
     ASSERT_EQ(Run(2007, 3, 5, {kept, changed}), 2u);
     testing::WriteText(changed, "changed by another program\n");
-    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
     EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored, 1 not restored - click for details");
     EXPECT_EQ(Lines(undoable_.controller.ReportLines()),
               (std::vector<std::string>{kept.string() + " | restored | ",
                                         changed.string() + " | not restored | Changed since the batch: left alone."}));
-}
-
-// The hidden files in a folder: temporary files, hidden names of old files.
-std::vector<std::string> HiddenFiles(const std::filesystem::path& folder) {
-    std::vector<std::string> hidden;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        if (e.path().filename().string().starts_with(".")) hidden.push_back(e.path().filename().string());
-    }
-    return hidden;
 }
 
 TEST_F(AnUndoneBatch, keepsOldContentBesideThePhotosWhenTheCacheCannotAndSaysSoOnlyWhenNeitherCan) {
@@ -574,7 +768,7 @@ TEST_F(AnUndoneBatch, keepsOldContentBesideThePhotosWhenTheCacheCannotAndSaysSoO
                                                                    : "3 file(s) updated. " + MessageText(kMsgNotFullyUndoable)});
 
         ASSERT_TRUE(recorded.controller.CanUndo());
-        ASSERT_TRUE(recorded.controller.UndoLastDrop());
+        ASSERT_TRUE(recorded.controller.Undo());
         ASSERT_TRUE(recorded.Wait());
         for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]) == before[i], i < c.restored);
         if (keptAll) {
@@ -596,7 +790,7 @@ TEST_F(AnUndoneBatch, withBackupsOnKeepsNothingInTheCacheAndGivesBackFromTheBack
     const auto before = std::vector{ReadBytes(photos[0]), ReadBytes(photos[1])};
     ASSERT_EQ(Run(2007, 3, 5, photos), 2u);
     EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
-    ASSERT_TRUE(undoable_.controller.UndoLastDrop());
+    ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
     EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
     EXPECT_EQ(ReadBytes(photos[0]), before[0]);

@@ -87,7 +87,7 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     seen.dateTip = DateMarkTip(PhotoDateCheck{PhotoDates{june9, {{"DateTimeOriginal", june9}, stale}}, {stale}},
                                {2001, 6, 9}, 2);
     // The first idle moment shows the first hint.
-    for (int i = 0; i < 5; ++i) QTest::qWait(10);
+    static_cast<void>(QTest::qWaitFor([&] { return !frame.Hints().Text().isEmpty(); }, 20000));
     seen.hint = frame.Hints().Text();
     if (const auto* button = frame.Hints().findChild<QToolButton*>()) seen.cancel = button->text();
     seen.helpPage = FindHelpPage(VELTRIN_PROGRAM_DIR, UiLanguage());
@@ -145,7 +145,7 @@ TEST_F(AWindowUnderAGermanLocale, showsItsMenuItsHintsAndItsHelpInGerman) {
     EXPECT_TRUE(translated);
     EXPECT_EQ(UiLanguage(), QStringLiteral("de"));
     EXPECT_EQ(seen.menu,
-              QStringList({"&Hilfe", "Ü&ber", "Fotos aus einem Ordner zeigen...", "Letztes Ablegen rückgängig machen", "Letzter Bericht...",
+              QStringList({"&Hilfe", "Ü&ber", "Fotos aus einem Ordner zeigen...", "Rückgängig", "Wiederholen", "Letzter Bericht...",
                            "Heute zeigen", "Gehe zu Datum...",
                            "DATETIME aktualisieren", "DATETIME_ORIGINAL aktualisieren",
                            " -> DATETIME_ORIGINAL einfügen", "DATETIME_DIGITIZED aktualisieren",
@@ -187,7 +187,7 @@ TEST_F(AWindowUnderTheCLocale, showsItsMenuItsHintsAndItsHelpInEnglish) {
     EXPECT_FALSE(translated);
     EXPECT_EQ(UiLanguage(), QString());
     EXPECT_EQ(seen.menu,
-              QStringList({"&Help", "&About", "Show photos from a folder...", "Undo last drop", "Last report...", "Show today", "Go to date...", "update DATETIME",
+              QStringList({"&Help", "&About", "Show photos from a folder...", "Undo", "Redo", "Last report...", "Show today", "Go to date...", "update DATETIME",
                            "update DATETIME_ORIGINAL", " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",
                            "update file's TIMESTAMP", "update XMP and IPTC dates", "Use existing Exif time (hh:mm:ss)",
                            "Write 12:00:00 for an unknown time", "Always on &top", "Create &backup"}));

@@ -144,10 +144,10 @@ protected:
         std::filesystem::create_directories(Ini().parent_path());
         testing::WriteText(Ini(), text);
     }
-    // Lets the event loop run dry, so that the idle hook's moment comes.
-    static void Idle() {
-        for (int i = 0; i < 5; ++i) QTest::qWait(10);
-    }
+    // Lets the event loop run, and run dry, until what the idle hook's moment brings
+    // has come; a generous wait for a busy machine. The check that follows says what
+    // did not come.
+    static void IdleUntil(const std::function<bool()>& come) { static_cast<void>(QTest::qWaitFor(come, 20000)); }
 
     TempDir dir_;
     EnvVarGuard config_{"XDG_CONFIG_HOME"};
@@ -169,7 +169,7 @@ TEST_F(AProgram, opensForANewUserAtTheTopLeftWithTodaysMonthAndItsFirstHintAtThe
         EXPECT_EQ(app.settings().calendar.month, today.tm_mon + 1);
         EXPECT_EQ(app.settings().calendar.year, today.tm_year + 1900);
         EXPECT_EQ(frame.Hints().Text(), QString()) << "nothing before the first idle moment";
-        Idle();
+        IdleUntil([&] { return frame.Hints().Text().toStdString() == Hint(138); });
         EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
         frame.close();
     }
@@ -406,7 +406,7 @@ TEST_F(AFrame, showsTheSwitchesInItsMenuAndFlipsTheOneChosen) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         if (!a->isSeparator()) items[a->text()] = a;
     }
-    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo last drop", "Last report...",
+    EXPECT_EQ(texts, (QStringList{"&Help", "&About", "Show photos from a folder...", "Undo", "Redo", "Last report...",
                                   "Show today", "Go to date...", "-",
                                   "update DATETIME", "update DATETIME_ORIGINAL",
                                   " -> insert DATETIME_ORIGINAL", "update DATETIME_DIGITIZED",

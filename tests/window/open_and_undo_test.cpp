@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -210,10 +211,22 @@ protected:
         Wait();
     }
 
+    // The text of the menu's Undo item, which names the operation it gives back.
+    std::string UndoItem() {
+        std::unique_ptr<QMenu> menu(Frame().BuildOptionsMenu());
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("Undo"))) return action->text().toStdString();
+        }
+        ADD_FAILURE() << "no Undo item";
+        return {};
+    }
     bool UndoOffered() {
         std::unique_ptr<QMenu> menu(Frame().BuildOptionsMenu());
-        QAction* item = MenuItem(*menu, QStringLiteral("Undo last drop"));
-        return item && item->isEnabled();
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith(QStringLiteral("Undo"))) return action->isEnabled();
+        }
+        ADD_FAILURE() << "no Undo item";
+        return false;
     }
 
     // Pressed in the window, which a closed dialog has given back the focus to.
@@ -355,6 +368,95 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     EXPECT_EQ(ReadBytes(photo), original);
 }
 
+TEST_F(AProgramWithPhotos, takesBackThreeOperationsInTurnWithCtrlZAndDoesTheFirstAgainWithCtrlShiftZ) {
+    const fs::path a = Copy("canon-ixus.jpg", dir_ / "photos" / "a.jpg");
+    const fs::path b = Copy("nikon-e950.jpg", dir_ / "photos" / "b.jpg");
+    Start();
+    using Bytes = std::vector<std::uint8_t>;
+    // What each photo held and where the calendar showed it before each operation.
+    struct Before {
+        Bytes a, b;
+        std::string dayOfA, dayOfB;
+    };
+    std::vector<Before> before;
+    const auto remember = [&] { before.push_back({ReadBytes(a), ReadBytes(b), DayOf(Store(), a), DayOf(Store(), b)}); };
+
+    // Both dropped on the 15th: b, dropped last, is the day's current photo.
+    remember();
+    DropOnDay(View(), {a, b}, 2007, 3, 15);
+    Wait();
+    ASSERT_EQ(Line(), "2 file(s) updated.");
+    EXPECT_EQ(UndoItem(), "Undo drop of 2 photo(s) on 15 March 2007");
+
+    // b's thumbnail dragged to the 16th.
+    remember();
+    View().repaint();
+    {
+        const DragLoopScope loop([this](QDrag& drag, Qt::DropActions) {
+            const auto answer = DropOnDay(View(), *drag.mimeData(), 2007, 3, 16);
+            return answer.accepted ? answer.action : Qt::IgnoreAction;
+        });
+        const QPoint from = testing::CentreOfDay(View(), 2007, 3, 15);
+        QTest::mousePress(&View(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(&View(), from + QPoint(QApplication::startDragDistance(), 0));
+        QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, from);
+        Wait();
+    }
+    ASSERT_EQ(DayOf(Store(), b), "2007-3-16");
+    EXPECT_EQ(UndoItem(), "Undo move of b.jpg to 16 March 2007");
+
+    // a, alone on the 15th now, gets an exact time.
+    remember();
+    View().repaint();
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "no dialog";
+            return;
+        }
+        dialog->known->setChecked(true);
+        dialog->timeEdit->setTime(QTime(8, 30, 0));
+        dialog->accept();
+    });
+    const QPoint at = testing::CentreOfDay(View(), 2007, 3, 15);
+    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+    Wait();
+    ASSERT_EQ(testing::ExifToolTag(a, "ExifIFD:DateTimeOriginal"), "2007:03:15 08:30:00");
+    EXPECT_EQ(UndoItem(), "Undo exact time of a.jpg");
+
+    const char* next[] = {"Undo drop of 2 photo(s) on 15 March 2007", "Undo move of b.jpg to 16 March 2007"};
+    for (int step = 2; step >= 0; --step) {
+        SCOPED_TRACE("undoing operation " + std::to_string(step + 1));
+        CtrlZ();
+        EXPECT_EQ(Line(), step == 0 ? "2 file(s) restored." : "1 file(s) restored.");
+        EXPECT_EQ(ReadBytes(a), before[step].a);
+        EXPECT_EQ(ReadBytes(b), before[step].b);
+        EXPECT_EQ(DayOf(Store(), a), before[step].dayOfA);
+        EXPECT_EQ(DayOf(Store(), b), before[step].dayOfB);
+        if (step > 0) {
+            EXPECT_EQ(UndoItem(), next[step - 1]);
+        }
+    }
+    EXPECT_FALSE(UndoOffered());
+    View().repaint();
+    EXPECT_LT(ColoursInCell(View(), 2007, 3, 15), 8) << "an empty day";
+    EXPECT_LT(ColoursInCell(View(), 2007, 3, 16), 8) << "an empty day";
+
+    Frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
+    QTest::keyClick(&Frame(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    Wait();
+    EXPECT_EQ(Line(), "2 file(s) updated.");
+    EXPECT_EQ(DayOf(Store(), a), "2007-3-15");
+    EXPECT_EQ(DayOf(Store(), b), "2007-3-15");
+    EXPECT_EQ(testing::ExifToolTag(a, "ExifIFD:DateTimeOriginal").substr(0, 10), "2007:03:15");
+    EXPECT_EQ(testing::ExifToolTag(b, "ExifIFD:DateTimeOriginal").substr(0, 10), "2007:03:15");
+    EXPECT_EQ(UndoItem(), "Undo drop of 2 photo(s) on 15 March 2007");
+    View().repaint();
+    EXPECT_GT(ColoursInCell(View(), 2007, 3, 15), 30) << "the photo's thumbnail";
+}
+
 TEST_F(AProgramWithPhotos, opensTheExactTimeAtTheTimeOfTheDateThatPutThePhotoOnItsDayWhichOKKeeps) {
     // Each photo's dates as another program left them: DateTime, the last change, is
     // hours and a day away from when the photo was taken.
@@ -482,6 +584,7 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
                                               Copy("fujifilm-finepix40i.jpg", folder / "c.jpg")};
         for (int i = 0; i < 3; ++i) SetModified(photos[i], 2003, 5, 6 + i, 100000000L * (i + 1) + 7);
         Start(std::string("[config]\nbackup=") + (c.backup ? "true" : "false") + "\n");
+        const auto aOriginal = ReadBytes(photos[0]);
 
         // a lies on 10 March from an earlier drop; b and c come from the file manager.
         DropOnDay(View(), {photos[0]}, 2007, 3, 10);
@@ -523,19 +626,27 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         } else {
             EXPECT_EQ(DayOf(Store(), photos[2]), "none");
         }
+        EXPECT_EQ(ReadBytes(photos[0]), before[0]) << "the earlier drop stays";
+        // The earlier drop is next, and gives a back what it held before either.
+        EXPECT_EQ(UndoItem(), "Undo drop of 1 photo(s) on 10 March 2007");
+        CtrlZ();
+        EXPECT_EQ(Line(), "1 file(s) restored.");
+        EXPECT_EQ(ReadBytes(photos[0]), aOriginal);
+        EXPECT_EQ(DayOf(Store(), photos[0]), "none");
         EXPECT_FALSE(UndoOffered());
-
         CtrlZ();
         EXPECT_EQ(Line(), "Nothing to undo.");
-        EXPECT_EQ(ReadBytes(photos[0]), before[0]) << "the earlier drop stays";
     }
 }
 
 
 TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWindowDid) {
-    for (const bool undo : {true, false}) {
-        SCOPED_TRACE(undo ? "undone" : "kept");
-        const fs::path folder = dir_ / "photos" / (undo ? "undone" : "kept");
+    // The offer answered, or overtaken by another drop, after which Ctrl+Z reaches the
+    // killed drop in turn.
+    for (const std::string answer : {"undone", "kept", "another drop first"}) {
+        SCOPED_TRACE(answer);
+        const bool undo = answer == "undone";
+        const fs::path folder = dir_ / "photos" / answer;
         const std::vector<fs::path> photos = {Copy("canon-ixus.jpg", folder / "a.jpg"),
                                               Copy("nikon-e950.jpg", folder / "b.jpg"),
                                               Copy("fujifilm-finepix40i.jpg", folder / "c.jpg")};
@@ -573,21 +684,37 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
         EXPECT_EQ(box->informativeText(),
                   "1 photo(s) got the new date before it stopped. Undo gives them back their old date.");
         EXPECT_TRUE(UndoOffered());
-        QAbstractButton* chosen = nullptr;
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == (undo ? "&Undo" : "&Keep the new date")) chosen = button;
-        }
-        ASSERT_NE(chosen, nullptr);
-        chosen->click();
-        if (undo) {
+        if (answer == "another drop first") {
+            const QPointer<QMessageBox> offer(box);
+            DropOnDay(View(), {photos[1]}, 2007, 3, 20);
             Wait();
+            QApplication::processEvents();
+            EXPECT_TRUE(!offer || !offer->isVisible()) << "the offer goes with the next operation";
+            EXPECT_EQ(UndoItem(), "Undo drop of 1 photo(s) on 20 March 2007");
+            CtrlZ();
+            EXPECT_EQ(ReadBytes(photos[1]), before[1]);
+            EXPECT_EQ(UndoItem(), "Undo interrupted drop");
+            CtrlZ();
             EXPECT_EQ(Line(), "1 file(s) restored.");
             for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
             EXPECT_FALSE(UndoOffered());
         } else {
-            EXPECT_NE(ReadBytes(photos[0]), before[0]);
-            EXPECT_EQ(ReadBytes(photos[1]), before[1]);
-            EXPECT_TRUE(UndoOffered()) << "Ctrl+Z still gives it back";
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == (undo ? "&Undo" : "&Keep the new date")) chosen = button;
+            }
+            ASSERT_NE(chosen, nullptr);
+            chosen->click();
+            if (undo) {
+                Wait();
+                EXPECT_EQ(Line(), "1 file(s) restored.");
+                for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
+                EXPECT_FALSE(UndoOffered());
+            } else {
+                EXPECT_NE(ReadBytes(photos[0]), before[0]);
+                EXPECT_EQ(ReadBytes(photos[1]), before[1]);
+                EXPECT_TRUE(UndoOffered()) << "Ctrl+Z still gives it back";
+            }
         }
 
         // Told once; nothing of the killed drop is left.

@@ -26,7 +26,7 @@
 #include "calendar/monthly_calendar.h"
 #include "control/photo_controller.h"
 #include "core/dates.h"
-#include "core/messages.h"
+#include "core/hints.h"
 #include "core/settings.h"
 #include "core/switches.h"
 #include "photos/day_photo_store.h"
@@ -52,9 +52,12 @@ bool OpenHelpPage(const QString& page) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(page));
 }
 
+// Why a drop, a drag or a command waits.
+QString BusyText() { return CMainFrame::tr("Photos are being dated: this waits until they are done (Esc stops them)."); }
+
 // A message whose text the user can select and copy, such as a path.
 void ShowNote(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, UiText(kMsgTitle), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, CMainFrame::tr("Veltrin"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
@@ -63,7 +66,22 @@ void ShowNote(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 // The prompt the hint bar shows while a menu item is highlighted.
 QString PromptOf(int command) {
     if (const SwitchRow* row = SwitchOfCommand(command)) return UiTranslate("Switches", row->prompt);
-    return UiPrompt(command);
+    switch (command) {
+        case kCmdShowFolder:
+            return CMainFrame::tr("Show every photo of a folder on the day it carries, without changing it.");
+        case kCmdUndoLastDrop:
+            return CMainFrame::tr("Give the files of the last drop back what they held before it (Ctrl+Z).");
+        case kCmdAbout:
+            return CMainFrame::tr("Display program information, version number and copyright.");
+        case kCmdHelp:
+            return CMainFrame::tr("Open program help.");
+        case kCmdShowToday:
+            return CMainFrame::tr("Show today's day on the calendar (Home).");
+        case kCmdGoToDate:
+            return CMainFrame::tr("Show the calendar at a day you choose (Ctrl+G).");
+        default:
+            return {};
+    }
 }
 
 }  // namespace
@@ -89,7 +107,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     photoRedraw_->setInterval(50);
     connect(photoRedraw_, &QTimer::timeout, this, &CMainFrame::RedrawPhotosNow);
     Settings& settings = context_.settings;
-    setWindowTitle(UiText(kMsgTitle));
+    setWindowTitle(tr("Veltrin"));
     setWindowIcon(VeltrinIcon());
 
     // Fonts before any view: the views' weekday strips are drawn with them.
@@ -172,12 +190,10 @@ void CMainFrame::CreateActions() {
     lastReport_->setStatusTip(tr("List every file of the last batch with what became of it and why."));
     connect(lastReport_, &QAction::triggered, this, &CMainFrame::ShowLastReport);
     // Finding a day: the same as scrolling, so they stay open while a batch runs.
-    QAction* today = AddAction(kCmdShowToday, UiText(kMsgShowToday));
-    today->setStatusTip(UiPrompt(kMsgShowTodayPrompt));
+    QAction* today = AddAction(kCmdShowToday, tr("Show today"));
     today->setShortcut(QKeySequence(Qt::Key_Home));
     connect(today, &QAction::triggered, this, &CMainFrame::ShowToday);
-    QAction* goTo = AddAction(kCmdGoToDate, UiText(kMsgGoToDate));
-    goTo->setStatusTip(UiPrompt(kMsgGoToDatePrompt));
+    QAction* goTo = AddAction(kCmdGoToDate, tr("Go to date..."));
     goTo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_G));
     connect(goTo, &QAction::triggered, this, &CMainFrame::GoToDate);
     photoMenu_ = new PhotoMenu(this);
@@ -237,7 +253,7 @@ void CMainFrame::ConnectView(CXView& view) {
     connect(&view, &CXView::otherViewNeeded, this, &CMainFrame::SwitchView);
     connect(&view, &CXView::mouseMovedTo, this, [this](const Point& p) { context_.lastMousePoint = p; });
     connect(&view, &CXView::scrolled, this, [this] { hintBar_->RetireHint(kHintScroll); });
-    connect(&view, &CXView::refusedWhileBusy, this, [this] { hintBar_->ShowMessage(UiText(kMsgBusy)); });
+    connect(&view, &CXView::refusedWhileBusy, this, [this] { hintBar_->ShowMessage(BusyText()); });
 }
 
 void CMainFrame::ConnectController() {
@@ -311,7 +327,7 @@ void CMainFrame::ShowPromptsOf(QMenu& menu) {
         // An action hovered elsewhere (its menu closed) has no prompt to show here.
         if (!menu.isVisible()) return;
         const bool waiting = !action->isEnabled() && context_.controller.Busy();
-        hintBar_->ShowPrompt(waiting ? UiText(kMsgBusy) : action->statusTip());
+        hintBar_->ShowPrompt(waiting ? BusyText() : action->statusTip());
     });
     connect(&menu, &QMenu::aboutToHide, this, [this] { hintBar_->ShowPrompt(QString()); });
 }
@@ -381,7 +397,7 @@ void CMainFrame::ShowPhotosFromFolder() {
 }
 
 void CMainFrame::UndoLastDrop() {
-    if (!context_.controller.UndoLastDrop()) hintBar_->ShowMessage(UiText(kMsgBusy));
+    if (!context_.controller.UndoLastDrop()) hintBar_->ShowMessage(BusyText());
 }
 
 void CMainFrame::ReportReady(bool failures) {
@@ -391,14 +407,17 @@ void CMainFrame::ReportReady(bool failures) {
 }
 
 void CMainFrame::OfferUndoOfInterruptedDrop(int keptOld, int undoable) {
-    auto* box = new QMessageBox(QMessageBox::Warning, UiText(kMsgTitle), UiFormat(kMsgDropInterrupted, keptOld),
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Veltrin"),
+                                PhotoController::tr("The last drop was interrupted: %n photo(s) kept their old date.",
+                                                    nullptr, keptOld),
                                 QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     if (undoable > 0) {
-        box->setInformativeText(UiFormat(kMsgDropInterruptedDone, undoable));
-        QPushButton* undo = box->addButton(UiText(kMsgUndoInterrupted), QMessageBox::AcceptRole);
-        box->setDefaultButton(box->addButton(UiText(kMsgKeepInterrupted), QMessageBox::RejectRole));
+        box->setInformativeText(
+            tr("%n photo(s) got the new date before it stopped. Undo gives them back their old date.", nullptr, undoable));
+        QPushButton* undo = box->addButton(tr("&Undo"), QMessageBox::AcceptRole);
+        box->setDefaultButton(box->addButton(tr("&Keep the new date"), QMessageBox::RejectRole));
         connect(undo, &QPushButton::clicked, this, &CMainFrame::UndoLastDrop);
     } else {
         box->addButton(QMessageBox::Ok);
@@ -416,7 +435,7 @@ void CMainFrame::ShowLastReport() {
 
 void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::path& photo) {
     if (context_.controller.Busy()) {
-        hintBar_->ShowMessage(UiText(kMsgBusy));
+        hintBar_->ShowMessage(BusyText());
         return;
     }
     DateTimeDialog dialog(photo, day.year, day.month, day.day, ReadPhotoTime(photo), this);
@@ -425,7 +444,7 @@ void CMainFrame::AskExactTime(const CalendarDay& day, const std::filesystem::pat
 }
 
 void CMainFrame::MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo) {
-    if (!context_.controller.MakeDatesAgree(day, photo)) hintBar_->ShowMessage(UiText(kMsgBusy));
+    if (!context_.controller.MakeDatesAgree(day, photo)) hintBar_->ShowMessage(BusyText());
 }
 
 void CMainFrame::ShowMonth(int year, int month) {
@@ -490,9 +509,10 @@ void CMainFrame::ShowAbout() {
 void CMainFrame::ShowHelp() {
     const QString page = HelpPagePath();
     if (page.isEmpty()) {
-        ShowNote(this, QMessageBox::Information, UiText(kMsgNoHelpPage));
+        ShowNote(this, QMessageBox::Information,
+                 tr("The help page (veltrin.html) was found neither beside the program nor in the data folders."));
     } else if (!OpenHelpPage(page)) {
-        ShowNote(this, QMessageBox::Information, UiFormat(kMsgNoBrowser, page));
+        ShowNote(this, QMessageBox::Information, tr("No program here opens web pages. The help page is:\n%1").arg(page));
     }
 }
 
@@ -506,7 +526,7 @@ void CMainFrame::GoToDate() {
 }
 
 bool CMainFrame::AskToStopDrop() {
-    QMessageBox box(QMessageBox::Question, UiText(kMsgTitle), UiText(kMsgCloseWhileDropping),
+    QMessageBox box(QMessageBox::Question, tr("Veltrin"), tr("A drop is running. Stop after the photos in hand and close?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
@@ -521,7 +541,7 @@ void CMainFrame::SaveSettingsAtClose() {
     // The window still closes: the old file, or none, stays as it was.
     const QString file = QFile::decodeName(context_.settings.iniPath.c_str());
     ShowNote(this, QMessageBox::Warning,
-             UiFormat(kMsgSettingsNotSaved, file, QString::fromLocal8Bit(error.message())));
+             tr("The settings could not be saved to %1: %2.").arg(file, QString::fromLocal8Bit(error.message())));
 }
 
 bool CMainFrame::event(QEvent* event) {

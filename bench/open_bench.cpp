@@ -56,7 +56,7 @@ double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size
     const double ms = MillisecondsSince(start);
     peakKb = ProcessStatusKb("VmHWM");
 
-    const QString expected = QStringLiteral("%1 photo(s) shown, 0 unreadable.").arg(n);
+    const QString expected = QStringLiteral("%1 photo shown, 0 unreadable.").arg(n);
     if (frame.Hints().Text() != expected) {
         std::fprintf(stderr, "%s\n", frame.Hints().Text().toUtf8().constData());
         return -1;

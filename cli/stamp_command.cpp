@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "core/dates.h"
-#include "core/messages.h"
 #include "core/switches.h"
 #include "core/text.h"
 #include "core/translation.h"
@@ -274,7 +273,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
     // anything here reads it.
     if (!undoFolder.empty()) {
         for (const UndoJournal::CutShort& write : UndoJournal::PutBackCutShortWrites(undoFolder)) {
-            if (write.putBack) err << write.photo.native() << ": " << language.Message(kMsgPutBack) << "\n";
+            if (write.putBack) err << write.photo.native() << ": " << language(kStampNoteContext, StampNoteText(StampNote::PutBack)) << "\n";
         }
     }
 
@@ -311,7 +310,7 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         if (earlier[i]) {
             // Dated once, under its first name: no second save, no backup holding the new date.
             pipeline.Tell(StampResult{}, [&, path, first = paths[*earlier[i]]](const StampResult&) {
-                out << path.native() << ": " << FillIn(language.Message(kMsgOutcomeSamePhoto), "%s", {first.native()})
+                out << path.native() << ": " << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "same photo as %s")), "%s", {first.native()})
                     << "\n";
             });
             continue;
@@ -323,33 +322,34 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
                                        ? QT_TRANSLATE_NOOP("Stamp", "%s: updated (file time only: no selected date field)")
                                        : QT_TRANSLATE_NOOP("Stamp", "%s: updated");
                 out << FillIn(language("Stamp", line), "%s", {path.native()}) << "\n";
-                for (const int note : result.notes) err << path.native() << ": " << language.Message(note) << "\n";
+                for (const StampNote note : result.notes) {
+                    err << path.native() << ": " << language(kStampNoteContext, StampNoteText(note)) << "\n";
+                }
             } else {
                 ++failed;
-                const Failure& failure = result.failure;
-                err << path.native() << ": " << FailureText(language.Message(failure.messageId), failure.systemError)
-                    << "\n";
+                const Failure& failure = *result.failure;
+                err << path.native() << ": "
+                    << FailureText(language(kSaveErrorContext, SaveErrorText(failure.code)), failure.systemError) << "\n";
             }
         });
     }
     pipeline.Finish();
 
     // A skipped folder is no failure, as a drop of one is none: counted apart.
-    const std::string counts[] = {std::to_string(updated), std::to_string(failed), std::to_string(skipped)};
     if (failed == 0 && skipped == 0) {
-        out << language.Format(kMsgFilesUpdated, updated) << "\n";
+        out << language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated."), updated) << "\n";
     } else if (skipped == 0) {
-        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed.")), "%d",
-                      {counts[0], counts[1]})
+        out << FillIn(language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated, %1 failed."), updated), "%1",
+                      {std::to_string(failed)})
             << "\n";
     } else if (failed == 0) {
-        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d skipped.")), "%d",
-                      {counts[0], counts[2]})
+        out << FillIn(language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated, %1 skipped."), updated), "%1",
+                      {std::to_string(skipped)})
             << "\n";
     } else {
-        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed, %d skipped.")),
-                      "%d", {counts[0], counts[1], counts[2]})
-            << "\n";
+        const std::string line =
+            language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated, %1 failed, %2 skipped."), updated);
+        out << FillIn(FillIn(line, "%1", {std::to_string(failed)}), "%2", {std::to_string(skipped)}) << "\n";
     }
     return failed == 0 ? kStampAllUpdated : kStampSomeFailed;
 }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <new>
 
-#include "core/messages.h"
 #include "exif/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/photo_save.h"
@@ -55,12 +54,12 @@ Failure WhyNoPicture(const std::filesystem::path& path, const Options& options, 
         if (!file) return file.Error();
         const JpegExifFile image(file->TakeBytes(), options);
     } catch (const JpegExifFile::Error& error) {
-        return Failure{error.messageId, error.systemError};
+        return FailureOfEngine(error);
     } catch (const std::bad_alloc&) {
-        return Failure{kMsgUnableToRead, ENOMEM};
+        return Failure{SaveError::UnableToRead, ENOMEM};
     }
     // A JPEG the engine could date, whose picture cannot be read.
-    return Failure{kMsgBadJpeg};
+    return Failure{SaveError::BadJpeg};
 }
 
 FileOutcome NotAPhoto(const StampJob& job, const std::filesystem::path& path, const std::atomic<bool>* cancelled) {
@@ -129,7 +128,7 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
         pipeline.Stamp(path, date, job.options, [&, path, thumbnail](const StampResult& result) {
             // A file left waiting for another program's lock when the batch was stopped
             // was never begun: it is as it was, and no outcome of the batch.
-            if (result.failure.messageId == kMsgCancelled) stopped = true;
+            if (result.failure && result.failure->code == SaveError::Cancelled) stopped = true;
             if (stopped) return;
             StampedPhoto stamped{OutcomeOf(path, result), thumbnail, std::nullopt};
             // The photo is whole under its name by now: what other programs will read.

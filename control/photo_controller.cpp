@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/messages.h"
+#include "core/hints.h"
 #include "core/settings.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/undo_journal.h"
@@ -50,7 +50,7 @@ bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, 
     if (Busy()) return false;
     if (from == to) {
         // Back on the day it was dragged from: nothing to write.
-        emit statusMessage(UiFormat(kMsgFilesUpdated, 0));
+        emit statusMessage(StampSummary({}));
         return true;
     }
     return RunStampBatch(to, {photo}, std::nullopt, kHintDragPhoto, context_.settings);
@@ -70,7 +70,7 @@ bool PhotoController::RunStampBatch(const CalendarDay& day, std::vector<std::fil
     if (Busy() || paths.empty()) return false;
     if (!AnyDateField(options)) {
         // Said once for the drop, not once for every file of it.
-        emit statusMessage(UiText(kMsgNothingToDo));
+        emit statusMessage(UiTranslate(kSaveErrorContext, SaveErrorText(SaveError::NothingToDo)));
         return false;
     }
     // Where each photo lay before, for an undo: the store moves it as it is done.
@@ -138,7 +138,7 @@ void PhotoController::StampBatchEnded(int hint, const std::vector<std::filesyste
     }
     QString line = StampSummary(report_);
     // Once for the drop, in the line that ends it, so that the summary stays in view.
-    if (undo_ && undo_->Journal().Incomplete()) line += u' ' + UiText(kMsgNotFullyUndoable);
+    if (undo_ && undo_->Journal().Incomplete()) line += u' ' + tr("This drop cannot be fully undone: the previous content of some photos could not be kept.");
     emit statusMessage(line);
     SetCanUndo(undo_ && !undo_->Empty());
     emit photosChanged();
@@ -159,10 +159,11 @@ int PhotoController::TellInterruptedDrop() {
         for (const UndoJournal::CutShort& write : undo_->Journal().CutShortWrites()) putBack += write.putBack ? 1 : 0;
     }
     QString line;
-    if (interrupted.notSaved > 0 || done > 0) line = UiFormat(kMsgDropInterrupted, interrupted.notSaved);
+    if (interrupted.notSaved > 0 || done > 0) line = tr("The last drop was interrupted: %n photo(s) kept their old date.", nullptr, interrupted.notSaved);
     if (putBack > 0) {
         if (!line.isEmpty()) line += u' ';
-        line += UiFormat(kMsgCutShortPutBack, putBack);
+        line += tr("%n photo(s) left part-written by a save that was cut short got their previous content back.", nullptr,
+                   putBack);
     }
     if (!line.isEmpty()) emit statusMessage(line);
     if (interrupted.notSaved > 0 || done > 0) emit dropInterrupted(interrupted.notSaved, done);
@@ -213,7 +214,7 @@ bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named
                 [&] { return control.Cancelled(); });
         },
         [this, opened] {
-            emit statusMessage(UiFormat(kMsgPhotosShown, opened->shown, opened->unreadable));
+            emit statusMessage(tr("%n photo(s) shown, %1 unreadable.", nullptr, opened->shown).arg(opened->unreadable));
             if (opened->earliest) emit monthToShow(opened->earliest->year, opened->earliest->month);
             emit photosChanged();
         });
@@ -222,7 +223,7 @@ bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named
 bool PhotoController::UndoLastDrop() {
     if (Busy()) return false;
     if (!canUndo_ || !undo_) {
-        emit statusMessage(UiText(kMsgNothingToUndo));
+        emit statusMessage(tr("Nothing to undo."));
         return true;
     }
     SetCanUndo(false);

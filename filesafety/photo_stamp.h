@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/settings.h"
@@ -15,8 +16,8 @@ namespace veltrin {
 struct StampResult {
     bool updated = false;       // the file was saved (a date field written, or its file time only)
     bool fileTimeOnly = false;  // saved, but none of the selected date fields exists in the file
-    Failure failure;            // why it was not updated; messageId 0 when it was
-    std::vector<int> notes;     // messages about the file that did not stop it from being updated
+    std::optional<Failure> failure;  // why it was not updated; none when it was
+    std::vector<StampNote> notes;    // about the file, which did not stop it from being updated
 };
 
 // Loads, dates and saves one file; never throws. Where the context gives them,

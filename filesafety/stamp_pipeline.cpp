@@ -4,9 +4,44 @@
 #include <new>
 
 #include "core/messages.h"
-#include "exif/jpeg_exif_file.h"
 
 namespace veltrin {
+
+Failure FailureOfEngine(const JpegExifFile::Error& error) {
+    switch (error.messageId) {
+        case kMsgNotJpeg:
+            return Failure{SaveError::NotJpeg, error.systemError};
+        case kMsgNothingToDo:
+            return Failure{SaveError::NothingToDo, error.systemError};
+        case kMsgUnableToRead:
+            return Failure{SaveError::UnableToRead, error.systemError};
+        default:
+            return Failure{SaveError::InvalidExif, error.systemError};
+    }
+}
+
+std::vector<StampNote> NotesOfEngine(const std::vector<int>& notes) {
+    std::vector<StampNote> codes;
+    for (const int note : notes) {
+        switch (note) {
+            case kMsgXmpUnreadable:
+                codes.push_back(StampNote::XmpUnreadable);
+                break;
+            case kMsgIptcUnreadable:
+                codes.push_back(StampNote::IptcUnreadable);
+                break;
+            case kMsgXmpNoRoom:
+                codes.push_back(StampNote::XmpNoRoom);
+                break;
+            case kMsgIptcNoRoom:
+                codes.push_back(StampNote::IptcNoRoom);
+                break;
+            default:
+                break;
+        }
+    }
+    return codes;
+}
 
 StampPipeline::StampPipeline(const SaveContext& context, PipelineWindow window, DropRecord* record)
     : context_(context), window_(window), record_(record) {
@@ -40,19 +75,19 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
                 next.result.failure = *failed;
             } else {
                 next.result.fileTimeOnly = update == JpegExifFile::DateUpdate::FileTimeOnly;
-                next.result.notes = image.notes;
+                next.result.notes = NotesOfEngine(image.notes);
                 // Part-written by a save cut short, it was whole again before it was read.
-                if (file->PutBack()) next.result.notes.insert(next.result.notes.begin(), kMsgPutBack);
+                if (file->PutBack()) next.result.notes.insert(next.result.notes.begin(), StampNote::PutBack);
                 ++files_;
                 bytes_ += static_cast<std::uint64_t>(file->Size());
                 next.file.emplace(std::move(*file));
             }
         }
     } catch (const JpegExifFile::Error& error) {
-        next.result.failure = Failure{error.messageId, error.systemError};
+        next.result.failure = FailureOfEngine(error);
     } catch (const std::bad_alloc&) {
         // A photo too large for the memory left: this file fails, the batch goes on.
-        next.result.failure = Failure{kMsgUnableToRead, ENOMEM};
+        next.result.failure = Failure{SaveError::UnableToRead, ENOMEM};
     }
     inFlight_.push_back(std::move(next));
     while (!inFlight_.empty() && !inFlight_.front().file) CompleteOldest();

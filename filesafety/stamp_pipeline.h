@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/settings.h"
+#include "exif/jpeg_exif_file.h"
 #include "exif/stamp_date.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/folder_sync_list.h"
@@ -27,6 +29,11 @@
 #include "filesafety/photo_stamp.h"
 
 namespace veltrin {
+
+// The engine's refusal of a photo's bytes, and its notes on a photo it dated, in the
+// file-safety layer's codes.
+Failure FailureOfEngine(const JpegExifFile::Error& error);
+std::vector<StampNote> NotesOfEngine(const std::vector<int>& notes);
 
 // How many photos may be written but not yet flushed and renamed; whichever bound
 // is reached first holds the next one back. A photo larger than the bytes alone is

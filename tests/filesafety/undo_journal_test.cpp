@@ -126,7 +126,7 @@ protected:
         FolderSyncList folders;
         for (const fs::path& photo : photos) {
             const StampResult result = StampExifDate(photo, date, options, SaveContext{&folders, &journal});
-            EXPECT_TRUE(result.updated) << photo << ": " << result.failure.Text();
+            EXPECT_TRUE(result.updated) << photo << ": " << result.failure->Text();
         }
     }
 

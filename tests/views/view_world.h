@@ -12,7 +12,7 @@
 
 #include "calendar/cal_style.h"
 #include "control/photo_controller.h"
-#include "core/messages.h"
+#include "core/hints.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "support/qt_environment.h"

@@ -260,7 +260,8 @@ TEST_F(AProgramWithPhotos, showsEachPhotoOfAChosenFolderOnTheDayExiftoolReadsInI
     Start();
     ShowFolderThroughTheMenu(folder);
 
-    EXPECT_EQ(Line(), std::to_string(photos.size()) + " photo(s) shown, 2 unreadable.");
+    ASSERT_GT(photos.size(), 1u);
+    EXPECT_EQ(Line(), std::to_string(photos.size()) + " photos shown, 2 unreadable.");
     int onTheirModificationDay = 0;
     for (const auto& photo : photos) {
         const std::string day = expected.at(photo.filename().string());
@@ -301,7 +302,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     // Named on its own, as the command line names it.
     ASSERT_TRUE(Frame().ShowPhotos({photo}));
     Wait();
-    EXPECT_EQ(Line(), "1 photo(s) shown, 0 unreadable.");
+    EXPECT_EQ(Line(), "1 photo shown, 0 unreadable.");
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
     EXPECT_FALSE(UndoOffered()) << "showing photos changes no file";
     View().repaint();
@@ -321,7 +322,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     EXPECT_TRUE(UndoOffered());
 
     CtrlZ();
-    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(Line(), "1 file restored.");
     EXPECT_EQ(ReadBytes(photo), original);
     EXPECT_EQ(Modified(photo), originalTime);
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1") << "back on the day it was on";
@@ -346,7 +347,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     ASSERT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal"), "1998:12:01 08:30:00");
 
     CtrlZ();
-    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(Line(), "1 file restored.");
     EXPECT_EQ(ReadBytes(photo), original);
     EXPECT_EQ(Modified(photo), originalTime);
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
@@ -415,7 +416,7 @@ TEST_F(AProgramWithPhotos, opensTheExactTimeAtTheTimeOfTheDateThatPutThePhotoOnI
         Wait();
         EXPECT_TRUE(known);
         EXPECT_EQ(opened.toStdString(), c.time);
-        EXPECT_EQ(Line(), "1 file(s) updated.");
+        EXPECT_EQ(Line(), "1 file updated.");
         // OK alone gave the photo back the time it was taken, not another date's (a
         // copy without a zone gets the local one).
         EXPECT_EQ(testing::ExifToolTag(photo, c.placedBy).substr(0, taken.size()), taken);
@@ -496,7 +497,7 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
 
         DropOnDay(View(), photos, 2007, 3, 15);
         Wait();
-        ASSERT_EQ(Line(), "3 file(s) updated.");
+        ASSERT_EQ(Line(), "3 files updated.");
         for (const auto& photo : photos) ASSERT_EQ(DayOf(Store(), photo), "2007-3-15");
         EXPECT_EQ(fs::exists(photos[1].string() + ".1"), c.backup);
         std::vector<std::uint8_t> changed;
@@ -509,8 +510,8 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         CtrlZ();
 
         const std::size_t restored = c.oneChangedSince ? 2 : 3;
-        EXPECT_EQ(Line(), c.oneChangedSince ? "2 file(s) restored, 1 not restored - click for details"
-                                            : "3 file(s) restored.");
+        EXPECT_EQ(Line(), c.oneChangedSince ? "2 files restored, 1 not restored - click for details"
+                                            : "3 files restored.");
         for (std::size_t i = 0; i < restored; ++i) {
             EXPECT_EQ(ReadBytes(photos[i]), before[i]) << photos[i].filename();
             EXPECT_EQ(Modified(photos[i]), timesBefore[i]) << photos[i].filename();
@@ -569,9 +570,9 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
         auto* box = Frame().findChild<QMessageBox*>();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isVisible());
-        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photo(s) kept their old date.");
+        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photos kept their old date.");
         EXPECT_EQ(box->informativeText(),
-                  "1 photo(s) got the new date before it stopped. Undo gives them back their old date.");
+                  "1 photo got the new date before it stopped. Undo gives it back its old date.");
         EXPECT_TRUE(UndoOffered());
         QAbstractButton* chosen = nullptr;
         for (QAbstractButton* button : box->buttons()) {
@@ -581,7 +582,7 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
         chosen->click();
         if (undo) {
             Wait();
-            EXPECT_EQ(Line(), "1 file(s) restored.");
+            EXPECT_EQ(Line(), "1 file restored.");
             for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
             EXPECT_FALSE(UndoOffered());
         } else {
@@ -664,14 +665,14 @@ TEST_F(AProgramWithPhotos, marksAPhotoWhoseDatesDisagreeAndMakesThemAgreeFromIts
     EXPECT_EQ(PhotoMenuOf(View(), 2001, 6, 9, Qt::ControlModifier, QStringLiteral("Make its dates agree")),
               (std::vector<std::string>{"+Set exact time...", "+Make its dates agree"}));
     Wait();
-    EXPECT_EQ(Line(), "1 file(s) updated.");
+    EXPECT_EQ(Line(), "1 file updated.");
     EXPECT_EQ(Names(ReadPhotoDates(stale)->Disagreeing()), std::vector<std::string>{});
     EXPECT_EQ(testing::ExifToolTag(stale, "XMP-xmp:CreateDate").substr(0, 19), "2001:06:09 10:00:00");
     EXPECT_EQ(DayOf(Store(), stale), "2001-6-9");
     EXPECT_EQ(MarkPixels(View(), 2001, 6, 9), 0) << "read again after the save";
 
     CtrlZ();
-    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(Line(), "1 file restored.");
     EXPECT_EQ(ReadBytes(stale), staleBytes);
     EXPECT_EQ(Modified(stale), staleTime);
     EXPECT_GT(MarkPixels(View(), 2001, 6, 9), 40) << "the stale dates came back";

@@ -16,7 +16,7 @@ namespace veltrin {
 // Reads the head from the descriptor's current position, in growing steps from
 // 64 KiB until it is whole. Where the segments break off (reading further cannot
 // mend them) the head is what was read; a file that ends first is its head whole.
-// Fails with message 146 and the reason when a read fails.
+// Fails with UnableToRead and the reason when a read fails.
 Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd);
 
 }  // namespace veltrin

@@ -58,7 +58,7 @@ Result<std::filesystem::path> KeepBackup(const std::filesystem::path& photo) {
 
 // A copy of the photo as it was read, under the backup name, for a photo written in its
 // own file: a second name would change with it. The photo's mode and times go with it.
-// Fails with message 188 and the reason.
+// Fails with LinkedNoCopy and the reason.
 Result<std::filesystem::path> CopyBackup(const std::filesystem::path& photo, int fd, const struct stat& status) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path backup = MakeBackupName(photo);

@@ -129,27 +129,6 @@ bool DeniesChange(const std::filesystem::path& path, const struct stat& status) 
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failure{SaveError::UnableToRead, errno};
-        if (got == 0) return Failure{SaveError::UnableToRead};  // shorter than it was: changed while read
-        done += static_cast<std::size_t>(got);
-    }
-    // A file that grew while it was read would be cut short by a later save.
-    std::uint8_t extra = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, &extra, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failure{SaveError::UnableToRead, errno};
-        if (got > 0) return Failure{SaveError::UnableToRead};
-        return bytes;
-    }
-}
-
 std::string ReadAll(int fd) {
     std::string text;
     char chunk[65536];

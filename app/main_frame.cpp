@@ -53,7 +53,9 @@ bool OpenHelpPage(const QString& page) {
 }
 
 // Why a drop, a drag or a command waits.
-QString BusyText() { return CMainFrame::tr("Photos are being dated: this waits until they are done (Esc stops them)."); }
+QString BusyText() {
+    return CMainFrame::tr("Photos are being dated: this waits until they are done (Esc stops them).");
+}
 
 // A message whose text the user can select and copy, such as a path.
 void ShowNote(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
@@ -407,15 +409,15 @@ void CMainFrame::ReportReady(bool failures) {
 }
 
 void CMainFrame::OfferUndoOfInterruptedDrop(int keptOld, int undoable) {
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Veltrin"),
-                                PhotoController::tr("The last drop was interrupted: %n photo(s) kept their old date.",
-                                                    nullptr, keptOld),
-                                QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, tr("Veltrin"),
+        PhotoController::tr("The last drop was interrupted: %n photo(s) kept their old date.", nullptr, keptOld),
+        QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     if (undoable > 0) {
-        box->setInformativeText(
-            tr("%n photo(s) got the new date before it stopped. Undo gives them back their old date.", nullptr, undoable));
+        box->setInformativeText(tr(
+            "%n photo(s) got the new date before it stopped. Undo gives them back their old date.", nullptr, undoable));
         QPushButton* undo = box->addButton(tr("&Undo"), QMessageBox::AcceptRole);
         box->setDefaultButton(box->addButton(tr("&Keep the new date"), QMessageBox::RejectRole));
         connect(undo, &QPushButton::clicked, this, &CMainFrame::UndoLastDrop);
@@ -512,7 +514,8 @@ void CMainFrame::ShowHelp() {
         ShowNote(this, QMessageBox::Information,
                  tr("The help page (veltrin.html) was found neither beside the program nor in the data folders."));
     } else if (!OpenHelpPage(page)) {
-        ShowNote(this, QMessageBox::Information, tr("No program here opens web pages. The help page is:\n%1").arg(page));
+        ShowNote(this, QMessageBox::Information,
+                 tr("No program here opens web pages. The help page is:\n%1").arg(page));
     }
 }
 
@@ -526,7 +529,8 @@ void CMainFrame::GoToDate() {
 }
 
 bool CMainFrame::AskToStopDrop() {
-    QMessageBox box(QMessageBox::Question, tr("Veltrin"), tr("A drop is running. Stop after the photos in hand and close?"),
+    QMessageBox box(QMessageBox::Question, tr("Veltrin"),
+                    tr("A drop is running. Stop after the photos in hand and close?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);

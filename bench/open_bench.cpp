@@ -58,7 +58,8 @@ double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size
     const double ms = MillisecondsSince(start);
     peakKb = ProcessStatusKb("VmHWM");
 
-    const QString expected = veltrin::PhotoController::tr("%n photo(s) shown, %1 unreadable.", nullptr, static_cast<int>(n)).arg(0);
+    const QString expected =
+        veltrin::PhotoController::tr("%n photo(s) shown, %1 unreadable.", nullptr, static_cast<int>(n)).arg(0);
     if (frame.Hints().Text() != expected) {
         std::fprintf(stderr, "%s\n", frame.Hints().Text().toUtf8().constData());
         return -1;

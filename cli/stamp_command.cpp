@@ -56,8 +56,9 @@ std::string Usage(const Translator& language) {
         language("Stamp", QT_TRANSLATE_NOOP("Stamp", "the zone of the time written, in OffsetTime* and the XMP and\n"
                                                       "IPTC copies (default: the local zone on that day)")));
     for (const SwitchRow& row : Switches()) {
-        if (row.flag)
+        if (row.flag) {
             text += OptionLine(std::string("--") + row.flag + ", --no-" + row.flag, language("Switches", row.help));
+        }
     }
     text += OptionLine("-h, --help", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show this text")));
     text += OptionLine("--version", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show the version")));
@@ -273,7 +274,10 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
     // anything here reads it.
     if (!undoFolder.empty()) {
         for (const UndoJournal::CutShort& write : UndoJournal::PutBackCutShortWrites(undoFolder)) {
-            if (write.putBack) err << write.photo.native() << ": " << language(kStampNoteContext, StampNoteText(StampNote::PutBack)) << "\n";
+            if (write.putBack) {
+                err << write.photo.native() << ": " << language(kStampNoteContext, StampNoteText(StampNote::PutBack))
+                    << "\n";
+            }
         }
     }
 
@@ -310,7 +314,8 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
         if (earlier[i]) {
             // Dated once, under its first name: no second save, no backup holding the new date.
             pipeline.Tell(StampResult{}, [&, path, first = paths[*earlier[i]]](const StampResult&) {
-                out << path.native() << ": " << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "same photo as %s")), "%s", {first.native()})
+                out << path.native() << ": "
+                    << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "same photo as %s")), "%s", {first.native()})
                     << "\n";
             });
             continue;
@@ -329,7 +334,8 @@ int RunStampCommand(const std::vector<std::string>& args, const Options& default
                 ++failed;
                 const Failure& failure = *result.failure;
                 err << path.native() << ": "
-                    << FailureText(language(kSaveErrorContext, SaveErrorText(failure.code)), failure.systemError) << "\n";
+                    << FailureText(language(kSaveErrorContext, SaveErrorText(failure.code)), failure.systemError)
+                    << "\n";
             }
         });
     }

@@ -63,18 +63,20 @@ QString StampSummary(const std::vector<FileOutcome>& outcomes) {
     if (failed > 0 && fileTimeOnly > 0) {
         return UiTranslate(kContext,
                            QT_TRANSLATE_N_NOOP("BatchSummary",
-                                             "%n file(s) updated, %1 file time only, %2 failed - click for details"),
+                                               "%n file(s) updated, %1 file time only, %2 failed - click for details"),
                            updated)
             .arg(fileTimeOnly)
             .arg(failed);
     }
     if (failed > 0) {
-        return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated, %1 failed - click for details"),
+        return UiTranslate(kContext,
+                           QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated, %1 failed - click for details"),
                            updated)
             .arg(failed);
     }
     if (fileTimeOnly > 0) {
-        return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated, %1 file time only."), updated)
+        return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated, %1 file time only."),
+                           updated)
             .arg(fileTimeOnly);
     }
     return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated."), updated);
@@ -103,12 +105,14 @@ std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes) {
     for (const FileOutcome& o : outcomes) {
         switch (o.kind) {
             case FileOutcome::Kind::Updated:
-                lines.push_back({o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "updated")), NotesText(o.notes), false});
+                lines.push_back(
+                    {o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "updated")), NotesText(o.notes), false});
                 break;
             case FileOutcome::Kind::FileTimeOnly:
-                lines.push_back({o.path,
-                                 Text(QT_TRANSLATE_NOOP("BatchSummary", "updated (file time only: no selected date field)")),
-                                 NotesText(o.notes), false});
+                lines.push_back(
+                    {o.path,
+                     Text(QT_TRANSLATE_NOOP("BatchSummary", "updated (file time only: no selected date field)")),
+                     NotesText(o.notes), false});
                 break;
             case FileOutcome::Kind::NotAPhoto:
             case FileOutcome::Kind::Failed:
@@ -117,7 +121,10 @@ std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes) {
                 break;
             case FileOutcome::Kind::SamePhoto:
                 lines.push_back(
-                    {o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "same photo as %1")).arg(PathText(o.samePhotoAs)), {}, false});
+                    {o.path,
+                     Text(QT_TRANSLATE_NOOP("BatchSummary", "same photo as %1")).arg(PathText(o.samePhotoAs)),
+                     {},
+                     false});
                 break;
             case FileOutcome::Kind::NotStarted:
                 lines.push_back({o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "not started")), {}, false});
@@ -133,11 +140,13 @@ std::vector<ReportLine> UndoReport(const UndoJournal::Outcome& outcome) {
     std::vector<ReportLine> lines;
     for (const auto& path : outcome.restored) lines.push_back({path, restored, {}, false});
     for (const auto& path : outcome.changed) {
-        lines.push_back({path, notRestored, Text(QT_TRANSLATE_NOOP("BatchSummary", "Changed since the batch: left alone.")), true});
+        lines.push_back(
+            {path, notRestored, Text(QT_TRANSLATE_NOOP("BatchSummary", "Changed since the batch: left alone.")), true});
     }
     for (const auto& path : outcome.failed) lines.push_back({path, notRestored, {}, true});
     for (const auto& path : outcome.notKept) {
-        lines.push_back({path, notRestored, Text(QT_TRANSLATE_NOOP("BatchSummary", "Its previous content could not be kept.")), true});
+        lines.push_back({path, notRestored,
+                         Text(QT_TRANSLATE_NOOP("BatchSummary", "Its previous content could not be kept.")), true});
     }
     return lines;
 }

@@ -138,7 +138,9 @@ void PhotoController::StampBatchEnded(int hint, const std::vector<std::filesyste
     }
     QString line = StampSummary(report_);
     // Once for the drop, in the line that ends it, so that the summary stays in view.
-    if (undo_ && undo_->Journal().Incomplete()) line += u' ' + tr("This drop cannot be fully undone: the previous content of some photos could not be kept.");
+    if (undo_ && undo_->Journal().Incomplete()) {
+        line += u' ' + tr("This drop cannot be fully undone: the previous content of some photos could not be kept.");
+    }
     emit statusMessage(line);
     SetCanUndo(undo_ && !undo_->Empty());
     emit photosChanged();
@@ -159,11 +161,13 @@ int PhotoController::TellInterruptedDrop() {
         for (const UndoJournal::CutShort& write : undo_->Journal().CutShortWrites()) putBack += write.putBack ? 1 : 0;
     }
     QString line;
-    if (interrupted.notSaved > 0 || done > 0) line = tr("The last drop was interrupted: %n photo(s) kept their old date.", nullptr, interrupted.notSaved);
+    if (interrupted.notSaved > 0 || done > 0) {
+        line = tr("The last drop was interrupted: %n photo(s) kept their old date.", nullptr, interrupted.notSaved);
+    }
     if (putBack > 0) {
         if (!line.isEmpty()) line += u' ';
-        line += tr("%n photo(s) left part-written by a save that was cut short got their previous content back.", nullptr,
-                   putBack);
+        line += tr("%n photo(s) left part-written by a save that was cut short got their previous content back.",
+                   nullptr, putBack);
     }
     if (!line.isEmpty()) emit statusMessage(line);
     if (interrupted.notSaved > 0 || done > 0) emit dropInterrupted(interrupted.notSaved, done);

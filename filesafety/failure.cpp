@@ -13,7 +13,8 @@ const char* SaveErrorText(SaveError code) {
         case SaveError::UnableToWrite:
             return QT_TRANSLATE_NOOP("SaveError", "Unable to write file.");
         case SaveError::NotRegularFile:
-            return QT_TRANSLATE_NOOP("SaveError", "Unable to read file: not a regular file (a pipe, a socket or a device).");
+            return QT_TRANSLATE_NOOP("SaveError",
+                                     "Unable to read file: not a regular file (a pipe, a socket or a device).");
         case SaveError::ReadOnly:
             return QT_TRANSLATE_NOOP("SaveError", "Read-only: its permissions do not let you change it.");
         case SaveError::LinkedNoCopy:

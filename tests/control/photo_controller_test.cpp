@@ -568,8 +568,10 @@ TEST_F(AnUndoneBatch, keepsOldContentBesideThePhotosWhenTheCacheCannotAndSaysSoO
         ASSERT_TRUE(recorded.Wait());
         for (const auto& photo : photos) EXPECT_EQ(DateTimeOf(photo), "2007-3-15") << photo;
         const bool keptAll = c.restored == photos.size();
-        EXPECT_EQ(recorded.lines, std::vector<std::string>{keptAll ? std::string("3 files updated.")
-                                                                   : "3 files updated. This drop cannot be fully undone: the previous content of some photos could not be kept."});
+        EXPECT_EQ(recorded.lines,
+                  std::vector<std::string>{keptAll ? std::string("3 files updated.")
+                                                   : "3 files updated. This drop cannot be fully undone: the previous "
+                                                     "content of some photos could not be kept."});
 
         ASSERT_TRUE(recorded.controller.CanUndo());
         ASSERT_TRUE(recorded.controller.UndoLastDrop());
@@ -578,8 +580,9 @@ TEST_F(AnUndoneBatch, keepsOldContentBesideThePhotosWhenTheCacheCannotAndSaysSoO
         if (keptAll) {
             EXPECT_EQ(recorded.lines.back(), "3 files restored.");
         } else {
-            EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + (c.restored == 1 ? " file" : " files") + " restored, " +
-                                                 std::to_string(3 - c.restored) + " not restored - click for details");
+            EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + (c.restored == 1 ? " file" : " files") +
+                                                 " restored, " + std::to_string(3 - c.restored) +
+                                                 " not restored - click for details");
             EXPECT_EQ(Lines(recorded.controller.ReportLines()).back(),
                       photos.back().string() + " | not restored | Its previous content could not be kept.");
         }
@@ -661,7 +664,9 @@ TEST(AnUndoOutcome, saysHowManyFilesCameBackInOneLineAndEachFileInTheReport) {
         std::vector<std::string> report;
     };
     const Case cases[] = {
-        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}, {}}, "2 files restored.", {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
+        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}, {}},
+         "2 files restored.",
+         {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
         {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}, {}},
          "1 file restored, 2 not restored - click for details",
          {"/p/a.jpg | restored | ", "/p/b.jpg | not restored | Changed since the batch: left alone.",

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/messages.h"
 #include "platform/ui_text.h"
 
 namespace veltrin {
@@ -32,7 +31,7 @@ CAppAboutDlg::CAppAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(VeltrinIcon().pixmap(kIconSize, kIconSize));
     icon->setAlignment(Qt::AlignTop);
 
-    const QString name = UiText(kMsgTitle);
+    const QString name = tr("Veltrin");
     auto* text = new QLabel(tr("%1, version %2").arg(name, QStringLiteral(VELTRIN_VERSION)), this);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

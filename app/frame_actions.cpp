@@ -8,7 +8,6 @@
 
 #include "app/hint_bar.h"
 #include "control/photo_controller.h"
-#include "core/messages.h"
 #include "app/app_settings.h"
 #include "core/switches.h"
 #include "platform/ui_text.h"
@@ -21,7 +20,20 @@ namespace {
 // The prompt the hint bar shows while a menu item is highlighted.
 QString PromptOf(int command) {
     if (const SwitchRow* row = SwitchOfCommand(command)) return UiTranslate("Switches", row->prompt);
-    return UiPrompt(command);
+    switch (command) {
+        case kCmdShowFolder:
+            return FrameActions::tr("Show every photo of a folder on the day it carries, without changing it.");
+        case kCmdAbout:
+            return FrameActions::tr("Display program information, version number and copyright.");
+        case kCmdHelp:
+            return FrameActions::tr("Open program help.");
+        case kCmdShowToday:
+            return FrameActions::tr("Show today's day on the calendar (Home).");
+        case kCmdGoToDate:
+            return FrameActions::tr("Show the calendar at a day you choose (Ctrl+G).");
+        default:
+            return {};
+    }
 }
 
 // A hidden action that gives the window a key.
@@ -53,11 +65,9 @@ FrameActions::FrameActions(QWidget& window, Settings& settings, const PhotoContr
     lastReport_ = new QAction(tr("Last report..."), &window_);
     lastReport_->setStatusTip(tr("List every file of the last batch with what became of it and why."));
     // Finding a day: the same as scrolling, so they stay open while a batch runs.
-    QAction* today = Add(kCmdShowToday, UiText(kMsgShowToday));
-    today->setStatusTip(UiPrompt(kMsgShowTodayPrompt));
+    QAction* today = Add(kCmdShowToday, tr("Show today"));
     today->setShortcut(QKeySequence(Qt::Key_Home));
-    QAction* goTo = Add(kCmdGoToDate, UiText(kMsgGoToDate));
-    goTo->setStatusTip(UiPrompt(kMsgGoToDatePrompt));
+    QAction* goTo = Add(kCmdGoToDate, tr("Go to date..."));
     goTo->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_G));
     cancel_ = KeyOf(window_, QKeySequence(Qt::Key_Escape));
 
@@ -128,6 +138,10 @@ QMenu* FrameActions::BuildOptionsMenu(QWidget* parent) {
     return menu;
 }
 
+QString BusyText() {
+    return FrameActions::tr("Photos are being dated: this waits until they are done (Esc stops them).");
+}
+
 void ShowPromptsOf(QMenu& menu, HintBar& hints, const PhotoController& controller) {
     // The prompt of the highlighted item, or why it is greyed while a batch runs; these
     // writes leave the hints' clock alone.
@@ -135,7 +149,7 @@ void ShowPromptsOf(QMenu& menu, HintBar& hints, const PhotoController& controlle
         // An action hovered elsewhere (its menu closed) has no prompt to show here.
         if (!menu.isVisible()) return;
         const bool waiting = !action->isEnabled() && controller.Busy();
-        hints.ShowPrompt(waiting ? UiText(kMsgBusy) : action->statusTip());
+        hints.ShowPrompt(waiting ? BusyText() : action->statusTip());
     });
     QObject::connect(&menu, &QMenu::aboutToHide, &hints, [&hints] { hints.ShowPrompt(QString()); });
 }

@@ -58,6 +58,9 @@ private:
     QAction* cancel_ = nullptr;
 };
 
+// Why a drop, a drag or a command waits.
+QString BusyText();
+
 // While the menu is open the hint bar shows the highlighted item's prompt, or why it is
 // greyed while a batch runs.
 void ShowPromptsOf(QMenu& menu, HintBar& hints, const PhotoController& controller);

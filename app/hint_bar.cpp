@@ -12,8 +12,6 @@
 #include <chrono>
 #include <utility>
 
-#include "core/messages.h"
-#include "platform/ui_text.h"
 
 namespace veltrin {
 
@@ -58,8 +56,30 @@ bool HintRotation::ShowContextHint(int context) {
     if (lastShownClock_ && Elapsed(now, *lastShownClock_) <= kHoldMs) return false;
     lastShownClock_ = now;
     const auto it = remainingHints_.find(context);
-    text_ = it == remainingHints_.end() ? QString() : UiText(it->second);
+    text_ = it == remainingHints_.end() ? QString() : HintText(it->second);
     return true;
+}
+
+QString HintRotation::HintText(int hint) {
+    switch (hint) {
+        case kHintDrop:
+            return HintBar::tr("Drop photos on a chosen date.");
+        case kHintScroll:
+            return HintBar::tr(
+                "Drag with mouse, or use Shift or Ctrl with wheel or direction keys to scroll the calendar.");
+        case kHintExactTime:
+            return HintBar::tr("Double-click the thumbnail to set photo's exact time.");
+        case kHintCycle:
+            return HintBar::tr("Right-click on thumbnail to cycle, use Shift for the opposite direction.");
+        case kHintDragPhoto:
+            return HintBar::tr("Drag the photo to any other date.");
+        case kHintSettings:
+            return HintBar::tr("Right-click to change settings or press F1 for help.");
+        case kHintResize:
+            return HintBar::tr("Resize window to flat horizontal shape to get linear calendar view.");
+        default:
+            return {};
+    }
 }
 
 bool HintRotation::RetireHint(int hint) {
@@ -147,7 +167,7 @@ void HintBar::ShowProgress(int done, int total) {
     progress_->show();
     cancel_->show();
     // The file in hand, counted from 1; the last one stays counted until the end is told.
-    if (total > 0) ShowMessage(UiFormat(kMsgProcessingFile, std::min(done + 1, total), total));
+    if (total > 0) ShowMessage(tr("Processing file %1 of %2.").arg(std::min(done + 1, total)).arg(total));
 }
 
 void HintBar::EndProgress() {
@@ -163,8 +183,6 @@ void HintBar::ShowPrompt(const QString& text) {
     rotation_.ShowPrompt(text);
     ShowText();
 }
-
-QString HintBar::ShownText() const { return pane_->text(); }
 
 void HintBar::ShowText() {
     text_ = rotation_.Text();

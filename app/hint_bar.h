@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "core/messages.h"
+#include "core/hints.h"
 
 class QLabel;
 class QProgressBar;
@@ -66,6 +66,9 @@ public:
 
     const QString& Text() const { return text_; }
 
+    // The text of a hint (core/hints.h), translated; empty for a number that is none.
+    static QString HintText(int hint);
+
 private:
     Clock clock_;
     std::optional<std::int32_t> lastShownClock_;   // none until the first text
@@ -110,10 +113,9 @@ public:
     void OfferDetails();
     bool DetailsOffered() const { return !detailsOf_.isEmpty(); }
 
-    // The whole text, and the text as drawn: cut at the right with "…" where it is
-    // wider than the pane, the whole text then being the pane's tooltip.
+    // The whole text; as drawn, it is cut at the right with "…" where it is wider than
+    // the pane, the whole text then being the pane's tooltip.
     QString Text() const { return text_; }
-    QString ShownText() const;
     bool ProgressShown() const;
     int ProgressValue() const;
 

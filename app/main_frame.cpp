@@ -24,7 +24,7 @@
 #include "calendar/monthly_calendar.h"
 #include "control/photo_controller.h"
 #include "core/dates.h"
-#include "core/messages.h"
+#include "core/hints.h"
 #include "core/switches.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"
@@ -50,7 +50,7 @@ bool OpenHelpPage(const QString& page) {
 
 // A message whose text the user can select and copy, such as a path.
 void ShowNote(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, UiText(kMsgTitle), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, CMainFrame::tr("Veltrin"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(const Context& context) : context_(context) {
     photoRedraw_->setInterval(50);
     connect(photoRedraw_, &QTimer::timeout, this, &CMainFrame::RedrawPhotosNow);
     Settings& settings = context_.settings;
-    setWindowTitle(UiText(kMsgTitle));
+    setWindowTitle(tr("Veltrin"));
     setWindowIcon(VeltrinIcon());
 
     // Fonts before any view: the views' weekday strips are drawn with them.
@@ -317,9 +317,11 @@ void CMainFrame::ShowAbout() {
 void CMainFrame::ShowHelp() {
     const QString page = HelpPagePath();
     if (page.isEmpty()) {
-        ShowNote(this, QMessageBox::Information, UiText(kMsgNoHelpPage));
+        ShowNote(this, QMessageBox::Information,
+                 tr("The help page (veltrin.html) was found neither beside the program nor in the data folders."));
     } else if (!OpenHelpPage(page)) {
-        ShowNote(this, QMessageBox::Information, UiFormat(kMsgNoBrowser, page));
+        ShowNote(this, QMessageBox::Information,
+                 tr("No program here opens web pages. The help page is:\n%1").arg(page));
     }
 }
 
@@ -333,7 +335,8 @@ void CMainFrame::GoToDate() {
 }
 
 bool CMainFrame::AskToStopDrop() {
-    QMessageBox box(QMessageBox::Question, UiText(kMsgTitle), UiText(kMsgCloseWhileDropping),
+    QMessageBox box(QMessageBox::Question, tr("Veltrin"),
+                    tr("A drop is running. Stop after the photos in hand and close?"),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
@@ -348,7 +351,7 @@ void CMainFrame::SaveSettingsAtClose() {
     // The window still closes: the old file, or none, stays as it was.
     const QString file = QFile::decodeName(context_.settings.iniPath.c_str());
     ShowNote(this, QMessageBox::Warning,
-             UiFormat(kMsgSettingsNotSaved, file, QString::fromLocal8Bit(error.message())));
+             tr("The settings could not be saved to %1: %2.").arg(file, QString::fromLocal8Bit(error.message())));
 }
 
 bool CMainFrame::event(QEvent* event) {

@@ -13,7 +13,6 @@
 #include "app/photo_menu.h"
 #include "app/report_dialog.h"
 #include "control/photo_controller.h"
-#include "core/messages.h"
 #include "photos/day_photo_store.h"
 #include "platform/ui_text.h"
 #include "res/commands.h"
@@ -52,7 +51,7 @@ void PhotoWork::ConnectView(CXView& view) {
     connect(&view, &CXView::thumbnailMoved, &controller_, &PhotoController::MovePhoto);
     connect(&view, &CXView::cycleRequested, &controller_, &PhotoController::CyclePhotos);
     connect(&view, &CXView::exactTimeRequested, this, &PhotoWork::AskExactTime);
-    connect(&view, &CXView::refusedWhileBusy, this, [this] { hints_.ShowMessage(UiText(kMsgBusy)); });
+    connect(&view, &CXView::refusedWhileBusy, this, [this] { hints_.ShowMessage(BusyText()); });
 }
 
 QMenu* PhotoWork::BuildPhotoMenu(const CalendarDay& day, const std::filesystem::path& photo) {
@@ -74,11 +73,11 @@ void PhotoWork::ShowPhotosFromFolder() {
 }
 
 void PhotoWork::Undo() {
-    if (!controller_.Undo()) hints_.ShowMessage(UiText(kMsgBusy));
+    if (!controller_.Undo()) hints_.ShowMessage(BusyText());
 }
 
 void PhotoWork::Redo() {
-    if (!controller_.Redo()) hints_.ShowMessage(UiText(kMsgBusy));
+    if (!controller_.Redo()) hints_.ShowMessage(BusyText());
 }
 
 void PhotoWork::ReportReady(bool failures) {
@@ -88,14 +87,17 @@ void PhotoWork::ReportReady(bool failures) {
 }
 
 void PhotoWork::OfferUndoOfInterruptedDrop(int keptOld, int undoable) {
-    auto* box = new QMessageBox(QMessageBox::Warning, UiText(kMsgTitle), UiFormat(kMsgDropInterrupted, keptOld),
-                                QMessageBox::NoButton, &window_);
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, tr("Veltrin"),
+        PhotoController::tr("The last drop was interrupted: %n photo(s) kept their old date.", nullptr, keptOld),
+        QMessageBox::NoButton, &window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     if (undoable > 0) {
-        box->setInformativeText(UiFormat(kMsgDropInterruptedDone, undoable));
-        QPushButton* undo = box->addButton(UiText(kMsgUndoInterrupted), QMessageBox::AcceptRole);
-        box->setDefaultButton(box->addButton(UiText(kMsgKeepInterrupted), QMessageBox::RejectRole));
+        box->setInformativeText(tr(
+            "%n photo(s) got the new date before it stopped. Undo gives them back their old date.", nullptr, undoable));
+        QPushButton* undo = box->addButton(tr("&Undo"), QMessageBox::AcceptRole);
+        box->setDefaultButton(box->addButton(tr("&Keep the new date"), QMessageBox::RejectRole));
         connect(undo, &QPushButton::clicked, this, &PhotoWork::Undo);
         // Its Undo is for the killed drop alone: once another operation is done or undone
         // the offer goes, and Ctrl+Z reaches that drop in turn.
@@ -116,7 +118,7 @@ void PhotoWork::ShowLastReport() {
 
 void PhotoWork::AskExactTime(const CalendarDay& day, const std::filesystem::path& photo) {
     if (controller_.Busy()) {
-        hints_.ShowMessage(UiText(kMsgBusy));
+        hints_.ShowMessage(BusyText());
         return;
     }
     DateTimeDialog dialog(photo, day.year, day.month, day.day, ReadPhotoTime(photo), &window_);
@@ -125,7 +127,7 @@ void PhotoWork::AskExactTime(const CalendarDay& day, const std::filesystem::path
 }
 
 void PhotoWork::MakeDatesAgree(const CalendarDay& day, const std::filesystem::path& photo) {
-    if (!controller_.MakeDatesAgree(day, photo)) hints_.ShowMessage(UiText(kMsgBusy));
+    if (!controller_.MakeDatesAgree(day, photo)) hints_.ShowMessage(BusyText());
 }
 
 }  // namespace veltrin

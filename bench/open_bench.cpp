@@ -17,6 +17,7 @@
 // that paints nothing shows what the window's part costs. The side that goes first
 // rotates from round to round.
 #include <QApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "control/photo_controller.h"
 #include "photos/day_photo_store.h"
 #include "photos/photo_opening.h"
+#include "platform/ui_text.h"
 
 namespace {
 
@@ -56,7 +58,8 @@ double TimeShowFolder(const fs::path& iniPath, const fs::path& folder, std::size
     const double ms = MillisecondsSince(start);
     peakKb = ProcessStatusKb("VmHWM");
 
-    const QString expected = QStringLiteral("%1 photo(s) shown, 0 unreadable.").arg(n);
+    const QString expected =
+        veltrin::PhotoController::tr("%n photo(s) shown, %1 unreadable.", nullptr, static_cast<int>(n)).arg(0);
     if (frame.Hints().Text() != expected) {
         std::fprintf(stderr, "%s\n", frame.Hints().Text().toUtf8().constData());
         return -1;
@@ -108,6 +111,8 @@ int main(int argc, char** argv) {
     // the user's cache.
     qputenv("XDG_CACHE_HOME", (work.path() / "cache").c_str());
     QApplication qt(argc, argv);
+    // The window's English, plural forms and all, as the program speaks it under C.
+    veltrin::InstallTranslations(QLocale::c());
 
     const fs::path iniPath = work.path() / "window.ini";
     const fs::path folder = work.path() / "photos";

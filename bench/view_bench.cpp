@@ -25,7 +25,6 @@
 #include "bench_support.h"
 #include "calendar/cal_day.h"
 #include "calendar/cal_style.h"
-#include "core/messages.h"
 #include "calendar/calendar_position.h"
 #include "photos/day_photo_store.h"
 #include "platform/draw_context.h"

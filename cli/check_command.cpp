@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 #include "core/text.h"
 #include "filesafety/failure.h"
 #include "photos/path_intake.h"
@@ -39,14 +38,18 @@ std::string Usage(const Translator& language) {
 // Why a photo gives no dates: it cannot be read, is no regular file, or is no JPEG.
 std::string Unreadable(const std::filesystem::path& path, const Translator& language) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return FailureText(language.Message(kMsgUnableToRead), errno);
-    if (S_ISDIR(status.st_mode)) return FailureText(language.Message(kMsgUnableToRead), EISDIR);
-    if (!S_ISREG(status.st_mode)) return language.Message(kMsgNotRegularFile);
+    if (::stat(path.c_str(), &status) != 0) {
+        return FailureText(language(kSaveErrorContext, SaveErrorText(SaveError::UnableToRead)), errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return FailureText(language(kSaveErrorContext, SaveErrorText(SaveError::UnableToRead)), EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) return language(kSaveErrorContext, SaveErrorText(SaveError::NotRegularFile));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     const int error = fd < 0 ? errno : 0;
     if (fd >= 0) ::close(fd);
-    if (error != 0) return FailureText(language.Message(kMsgUnableToRead), error);
-    return language.Message(kMsgNotJpeg);
+    if (error != 0) return FailureText(language(kSaveErrorContext, SaveErrorText(SaveError::UnableToRead)), error);
+    return language(kSaveErrorContext, SaveErrorText(SaveError::NotJpeg));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "core/dates.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "core/switches.h"
 #include "core/text.h"
@@ -57,8 +56,9 @@ std::string Usage(const Translator& language) {
         language("Stamp", QT_TRANSLATE_NOOP("Stamp", "the zone of the time written, in OffsetTime* and the XMP and\n"
                                                       "IPTC copies (default: the local zone on that day)")));
     for (const SwitchRow& row : Switches()) {
-        if (row.flag)
+        if (row.flag) {
             text += OptionLine(std::string("--") + row.flag + ", --no-" + row.flag, language("Switches", row.help));
+        }
     }
     text += OptionLine("-h, --help", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show this text")));
     text += OptionLine("--version", language("Stamp", QT_TRANSLATE_NOOP("Stamp", "show the version")));
@@ -249,7 +249,10 @@ int RunStampCommand(const std::vector<std::string>& args, const StampOptions& de
     // anything here reads it.
     if (!undoFolder.empty()) {
         for (const UndoJournal::CutShort& write : UndoJournal::PutBackCutShortWrites(undoFolder)) {
-            if (write.putBack) err << write.photo.native() << ": " << language.Message(kMsgPutBack) << "\n";
+            if (write.putBack) {
+                err << write.photo.native() << ": " << language(kStampNoteContext, StampNoteText(StampNote::PutBack))
+                    << "\n";
+            }
         }
     }
 
@@ -286,7 +289,8 @@ int RunStampCommand(const std::vector<std::string>& args, const StampOptions& de
         if (earlier[i]) {
             // Dated once, under its first name: no second save, no backup holding the new date.
             pipeline.Tell(StampResult{}, [&, path, first = paths[*earlier[i]]](const StampResult&) {
-                out << path.native() << ": " << FillIn(language.Message(kMsgOutcomeSamePhoto), "%s", {first.native()})
+                out << path.native() << ": "
+                    << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "same photo as %s")), "%s", {first.native()})
                     << "\n";
             });
             continue;
@@ -298,11 +302,14 @@ int RunStampCommand(const std::vector<std::string>& args, const StampOptions& de
                                        ? QT_TRANSLATE_NOOP("Stamp", "%s: updated (file time only: no selected date field)")
                                        : QT_TRANSLATE_NOOP("Stamp", "%s: updated");
                 out << FillIn(language("Stamp", line), "%s", {path.native()}) << "\n";
-                for (const int note : result.notes) err << path.native() << ": " << language.Message(note) << "\n";
+                for (const StampNote note : result.notes) {
+                    err << path.native() << ": " << language(kStampNoteContext, StampNoteText(note)) << "\n";
+                }
             } else {
                 ++failed;
-                const Failure& failure = result.failure;
-                err << path.native() << ": " << FailureText(language.Message(failure.messageId), failure.systemError)
+                const Failure& failure = *result.failure;
+                err << path.native() << ": "
+                    << FailureText(language(kSaveErrorContext, SaveErrorText(failure.code)), failure.systemError)
                     << "\n";
             }
         });
@@ -310,21 +317,20 @@ int RunStampCommand(const std::vector<std::string>& args, const StampOptions& de
     pipeline.Finish();
 
     // A skipped folder is no failure, as a drop of one is none: counted apart.
-    const std::string counts[] = {std::to_string(updated), std::to_string(failed), std::to_string(skipped)};
     if (failed == 0 && skipped == 0) {
-        out << language.Format(kMsgFilesUpdated, updated) << "\n";
+        out << language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated."), updated) << "\n";
     } else if (skipped == 0) {
-        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed.")), "%d",
-                      {counts[0], counts[1]})
+        out << FillIn(language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated, %1 failed."), updated), "%1",
+                      {std::to_string(failed)})
             << "\n";
     } else if (failed == 0) {
-        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d skipped.")), "%d",
-                      {counts[0], counts[2]})
+        out << FillIn(language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated, %1 skipped."), updated), "%1",
+                      {std::to_string(skipped)})
             << "\n";
     } else {
-        out << FillIn(language("Stamp", QT_TRANSLATE_NOOP("Stamp", "%d file(s) updated, %d failed, %d skipped.")),
-                      "%d", {counts[0], counts[1], counts[2]})
-            << "\n";
+        const std::string line =
+            language("Stamp", QT_TRANSLATE_N_NOOP("Stamp", "%n file(s) updated, %1 failed, %2 skipped."), updated);
+        out << FillIn(FillIn(line, "%1", {std::to_string(failed)}), "%2", {std::to_string(skipped)}) << "\n";
     }
     return failed == 0 ? kStampAllUpdated : kStampSomeFailed;
 }

@@ -1,37 +1,24 @@
 #include "control/batch_summary.h"
 
-#include <algorithm>
-#include <initializer_list>
-
-#include "core/messages.h"
+#include "core/text.h"
 #include "platform/ui_text.h"
 
 namespace veltrin {
 
 namespace {
 
+constexpr char kContext[] = "BatchSummary";
+
 QString PathText(const std::filesystem::path& path) { return QString::fromLocal8Bit(path.native()); }
 
-// A translated message with more numbers than UiFormat takes: each "%d" in turn.
-QString FormatNumbers(int messageId, std::initializer_list<int> numbers) {
-    QString text = UiText(messageId);
-    qsizetype at = 0;
-    for (const int n : numbers) {
-        at = text.indexOf(QStringLiteral("%d"), at);
-        if (at < 0) break;
-        const QString value = QString::number(n);
-        text.replace(at, 2, value);
-        at += value.size();
-    }
-    return text;
-}
+QString Text(const char* text) { return UiTranslate(kContext, text); }
 
 // Notes on a photo dated all the same, as the command line lists them.
-QString NotesText(const std::vector<int>& notes) {
+QString NotesText(const std::vector<StampNote>& notes) {
     QString text;
-    for (const int note : notes) {
+    for (const StampNote note : notes) {
         if (!text.isEmpty()) text += u' ';
-        text += UiText(note);
+        text += UiTranslate(kStampNoteContext, StampNoteText(note));
     }
     return text;
 }
@@ -62,25 +49,53 @@ QString StampSummary(const std::vector<FileOutcome>& outcomes) {
     if (notStarted > 0) {
         // The photos in hand at the stop were finished: every one saved counts as updated.
         const int saved = updated + fileTimeOnly;
-        return failed > 0 ? FormatNumbers(kMsgStoppedFailed, {saved, failed, notStarted})
-                          : UiFormat(kMsgStopped, saved, notStarted);
+        if (failed > 0) {
+            return Text(QT_TRANSLATE_NOOP("BatchSummary",
+                                          "Stopped: %1 updated, %2 failed, %3 left as they were - click for details"))
+                .arg(saved)
+                .arg(failed)
+                .arg(notStarted);
+        }
+        return Text(QT_TRANSLATE_NOOP("BatchSummary", "Stopped: %1 updated, %2 left as they were."))
+            .arg(saved)
+            .arg(notStarted);
     }
-    if (failed > 0 && fileTimeOnly > 0) return FormatNumbers(kMsgUpdatedFileTimeOnlyFailed, {updated, fileTimeOnly, failed});
-    if (failed > 0) return UiFormat(kMsgUpdatedFailed, updated, failed);
-    if (fileTimeOnly > 0) return UiFormat(kMsgUpdatedFileTimeOnly, updated, fileTimeOnly);
-    return UiFormat(kMsgFilesUpdated, updated);
+    if (failed > 0 && fileTimeOnly > 0) {
+        return UiTranslate(kContext,
+                           QT_TRANSLATE_N_NOOP("BatchSummary",
+                                               "%n file(s) updated, %1 file time only, %2 failed - click for details"),
+                           updated)
+            .arg(fileTimeOnly)
+            .arg(failed);
+    }
+    if (failed > 0) {
+        return UiTranslate(kContext,
+                           QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated, %1 failed - click for details"),
+                           updated)
+            .arg(failed);
+    }
+    if (fileTimeOnly > 0) {
+        return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated, %1 file time only."),
+                           updated)
+            .arg(fileTimeOnly);
+    }
+    return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) updated."), updated);
 }
 
 QString UndoSummary(const UndoJournal::Outcome& outcome) {
     const int restored = static_cast<int>(outcome.restored.size());
     const int left = static_cast<int>(outcome.changed.size() + outcome.failed.size() + outcome.notKept.size());
-    return left == 0 ? UiFormat(kMsgFilesRestored, restored) : UiFormat(kMsgRestoredNotRestored, restored, left);
+    if (left == 0) return UiTranslate(kContext, QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) restored."), restored);
+    return UiTranslate(kContext,
+                       QT_TRANSLATE_N_NOOP("BatchSummary", "%n file(s) restored, %1 not restored - click for details"),
+                       restored)
+        .arg(left);
 }
 
 QString FailureReason(const Failure& failure, const std::filesystem::path& file) {
-    // The one message that names its file.
-    const QString message = failure.messageId == kMsgBadJpeg ? UiFormat(kMsgBadJpeg, PathText(file.filename()))
-                                                             : UiText(failure.messageId);
+    QString message = UiTranslate(kSaveErrorContext, SaveErrorText(failure.code));
+    // The one text that names its file.
+    if (failure.code == SaveError::BadJpeg) message = message.arg(PathText(file.filename()));
     return QString::fromStdString(FailureText(message.toStdString(), failure.systemError));
 }
 
@@ -90,20 +105,29 @@ std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes) {
     for (const FileOutcome& o : outcomes) {
         switch (o.kind) {
             case FileOutcome::Kind::Updated:
-                lines.push_back({o.path, UiText(kMsgOutcomeUpdated), NotesText(o.notes), false});
+                lines.push_back(
+                    {o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "updated")), NotesText(o.notes), false});
                 break;
             case FileOutcome::Kind::FileTimeOnly:
-                lines.push_back({o.path, UiText(kMsgOutcomeFileTimeOnly), NotesText(o.notes), false});
+                lines.push_back(
+                    {o.path,
+                     Text(QT_TRANSLATE_NOOP("BatchSummary", "updated (file time only: no selected date field)")),
+                     NotesText(o.notes), false});
                 break;
             case FileOutcome::Kind::NotAPhoto:
             case FileOutcome::Kind::Failed:
-                lines.push_back({o.path, UiText(kMsgOutcomeFailed), FailureReason(o.failure, o.path), true});
+                lines.push_back({o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "failed")),
+                                 o.failure ? FailureReason(*o.failure, o.path) : QString(), true});
                 break;
             case FileOutcome::Kind::SamePhoto:
-                lines.push_back({o.path, UiFormat(kMsgOutcomeSamePhoto, PathText(o.samePhotoAs)), {}, false});
+                lines.push_back(
+                    {o.path,
+                     Text(QT_TRANSLATE_NOOP("BatchSummary", "same photo as %1")).arg(PathText(o.samePhotoAs)),
+                     {},
+                     false});
                 break;
             case FileOutcome::Kind::NotStarted:
-                lines.push_back({o.path, UiText(kMsgOutcomeNotStarted), {}, false});
+                lines.push_back({o.path, Text(QT_TRANSLATE_NOOP("BatchSummary", "not started")), {}, false});
                 break;
         }
     }
@@ -111,14 +135,18 @@ std::vector<ReportLine> StampReport(const std::vector<FileOutcome>& outcomes) {
 }
 
 std::vector<ReportLine> UndoReport(const UndoJournal::Outcome& outcome) {
+    const QString restored = Text(QT_TRANSLATE_NOOP("BatchSummary", "restored"));
+    const QString notRestored = Text(QT_TRANSLATE_NOOP("BatchSummary", "not restored"));
     std::vector<ReportLine> lines;
-    for (const auto& path : outcome.restored) lines.push_back({path, UiText(kMsgOutcomeRestored), {}, false});
+    for (const auto& path : outcome.restored) lines.push_back({path, restored, {}, false});
     for (const auto& path : outcome.changed) {
-        lines.push_back({path, UiText(kMsgOutcomeNotRestored), UiText(kMsgChangedSinceBatch), true});
+        lines.push_back(
+            {path, notRestored, Text(QT_TRANSLATE_NOOP("BatchSummary", "Changed since the batch: left alone.")), true});
     }
-    for (const auto& path : outcome.failed) lines.push_back({path, UiText(kMsgOutcomeNotRestored), {}, true});
+    for (const auto& path : outcome.failed) lines.push_back({path, notRestored, {}, true});
     for (const auto& path : outcome.notKept) {
-        lines.push_back({path, UiText(kMsgOutcomeNotRestored), UiText(kMsgNotKept), true});
+        lines.push_back({path, notRestored,
+                         Text(QT_TRANSLATE_NOOP("BatchSummary", "Its previous content could not be kept.")), true});
     }
     return lines;
 }

@@ -21,18 +21,18 @@ struct ReportLine {
     bool failed = false;   // the batch did not do what was asked with this file
 };
 
-// "%d file(s) updated." when every file got a date field; else how many were updated,
+// "3 files updated." when every file got a date field; else how many were updated,
 // how many got their file time only, and how many failed, for which the report has
 // the details. A batch stopped before some of its files says so, with how many were
 // left as they were. A photo's other names in the batch are counted under its first.
 QString StampSummary(const std::vector<FileOutcome>& outcomes);
 
-// "%d file(s) restored." when every file came back; else how many did and how many
+// "3 files restored." when every file came back; else how many did and how many
 // did not, for which the report has the details.
 QString UndoSummary(const UndoJournal::Outcome& outcome);
 
 // The window's wording of a failure: the command line's (filesafety/failure.h), its
-// message translated.
+// text translated.
 QString FailureReason(const Failure& failure, const std::filesystem::path& file);
 
 // Each file of a drop's batch in the order done, each failure on a line of its own,

@@ -1,6 +1,5 @@
 #include "control/date_stamp_batch.h"
 
-#include "core/messages.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/format_failure.h"
 #include "filesafety/photo_save.h"
@@ -97,7 +96,7 @@ void DateStampBatch(const StampJob& job, BatchRunner::Control& control,
         pipeline.Stamp(path, DateOf(job.targets[i]), job.options, [&, path, thumbnail](const StampResult& result) {
             // A file left waiting for another program's lock when the batch was stopped
             // was never begun: it is as it was, and no outcome of the batch.
-            if (result.failure.messageId == kMsgCancelled) stopped = true;
+            if (result.failure && result.failure->code == SaveError::Cancelled) stopped = true;
             if (stopped) return;
             StampedPhoto stamped{OutcomeOf(path, result), thumbnail, std::nullopt};
             // The photo is whole under its name by now: what other programs will read.

@@ -53,8 +53,8 @@ struct FileOutcome {
     };
     std::filesystem::path path;
     Kind kind = Kind::Failed;
-    Failure failure;  // why, for NotAPhoto and Failed
-    std::vector<int> notes;  // messages about a saved file that did not stop it (core/messages.h)
+    std::optional<Failure> failure;  // why, for NotAPhoto and Failed
+    std::vector<StampNote> notes;    // about a saved file, which did not stop it
     std::filesystem::path samePhotoAs = {};  // for SamePhoto: the first name of the photo in the batch
 
     bool Saved() const { return kind == Kind::Updated || kind == Kind::FileTimeOnly; }

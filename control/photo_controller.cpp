@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/messages.h"
+#include "core/hints.h"
 #include "filesafety/drop_record.h"
 #include "filesafety/undo_journal.h"
 #include "photos/day_photo_store.h"
@@ -86,7 +86,7 @@ bool PhotoController::MovePhoto(const CalendarDay& from, const CalendarDay& to, 
     if (Busy()) return false;
     if (from == to) {
         // Back on the day it was dragged from: nothing to write.
-        emit statusMessage(UiFormat(kMsgFilesUpdated, 0));
+        emit statusMessage(StampSummary({}));
         return true;
     }
     return RunStampBatch(DateOperation::Kind::Move, {{photo, to}}, kHintDragPhoto, context_.options);
@@ -107,7 +107,7 @@ bool PhotoController::RunStampBatch(DateOperation::Kind kind, std::vector<DateTa
     if (Busy() || targets.empty()) return false;
     if (options.Validate()) {
         // Said once for the drop, not once for every file of it.
-        emit statusMessage(UiText(kMsgNothingToDo));
+        emit statusMessage(UiTranslate(kSaveErrorContext, SaveErrorText(SaveError::NothingToDo)));
         return false;
     }
     // Each operation keeps its photos' previous contents apart from every other's.
@@ -183,7 +183,9 @@ void PhotoController::StampBatchEnded(DateOperation& operation, bool first) {
     }
     QString line = StampSummary(report_);
     // Once for the drop, in the line that ends it, so that the summary stays in view.
-    if (operation.Undo() && operation.Undo()->Journal().Incomplete()) line += u' ' + UiText(kMsgNotFullyUndoable);
+    if (operation.Undo() && operation.Undo()->Journal().Incomplete()) {
+        line += u' ' + tr("This drop cannot be fully undone: the previous content of some photos could not be kept.");
+    }
     emit statusMessage(line);
     const int hint = operation.Hint();
     if (first) {
@@ -217,10 +219,13 @@ int PhotoController::TellInterruptedDrop() {
         for (const UndoJournal::CutShort& write : context_.journal->CutShortWrites()) putBack += write.putBack ? 1 : 0;
     }
     QString line;
-    if (interrupted.notSaved > 0 || done > 0) line = UiFormat(kMsgDropInterrupted, interrupted.notSaved);
+    if (interrupted.notSaved > 0 || done > 0) {
+        line = tr("The last drop was interrupted: %n photo(s) kept their old date.", nullptr, interrupted.notSaved);
+    }
     if (putBack > 0) {
         if (!line.isEmpty()) line += u' ';
-        line += UiFormat(kMsgCutShortPutBack, putBack);
+        line += tr("%n photo(s) left part-written by a save that was cut short got their previous content back.",
+                   nullptr, putBack);
     }
     if (!line.isEmpty()) emit statusMessage(line);
     if (interrupted.notSaved > 0 || done > 0) emit dropInterrupted(interrupted.notSaved, done);
@@ -271,7 +276,7 @@ bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named
                 [&] { return control.Cancelled(); });
         },
         [this, opened] {
-            emit statusMessage(UiFormat(kMsgPhotosShown, opened->shown, opened->unreadable));
+            emit statusMessage(tr("%n photo(s) shown, %1 unreadable.", nullptr, opened->shown).arg(opened->unreadable));
             if (opened->earliest) emit monthToShow(opened->earliest->year, opened->earliest->month);
             emit photosChanged();
         });
@@ -280,7 +285,7 @@ bool PhotoController::ShowPhotos(const std::vector<std::filesystem::path>& named
 bool PhotoController::Undo() {
     if (Busy()) return false;
     if (!undoStack_.canUndo()) {
-        emit statusMessage(UiText(kMsgNothingToUndo));
+        emit statusMessage(tr("Nothing to undo."));
         return true;
     }
     undoStack_.undo();

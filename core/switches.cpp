@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "res/command_ids.h"
+#include "core/command_ids.h"
 
 namespace veltrin {
 

@@ -35,7 +35,7 @@ struct SwitchRow {
 std::span<const SwitchRow> Switches();
 
 // The options menu's command of a row: its place in the table, counted from
-// kCmdFirstSwitch (res/command_ids.h).
+// kCmdFirstSwitch (core/command_ids.h).
 int CommandOfSwitch(const SwitchRow& row);
 // The row of a menu command; none for a command that is no switch.
 const SwitchRow* SwitchOfCommand(int command);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
-#include "core/messages.h"
 
 namespace veltrin {
 
@@ -14,8 +14,11 @@ std::string_view Variable(const char* name) {
     return value ? std::string_view(value) : std::string_view();
 }
 
+// English keeps its source texts but for their plural forms, which its own catalog holds.
+constexpr std::string_view kEnglish = "en";
+
 const Catalog* CatalogOf(std::string_view language) {
-    if (language.empty()) return nullptr;
+    if (language.empty()) language = kEnglish;
     for (const Catalog& catalog : Catalogs()) {
         if (catalog.language == language) return &catalog;
     }
@@ -50,34 +53,48 @@ std::string LanguageOfEnvironment() {
     return language;
 }
 
-Translator::Translator(std::string_view language) : catalog_(CatalogOf(language)) {}
+std::size_t PluralForm(long long n, std::size_t forms) {
+    if (forms == 0) return 0;
+    return std::min<std::size_t>(n == 1 ? 0 : 1, forms - 1);
+}
+
+Translator::Translator() : catalog_(CatalogOf(kEnglish)) {}
+
+Translator::Translator(std::string_view language) : catalog_(CatalogOf(language)) {
+    if (!catalog_) catalog_ = CatalogOf(kEnglish);
+}
 
 Translator Translator::FromEnvironment() { return Translator(LanguageOfEnvironment()); }
 
-std::string_view Translator::Language() const { return catalog_ ? catalog_->language : std::string_view(); }
+std::string_view Translator::Language() const {
+    return catalog_ && catalog_->language != kEnglish ? catalog_->language : std::string_view();
+}
+
+const CatalogEntry* Translator::Find(std::string_view context, std::string_view source) const {
+    if (!catalog_) return nullptr;
+    const auto key = [](const CatalogEntry& e) { return std::pair(e.context, e.source); };
+    const auto& entries = catalog_->entries;
+    const auto it = std::ranges::lower_bound(entries, std::pair(context, source), {}, key);
+    return it != entries.end() && it->context == context && it->source == source ? &*it : nullptr;
+}
 
 std::string Translator::operator()(std::string_view context, std::string_view source) const {
-    if (catalog_) {
-        const auto key = [](const CatalogEntry& e) { return std::pair(e.context, e.source); };
-        const auto& entries = catalog_->entries;
-        const auto it = std::ranges::lower_bound(entries, std::pair(context, source), {}, key);
-        if (it != entries.end() && it->context == context && it->source == source) return std::string(it->translation);
+    const CatalogEntry* entry = Find(context, source);
+    return std::string(entry ? entry->translation : source);
+}
+
+std::string Translator::operator()(std::string_view context, std::string_view source, long long n) const {
+    const CatalogEntry* entry = Find(context, source);
+    const std::string_view form =
+        !entry ? source : entry->forms.empty() ? entry->translation : entry->forms[PluralForm(n, entry->forms.size())];
+    // Every %n is the number, as Qt's tr() puts it.
+    std::string out(form);
+    const std::string number = std::to_string(n);
+    for (std::size_t at = out.find("%n"); at != std::string::npos; at = out.find("%n", at + number.size())) {
+        out.replace(at, 2, number);
     }
-    return std::string(source);
+    return out;
 }
-
-std::string Translator::Message(int id) const {
-    const std::string source = MessageText(id);
-    return source.empty() ? source : (*this)("Messages", source);
-}
-
-std::string Translator::Format(int id, int value) const { return FillIn(Message(id), "%d", {std::to_string(value)}); }
-
-std::string Translator::Format(int id, int first, int second) const {
-    return FillIn(Message(id), "%d", {std::to_string(first), std::to_string(second)});
-}
-
-std::string Translator::Format(int id, const std::string& value) const { return FillIn(Message(id), "%s", {value}); }
 
 std::string FillIn(std::string_view format, std::string_view conversion, std::initializer_list<std::string> values) {
     std::string out;

@@ -1,6 +1,7 @@
-// The program's texts in the user's language without Qt, for the command line and the
-// build's page generator: the same catalogs the window reads through Qt, looked up by
-// the English text as Qt's translator does. English, the source texts, is the fallback.
+// The program's texts in the user's language without Qt, for the command line, the
+// build's page generator and the window's translator (platform/ui_text.h): one catalog a
+// language built into the program, looked up by context and English text as Qt's
+// translator does. English, the source texts, is the fallback.
 #pragma once
 
 #include <initializer_list>
@@ -22,8 +23,8 @@ std::string LanguageOfEnvironment();
 
 class Translator {
   public:
-    // English: every text stays as it is.
-    Translator() = default;
+    // English: every text stays as it is but for its plural forms.
+    Translator();
     // The catalog of a language; English when there is none for it.
     explicit Translator(std::string_view language);
     // The catalog the environment's locale asks for (LanguageOfEnvironment()).
@@ -34,12 +35,14 @@ class Translator {
 
     // The text in the chosen language; the English text where there is no translation.
     std::string operator()(std::string_view context, std::string_view source) const;
-    // A message of the string table (core/messages.h), and with its printf conversions
-    // filled in, in order, after translation.
-    std::string Message(int id) const;
-    std::string Format(int id, int value) const;
-    std::string Format(int id, int first, int second) const;
-    std::string Format(int id, const std::string& value) const;
+    // A text with plural forms, Qt's "%n": the form the language gives that number,
+    // with the number in place of each %n. English has its forms in a catalog too
+    // ("1 file", "2 files"); the source text itself where no catalog has the text.
+    std::string operator()(std::string_view context, std::string_view source, long long n) const;
+
+    // The catalog's entry for a text; null where the language has none (as English has
+    // for most texts). The window's translator looks texts up here.
+    const CatalogEntry* Find(std::string_view context, std::string_view source) const;
 
   private:
     const Catalog* catalog_ = nullptr;

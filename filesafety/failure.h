@@ -1,5 +1,6 @@
 // What the file-safety layer returns: a value, or the reason one file could not be
-// read or written. Reasons travel in the result, never in errno or a report.
+// read or written, as a code with the system's errno beside it. Reasons travel in the
+// result, never in errno or a report; their words are chosen where they are shown.
 #pragma once
 
 #include <string>
@@ -9,11 +10,44 @@
 
 namespace veltrin {
 
+// Why a file was left as it was.
+enum class SaveError {
+    UnableToRead,    // reading it failed, or it changed while it was read
+    UnableToWrite,   // writing its new content or a name for it failed
+    NotRegularFile,  // a pipe, a socket, a device or a folder under a photo's name
+    ReadOnly,        // its permissions do not let the user change it
+    LinkedNoCopy,    // it has other names (hard links) and no copy of it could be kept
+    InUse,           // another program held its lock all the while
+    Cancelled,       // the batch was stopped while it waited for the lock
+    // The engine's refusals of the bytes read, told in the same words.
+    NotJpeg,
+    InvalidExif,
+    BadJpeg,         // a JPEG whose picture cannot be read; its text names the file
+    NothingToDo,     // no date field is selected for update
+};
+
+// Something to know about a photo that was saved all the same.
+enum class StampNote {
+    PutBack,         // a save of it had been cut short: it got its previous content back first
+    XmpUnreadable,   // the XMP block cannot be read: its dates were left as they were
+    IptcUnreadable,
+    XmpNoRoom,       // the XMP block would grow too large: its dates were left as they were
+    IptcNoRoom,
+};
+
+// The English texts of the codes, marked for translation under these contexts
+// (core/text.h): the command line shows them through its Translator, the window
+// through UiTranslate. The text of BadJpeg takes the file's name for %1.
+inline constexpr char kSaveErrorContext[] = "SaveError";
+inline constexpr char kStampNoteContext[] = "StampNote";
+const char* SaveErrorText(SaveError code);
+const char* StampNoteText(StampNote note);
+
 struct Failure {
-    int messageId = 0;    // the message the user is shown (core/messages.h)
+    SaveError code = SaveError::UnableToRead;
     int systemError = 0;  // errno of the system call that failed; 0 when none did
 
-    // The message, and the system's reason in brackets where there is one:
+    // The English text, and the system's reason in brackets where there is one:
     // "Unable to write file. (Permission denied)".
     std::string Text() const;
     // The system's reason alone; empty without one.
@@ -21,8 +55,8 @@ struct Failure {
 };
 
 // How a failure is worded wherever it is shown, the command line's line and the
-// window's report alike: the message (the window passes it translated) and the
-// system's reason in brackets where there is one.
+// window's report alike: the text (translated by the caller) and the system's reason
+// in brackets where there is one.
 std::string FailureText(std::string_view message, int systemError);
 
 template <class T>

@@ -1,29 +1,27 @@
 #include "filesafety/format_failure.h"
 
-#include "core/messages.h"
-
 namespace veltrin {
 
 Failure FailureOf(const FormatFailure& failure) {
     switch (failure.error) {
-    case FormatError::NotAPhoto: return Failure{kMsgNotJpeg, failure.systemError};
-    case FormatError::DamagedMetadata: return Failure{kMsgInvalidExif, failure.systemError};
-    case FormatError::TooLarge: return Failure{kMsgUnableToRead, failure.systemError};
-    case FormatError::NoFieldSelected: return Failure{kMsgNothingToDo, failure.systemError};
+    case FormatError::NotAPhoto: return Failure{SaveError::NotJpeg, failure.systemError};
+    case FormatError::DamagedMetadata: return Failure{SaveError::InvalidExif, failure.systemError};
+    case FormatError::TooLarge: return Failure{SaveError::UnableToRead, failure.systemError};
+    case FormatError::NoFieldSelected: return Failure{SaveError::NothingToDo, failure.systemError};
     }
-    return Failure{kMsgUnableToRead, failure.systemError};
+    return Failure{SaveError::UnableToRead, failure.systemError};
 }
 
-std::vector<int> NoteMessages(const std::vector<FormatNote>& notes) {
-    std::vector<int> messages;
+std::vector<StampNote> NotesOf(const std::vector<FormatNote>& notes) {
+    std::vector<StampNote> codes;
     for (const FormatNote note : notes) {
         switch (note) {
-        case FormatNote::XmpUnreadable: messages.push_back(kMsgXmpUnreadable); break;
-        case FormatNote::XmpNoRoom: messages.push_back(kMsgXmpNoRoom); break;
-        case FormatNote::IptcUnreadable: messages.push_back(kMsgIptcUnreadable); break;
+        case FormatNote::XmpUnreadable: codes.push_back(StampNote::XmpUnreadable); break;
+        case FormatNote::XmpNoRoom: codes.push_back(StampNote::XmpNoRoom); break;
+        case FormatNote::IptcUnreadable: codes.push_back(StampNote::IptcUnreadable); break;
         }
     }
-    return messages;
+    return codes;
 }
 
 }  // namespace veltrin

@@ -1,5 +1,5 @@
-// The format layer's refusals in the file-safety layer's terms: the one place where
-// a format's error becomes a Failure and its note a message.
+// The format layer's refusals and notes in the file-safety layer's terms: the one place
+// where a format's error becomes a Failure and its note a StampNote.
 #pragma once
 
 #include <vector>
@@ -11,8 +11,7 @@
 namespace veltrin {
 
 Failure FailureOf(const FormatFailure& failure);
-
-// The messages of a file's notes, in their order.
-std::vector<int> NoteMessages(const std::vector<FormatNote>& notes);
+// The file's notes, in their order.
+std::vector<StampNote> NotesOf(const std::vector<FormatNote>& notes);
 
 }  // namespace veltrin

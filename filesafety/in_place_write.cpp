@@ -14,13 +14,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 
 namespace veltrin {
 
 namespace {
 
-Failure WriteFailure(int error) { return Failure{kMsgUnableToWrite, error}; }
+Failure WriteFailure(int error) { return Failure{SaveError::UnableToWrite, error}; }
 
 // The errno a failed copy stands for; a source that ended first is an I/O error here.
 int ErrorOf(const Failure& failure) { return failure.systemError != 0 ? failure.systemError : EIO; }

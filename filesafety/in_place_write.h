@@ -61,7 +61,7 @@ struct InPlaceContent {
 // told what the file is then, before the guard goes. The caller has made the guard and
 // put it on the disk. A write that fails after its first byte writes the guard's
 // content back and the guard goes; only where that fails too does the guard stay and
-// `partWritten` say so. Fails with message 136 and the reason, or without one when the
+// `partWritten` say so. Fails with UnableToWrite and the reason, or without one when the
 // photo is no longer the file expected (nothing written then).
 std::optional<Failure> WriteInPlace(const std::filesystem::path& photo, const FileIdentity& expected,
                                     const InPlaceContent& content, const std::filesystem::path& guard,

@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include "core/messages.h"
 #include "formats/format_registry.h"
 
 namespace veltrin {
@@ -28,7 +27,7 @@ Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd) {
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return Failure{kMsgUnableToRead, errno};
+            if (n < 0) return Failure{SaveError::UnableToRead, errno};
             if (n == 0) {
                 ended = true;
                 break;

@@ -15,7 +15,7 @@ namespace veltrin {
 // Reads the head from the descriptor's current position, in growing steps from
 // 64 KiB until its format says it is whole; a file that ends first is its head
 // whole. A file no format recognises gives the first step's bytes.
-// Fails with message 146 and the reason when a read fails.
+// Fails with UnableToRead and the reason when a read fails.
 Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd);
 
 }  // namespace veltrin

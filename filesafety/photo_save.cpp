@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/in_place_write.h"
 #include "filesafety/leftover_temps.h"
@@ -27,7 +26,7 @@ namespace veltrin {
 
 namespace {
 
-Failure WriteFailure(int error) { return Failure{kMsgUnableToWrite, error}; }
+Failure WriteFailure(int error) { return Failure{SaveError::UnableToWrite, error}; }
 
 // The local time of a calendar date, with daylight saving decided by the system.
 std::optional<struct timespec> LocalTime(const StampDate& date) {
@@ -59,16 +58,16 @@ Result<std::filesystem::path> KeepBackup(const std::filesystem::path& photo) {
 
 // A copy of the photo as it was read, under the backup name, for a photo written in its
 // own file: a second name would change with it. The photo's mode and times go with it.
-// Fails with message 188 and the reason.
+// Fails with LinkedNoCopy and the reason.
 Result<std::filesystem::path> CopyBackup(const std::filesystem::path& photo, int fd, const struct stat& status) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path backup = MakeBackupName(photo);
         const int error = CopyOpenToNewFile(fd, status.st_size, backup, status.st_mode & 07777,
                                             std::array{status.st_atim, status.st_mtim});
         if (error == 0) return backup;
-        if (error != EEXIST) return Failure{kMsgLinkedNoCopy, error};
+        if (error != EEXIST) return Failure{SaveError::LinkedNoCopy, error};
     }
-    return Failure{kMsgLinkedNoCopy, EEXIST};
+    return Failure{SaveError::LinkedNoCopy, EEXIST};
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ Result<PhotoFile> PhotoFile::OpenForSave(const std::filesystem::path& path, cons
                                          LeftoverTemps* leftovers) {
     Result<LockedFile> file = OpenLockedForReading(path, wait);
     if (!file) return file.Error();
-    if (DeniesChange(path, file->status)) return Failure{kMsgReadOnly};
+    if (DeniesChange(path, file->status)) return Failure{SaveError::ReadOnly};
     // A write in place cut short by a kill left the photo part old, part new, and its
     // old content in the guard beside it: written back before the photo is read. A
     // photo that could not be given it back is not read at all.
@@ -104,8 +103,8 @@ Result<PhotoFile> PhotoFile::OpenForSave(const std::filesystem::path& path, cons
     const std::optional<int> putBack =
         leftovers && target ? leftovers->PutBackBeside(*target, file->status) : std::nullopt;
     if (putBack) {
-        if (*putBack != 0) return Failure{kMsgUnableToRead, *putBack};
-        if (::fstat(file->fd.Get(), &file->status) != 0) return Failure{kMsgUnableToRead, errno};
+        if (*putBack != 0) return Failure{SaveError::UnableToRead, *putBack};
+        if (::fstat(file->fd.Get(), &file->status) != 0) return Failure{SaveError::UnableToRead, errno};
     }
     Result<PhotoFile> photo = ReadLocked(path, std::move(*file));
     if (photo && putBack) photo->putBack_ = true;
@@ -119,7 +118,7 @@ Result<PhotoFile> PhotoFile::ReadLocked(const std::filesystem::path& path, Locke
         if (!head) return head.Error();
         photo.bytes_ = std::move(*head);
     } catch (const std::bad_alloc&) {
-        return Failure{kMsgUnableToRead, ENOMEM};
+        return Failure{SaveError::UnableToRead, ENOMEM};
     }
     photo.headLength_ = static_cast<off_t>(photo.bytes_.size());
     photo.size_ = file.status.st_size;
@@ -176,10 +175,10 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     }
     struct stat old {};
     if (!failed && ::stat(written->target.c_str(), &old) != 0) failed = WriteFailure(errno);
-    if (!failed && !S_ISREG(old.st_mode)) failed = Failure{kMsgNotRegularFile};
+    if (!failed && !S_ISREG(old.st_mode)) failed = Failure{SaveError::NotRegularFile};
     // A photo opened for reading alone reaches here too; its owner's "do not change"
     // holds all the same.
-    if (!failed && DeniesChange(written->target, old)) failed = Failure{kMsgReadOnly};
+    if (!failed && DeniesChange(written->target, old)) failed = Failure{SaveError::ReadOnly};
     if (failed) {
         lock_.Close();
         return failed;
@@ -311,7 +310,7 @@ std::optional<Failure> PhotoFile::KeepBeforeInPlace(const Written& written, Kept
     const int error = kept.backup ? LinkOrCopyToNewFile(*kept.backup, guard)
                                   : CopyOpenToNewFile(lock_.Get(), size_, guard, 0600,
                                                       std::array{status_.st_atim, status_.st_mtim});
-    if (error != 0) return Failure{kMsgLinkedNoCopy, error};
+    if (error != 0) return Failure{SaveError::LinkedNoCopy, error};
     kept.guard = guard;
     if (context.journal) {
         context.journal->KeepPrevious(path_, written.target, status_, kept.backup, guard);

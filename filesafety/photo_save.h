@@ -52,13 +52,13 @@ class PhotoFile {
 public:
     // Opens the photo and reads its head (filesafety/photo_head.h) under an advisory
     // lock that lasts until the save or until this goes, so that two processes stamping
-    // one photo take turns. Fails with message 146 and the reason.
+    // one photo take turns. Fails with UnableToRead and the reason.
     static Result<PhotoFile> Open(const std::filesystem::path& path, const LockWait& wait = {});
     // Open, for a save: a photo whose permissions forbid changing it (DeniesChange) is
-    // refused with message 186 before a byte of it is read, so that it stays as it
+    // refused with ReadOnly before a byte of it is read, so that it stays as it
     // was, its access time included. With `leftovers`, the guard a write in place cut
     // short left beside the photo is first written back into it (in_place_write.h); a
-    // photo that cannot be given it back fails with message 146 and the reason.
+    // photo that cannot be given it back fails with UnableToRead and the reason.
     static Result<PhotoFile> OpenForSave(const std::filesystem::path& path, const LockWait& wait = {},
                                          LeftoverTemps* leftovers = nullptr);
 
@@ -76,8 +76,8 @@ public:
     // file that was read. A photo with other names (hard links) is written in its own
     // file instead, so that it stays one photo, once its old content is kept on the
     // disk: the backup, else a copy beside it (filesafety/in_place_write.h). The lock
-    // goes with the save. Fails with message 136 and the reason, with 186 for a photo
-    // whose permissions forbid changing it, with 188 where a photo with other names
+    // goes with the save. Fails with UnableToWrite and the reason, with ReadOnly for a photo
+    // whose permissions forbid changing it, with LinkedNoCopy where a photo with other names
     // could not be copied; the photo, its folder and the journal are then as they were
     // (but for a write into the photo's own file that failed midway and could not be
     // undone either: its guard then stays beside it, for the next save to put back).

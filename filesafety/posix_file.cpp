@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 
 namespace veltrin {
 
@@ -89,7 +88,7 @@ int LockWithin(int fd, const LockWait& wait, bool& timedOut, bool& cancelled) {
 }  // namespace
 
 Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait) {
-    const auto fail = [](int error) { return Failure{kMsgUnableToRead, error}; };
+    const auto fail = [](int error) { return Failure{SaveError::UnableToRead, error}; };
     // A few rounds are enough: each one means another process replaced the photo
     // while this one waited.
     for (int round = 0; round < 100; ++round) {
@@ -97,7 +96,7 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
         // socket cannot be.
         struct stat before {};
         if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode) && !S_ISDIR(before.st_mode)) {
-            return Failure{kMsgNotRegularFile};
+            return Failure{SaveError::NotRegularFile};
         }
         // O_NONBLOCK keeps a FIFO put under the photo's name meanwhile from blocking the
         // open; regular files ignore it.
@@ -107,11 +106,11 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
         // A folder has a reason of its own; a pipe, a socket or a device has none that
         // says what is wrong ("Invalid argument"), so it gets words of its own.
         if (S_ISDIR(file.status.st_mode)) return fail(EISDIR);
-        if (!S_ISREG(file.status.st_mode)) return Failure{kMsgNotRegularFile};
+        if (!S_ISREG(file.status.st_mode)) return Failure{SaveError::NotRegularFile};
         bool timedOut = false, cancelled = false;
         if (const int error = LockWithin(file.fd.Get(), wait, timedOut, cancelled)) {
-            if (timedOut) return Failure{kMsgInUse};
-            if (cancelled) return Failure{kMsgCancelled};
+            if (timedOut) return Failure{SaveError::InUse};
+            if (cancelled) return Failure{SaveError::Cancelled};
             // CIFS, some FUSE and old NFS mounts have no locks: go on without.
             if (!NoLocksHere(error)) return fail(error);
         }
@@ -128,27 +127,6 @@ bool DeniesChange(const std::filesystem::path& path, const struct stat& status) 
     // EACCES alone is the permissions' answer; an immutable file (EPERM) and a
     // read-only mount (EROFS) fail the save with their own reasons.
     return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
-Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failure{kMsgUnableToRead, errno};
-        if (got == 0) return Failure{kMsgUnableToRead};  // shorter than it was: changed while read
-        done += static_cast<std::size_t>(got);
-    }
-    // A file that grew while it was read would be cut short by a later save.
-    std::uint8_t extra = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, &extra, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failure{kMsgUnableToRead, errno};
-        if (got > 0) return Failure{kMsgUnableToRead};
-        return bytes;
-    }
 }
 
 std::string ReadAll(int fd) {
@@ -190,21 +168,21 @@ std::optional<Failure> CopyRange(int from, off_t offset, off_t length, int to) {
                 left -= n;
                 continue;
             }
-            if (n == 0) return Failure{kMsgUnableToWrite};
+            if (n == 0) return Failure{SaveError::UnableToWrite};
             if (errno == EINTR) continue;
             // Older kernels, other file systems, pipes: the same bytes through a buffer.
             if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
-                return Failure{kMsgUnableToWrite, errno};
+                return Failure{SaveError::UnableToWrite, errno};
             }
             inKernel = false;
             buffer.resize(1 << 20);
         }
         const ssize_t got = ::pread(from, buffer.data(), static_cast<std::size_t>(std::min<off_t>(left, 1 << 20)), at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failure{kMsgUnableToWrite, errno};
-        if (got == 0) return Failure{kMsgUnableToWrite};
+        if (got < 0) return Failure{SaveError::UnableToWrite, errno};
+        if (got == 0) return Failure{SaveError::UnableToWrite};
         if (const int error = WriteAll(to, std::span(buffer.data(), static_cast<std::size_t>(got)))) {
-            return Failure{kMsgUnableToWrite, error};
+            return Failure{SaveError::UnableToWrite, error};
         }
         at += got;
         left -= got;

@@ -83,9 +83,9 @@ struct LockWait {
 // Opens a regular file and waits for its lock, at most as long as `wait` allows. A
 // process that waited while the holder replaced the file by a rename opens the new
 // file, so that processes stamping one photo take turns on its current content. File
-// systems without locks give the file unlocked. Fails with message 146 and the reason
-// (EISDIR for a folder), with message 187 for a pipe, a socket or a device, with
-// message 157 when another program held the lock all the while, and with 158 when the
+// systems without locks give the file unlocked. Fails with UnableToRead and the reason
+// (EISDIR for a folder), with NotRegularFile for a pipe, a socket or a device, with
+// InUse when another program held the lock all the while, and with Cancelled when the
 // wait was cancelled.
 Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const LockWait& wait = {});
 
@@ -96,11 +96,6 @@ Result<LockedFile> OpenLockedForReading(const std::filesystem::path& path, const
 // permissions': the save's own reason tells them.
 bool DeniesChange(const std::filesystem::path& path, const struct stat& status);
 
-// The `size` bytes of an open file from its current position. Fails with message 146:
-// with the reason when a read fails, without one when the file is shorter or longer
-// than that (another program changed it while it was read).
-Result<std::vector<std::uint8_t>> ReadExactly(int fd, std::size_t size);
-
 // Everything left to read, retrying after interruptions; what was read before an error.
 std::string ReadAll(int fd);
 
@@ -110,7 +105,7 @@ int WriteAll(int fd, std::string_view text);
 
 // Copies `length` bytes of `from`, starting at `offset`, to `to` at its current
 // position, file to file in the kernel (sharing the blocks where the file system can),
-// through a buffer where the kernel refuses. Fails with message 136 and the reason,
+// through a buffer where the kernel refuses. Fails with UnableToWrite and the reason,
 // or without one when `from` ends first (it changed since it was read).
 std::optional<Failure> CopyRange(int from, off_t offset, off_t length, int to);
 

@@ -14,13 +14,12 @@
 
 #include <fcntl.h>
 
-#include "core/messages.h"
 
 namespace veltrin {
 
 namespace {
 
-Failure WriteFailure(int error) { return Failure{kMsgUnableToWrite, error}; }
+Failure WriteFailure(int error) { return Failure{SaveError::UnableToWrite, error}; }
 
 // The longest name a file may have in the folder.
 std::size_t NameLimit(const std::filesystem::path& folder) {

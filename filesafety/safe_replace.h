@@ -73,7 +73,7 @@ struct Replacement {
 void IgnoreFileSizeSignal();
 
 // Where a photo reached through symbolic links is rewritten: the file they lead to,
-// so that the links stay links. Fails with message 136 and the reason.
+// so that the links stay links. Fails with UnableToWrite and the reason.
 Result<std::filesystem::path> RewriteTarget(const std::filesystem::path& path);
 
 // The name of a temporary file beside the photo without the six characters that make
@@ -95,7 +95,7 @@ std::string NameLeaving(const std::filesystem::path& photo, std::size_t room);
 // A new content written beside the photo and waiting to replace it, in the temporary
 // file ".<photo name>.veltrin-XXXXXX" (the name cut short where the whole would not
 // fit the file system's limit). The file is removed when this goes, unless it was
-// renamed into place. Every failure says message 136 with the system's reason.
+// renamed into place. Every failure says UnableToWrite with the system's reason.
 class PendingReplace {
 public:
     // Creates the temporary file beside `photo` (a rewrite target) and writes the
@@ -113,7 +113,7 @@ public:
     std::optional<Failure> Flush();
     // Renames the flushed file over the photo. When `expected` is given, the photo must
     // still be that file before `keepOld` runs and again right before the rename (else
-    // message 136 without a system reason); the second time its change time is left
+    // UnableToWrite without a system reason); the second time its change time is left
     // out, which the second names `keepOld` gives the old file move. `keepOld` may keep
     // the old content elsewhere; what it kept is the caller's to remove when the
     // replacement fails.

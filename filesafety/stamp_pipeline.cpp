@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <new>
 
-#include "core/messages.h"
 #include "filesafety/format_failure.h"
 #include "formats/format_registry.h"
 
@@ -41,9 +40,9 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
                 next.result.failure = *failed;
             } else {
                 next.result.fileTimeOnly = update == DatedFile::DateUpdate::FileTimeOnly;
-                next.result.notes = NoteMessages(image->Notes());
+                next.result.notes = NotesOf(image->Notes());
                 // Part-written by a save cut short, it was whole again before it was read.
-                if (file->PutBack()) next.result.notes.insert(next.result.notes.begin(), kMsgPutBack);
+                if (file->PutBack()) next.result.notes.insert(next.result.notes.begin(), StampNote::PutBack);
                 ++files_;
                 bytes_ += static_cast<std::uint64_t>(file->Size());
                 next.file.emplace(std::move(*file));
@@ -53,7 +52,7 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
         next.result.failure = FailureOf(refused);
     } catch (const std::bad_alloc&) {
         // A photo too large for the memory left: this file fails, the batch goes on.
-        next.result.failure = Failure{kMsgUnableToRead, ENOMEM};
+        next.result.failure = Failure{SaveError::UnableToRead, ENOMEM};
     }
     inFlight_.push_back(std::move(next));
     while (!inFlight_.empty() && !inFlight_.front().file) CompleteOldest();

@@ -30,10 +30,10 @@ namespace veltrin {
 
 // What became of one photo.
 struct StampResult {
-    bool updated = false;       // the file was saved (a date field written, or its file time only)
-    bool fileTimeOnly = false;  // saved, but none of the selected date fields exists in the file
-    Failure failure;            // why it was not updated; messageId 0 when it was
-    std::vector<int> notes;     // messages about the file that did not stop it from being updated
+    bool updated = false;            // the file was saved (a date field written, or its file time only)
+    bool fileTimeOnly = false;       // saved, but none of the selected date fields exists in the file
+    std::optional<Failure> failure;  // why it was not updated; none when it was
+    std::vector<StampNote> notes;    // about the file, which did not stop it from being updated
 };
 
 // How many photos may be written but not yet flushed and renamed; whichever bound

@@ -62,7 +62,6 @@
 
 #include <random>
 
-#include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/in_place_write.h"
 #include "filesafety/posix_file.h"
@@ -274,7 +273,7 @@ std::vector<UndoJournal::CutShort> SettleWritesInPlace(const std::vector<InPlace
             OpenLockedForReading(write.photo, LockWait{std::chrono::milliseconds(0), nullptr, {}});
         // Held: a live save has seen to the guard before it made one of its own, under
         // the same name, which stays its own.
-        if (!locked && locked.Error().messageId == kMsgInUse) {
+        if (!locked && locked.Error().code == SaveError::InUse) {
             if (!write.ended) cutShort.push_back({write.photo, write.guard, false});
             continue;
         }
@@ -649,7 +648,7 @@ UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& fo
     if (!current) {
         // Gone, or something else under its name: no longer the photo the batch left.
         const Failure& why = current.Error();
-        const bool replaced = why.messageId == kMsgNotRegularFile || why.systemError == ENOENT ||
+        const bool replaced = why.code == SaveError::NotRegularFile || why.systemError == ENOENT ||
                               why.systemError == EISDIR;
         return replaced ? Restored::Changed : Restored::Failed;
     }

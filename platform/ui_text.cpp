@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTranslator>
 
-#include "core/messages.h"
+#include "core/translation.h"
 
 #include <memory>
 
@@ -14,33 +14,34 @@ namespace veltrin {
 
 namespace {
 
-// Puts the values, in order, in place of the text's printf conversions of one kind;
-// "%%" is a percent sign. A value is never read as a format itself.
-QString Substitute(const QString& format, QChar conversion, std::initializer_list<QString> values) {
-    QString out;
-    const QString* next = values.begin();
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size()) {
-            if (format[i + 1] == u'%') {
-                out += u'%';
-                ++i;
-                continue;
-            }
-            if (next != values.end() && format[i + 1] == conversion) {
-                out += *next++;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
+// Qt's translator over the program's built-in catalog of one language: the window and
+// the command line read the same texts, and no second copy of them ships.
+class CatalogTranslator : public QTranslator {
+public:
+    CatalogTranslator(Translator language, QObject* parent) : QTranslator(parent), language_(language) {}
+
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int n) const override {
+        if (!context || !sourceText) return {};
+        const CatalogEntry* entry = language_.Find(context, sourceText);
+        if (!entry) return {};
+        // Qt puts the number in place of %n once a translator has answered.
+        const std::string_view text =
+            n >= 0 && !entry->forms.empty() ? entry->forms[PluralForm(n, entry->forms.size())] : entry->translation;
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
-    return out;
-}
+    bool isEmpty() const override { return false; }
+    // "de"; empty for English.
+    QString Language() const { return QString::fromUtf8(language_.Language()); }
+
+private:
+    Translator language_;
+};
 
 // The translators installed last: the program's, and Qt's own for its dialogs. Children
 // of the application, so they go with it.
-QPointer<QTranslator>& ProgramTranslator() {
-    static QPointer<QTranslator> translator;
+QPointer<CatalogTranslator>& ProgramTranslator() {
+    static QPointer<CatalogTranslator> translator;
     return translator;
 }
 QPointer<QTranslator>& QtTranslator() {
@@ -48,10 +49,21 @@ QPointer<QTranslator>& QtTranslator() {
     return translator;
 }
 
-void Uninstall(QPointer<QTranslator>& translator) {
+template <class T>
+void Uninstall(QPointer<T>& translator) {
     if (!translator) return;
     QCoreApplication::removeTranslator(translator);
     delete translator;
+}
+
+// The first of the locale's languages, in its order, that the program speaks; English
+// when it speaks none of them.
+Translator LanguageOf(const QLocale& locale) {
+    for (const QString& name : locale.uiLanguages()) {
+        const Translator language(LanguageOfLocale(name.section(u'-', 0, 0).toStdString()));
+        if (!language.Language().empty()) return language;
+    }
+    return Translator();
 }
 
 }  // namespace
@@ -59,12 +71,11 @@ void Uninstall(QPointer<QTranslator>& translator) {
 bool InstallTranslations(const QLocale& locale) {
     Uninstall(ProgramTranslator());
     Uninstall(QtTranslator());
-    // The catalogs lie in the program's resources (platform/CMakeLists.txt); each of the
-    // locale's languages is tried in turn, de_DE before de.
-    auto program = std::make_unique<QTranslator>(QCoreApplication::instance());
-    if (!program->load(locale, QStringLiteral("veltrin"), QStringLiteral("_"), QStringLiteral(":/i18n"))) return false;
+    const Translator language = LanguageOf(locale);
+    auto program = std::make_unique<CatalogTranslator>(language, QCoreApplication::instance());
     QCoreApplication::installTranslator(program.get());
     ProgramTranslator() = program.release();
+    if (language.Language().empty()) return false;
     // Qt's texts only where the program speaks the language too, so that no dialog
     // mixes two; none where the system lacks them.
     auto qt = std::make_unique<QTranslator>(QCoreApplication::instance());
@@ -77,29 +88,14 @@ bool InstallTranslations(const QLocale& locale) {
 }
 
 QString UiLanguage() {
-    const QPointer<QTranslator>& program = ProgramTranslator();
-    return program ? program->language().section(u'_', 0, 0) : QString();
+    const QPointer<CatalogTranslator>& program = ProgramTranslator();
+    return program ? program->Language() : QString();
 }
 
 QString UiTranslate(const char* context, const char* text) { return QCoreApplication::translate(context, text); }
 
-QString UiText(int messageId) {
-    const std::string source = MessageText(messageId);
-    return source.empty() ? QString() : UiTranslate("Messages", source.c_str());
-}
-
-QString UiPrompt(int messageId) { return UiText(messageId).section(u'\n', 0, 0); }
-
-QString UiFormat(int messageId, int value) { return Substitute(UiText(messageId), u'd', {QString::number(value)}); }
-
-QString UiFormat(int messageId, int first, int second) {
-    return Substitute(UiText(messageId), u'd', {QString::number(first), QString::number(second)});
-}
-
-QString UiFormat(int messageId, const QString& value) { return Substitute(UiText(messageId), u's', {value}); }
-
-QString UiFormat(int messageId, const QString& first, const QString& second) {
-    return Substitute(UiText(messageId), u's', {first, second});
+QString UiTranslate(const char* context, const char* text, int n) {
+    return QCoreApplication::translate(context, text, nullptr, n);
 }
 
 }  // namespace veltrin

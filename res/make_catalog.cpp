@@ -5,8 +5,10 @@
 //
 // Each file gives one language, named by its TS element's language attribute. A message
 // is taken with its translation as Qt's lrelease takes it by default: finished or not,
-// when the translation is not empty; a vanished or obsolete one is left out.
+// when the translation is not empty; a vanished or obsolete one is left out. A text with
+// plural forms (numerus="yes", Qt's %n) keeps each of its forms, when none is empty.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -194,6 +196,7 @@ class XmlReader {
 
 struct Entry {
     std::string context, source, translation;
+    std::vector<std::string> forms;  // a text with plural forms: each one; translation is the first
 };
 
 struct Language {
@@ -217,16 +220,26 @@ Language ReadTranslations(const std::string& path) {
         const Element* name = context->Child("name");
         if (!name) throw std::runtime_error(path + ": a context without a name");
         for (const auto& message : context->children) {
-            // Plural forms are Qt's own (%n); the program has none.
-            if (message->name != "message" || message->attributes.count("numerus")) continue;
+            if (message->name != "message") continue;
             const Element* source = message->Child("source");
             const Element* translation = message->Child("translation");
             if (!source || !translation) throw std::runtime_error(path + ": a message without source or translation");
             const auto type = translation->attributes.find("type");
             if (type != translation->attributes.end() && (type->second == "vanished" || type->second == "obsolete"))
                 continue;
+            const auto numerus = message->attributes.find("numerus");
+            if (numerus != message->attributes.end() && numerus->second == "yes") {
+                std::vector<std::string> forms;
+                for (const auto& form : translation->children) {
+                    if (form->name == "numerusform") forms.push_back(form->text);
+                }
+                if (forms.empty() || std::ranges::any_of(forms, [](const std::string& f) { return f.empty(); }))
+                    continue;
+                language.entries.push_back({name->text, source->text, forms.front(), forms});
+                continue;
+            }
             if (translation->text.empty()) continue;
-            language.entries.push_back({name->text, source->text, translation->text});
+            language.entries.push_back({name->text, source->text, translation->text, {}});
         }
     }
     const auto key = [](const Entry& e) { return std::tie(e.context, e.source); };
@@ -262,10 +275,29 @@ std::string Source(const std::vector<Language>& languages) {
            "namespace veltrin {\n\nnamespace {\n\n";
     for (std::size_t i = 0; i < languages.size(); ++i) {
         if (languages[i].entries.empty()) continue;
+        // The plural forms first, each text's in a row of one array the entries point into.
+        const std::string forms = "kForms" + std::to_string(i);
+        std::size_t formCount = 0;
+        for (const Entry& e : languages[i].entries) formCount += e.forms.size();
+        if (formCount > 0) {
+            out << "constexpr std::string_view " << forms << "[] = {\n";
+            for (const Entry& e : languages[i].entries) {
+                for (const std::string& form : e.forms) out << "    " << Literal(form) << ",\n";
+            }
+            out << "};\n\n";
+        }
         out << "constexpr CatalogEntry kEntries" << i << "[] = {\n";
+        std::size_t formAt = 0;
         for (const Entry& e : languages[i].entries) {
-            out << "    {" << Literal(e.context) << ", " << Literal(e.source) << ",\n     " << Literal(e.translation)
-                << "},\n";
+            out << "    {" << Literal(e.context) << ", " << Literal(e.source) << ",\n     " << Literal(e.translation);
+            if (!e.forms.empty()) {
+                out << ", std::span<const std::string_view>(" << forms << " + " << formAt << ", " << e.forms.size()
+                    << ")";
+                formAt += e.forms.size();
+            } else {
+                out << ", {}";
+            }
+            out << "},\n";
         }
         out << "};\n\n";
     }

@@ -12,7 +12,6 @@
 
 
 #include "calendar/cal_style.h"
-#include "core/messages.h"
 #include "photos/photo_date.h"
 
 namespace veltrin {

@@ -9,7 +9,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "core/messages.h"
 #include "platform/ui_text.h"
 
 namespace veltrin {
@@ -48,12 +47,13 @@ GoToDateDialog::GoToDateDialog(const CalendarDay& start, QWidget* parent)
       forms(new QLabel),
       problem(new QLabel),
       chosen_(start.year, start.month, start.day) {
-    setWindowTitle(UiText(kMsgGoToDateTitle));
+    setWindowTitle(tr("Go to date"));
     const QLocale locale;
     // The day shown is the example of both forms; where the locale's own is ISO, one.
     const QString iso = chosen_.toString(kIsoFormat);
     const QString local = locale.toString(chosen_, FourDigitYearFormat(locale));
-    forms->setText(local == iso ? UiFormat(kMsgGoToDateForm, iso) : UiFormat(kMsgGoToDateForms, iso, local));
+    forms->setText(local == iso ? tr("Type a day as %1, or pick it in the calendar below.").arg(iso)
+                                : tr("Type a day as %1 or %2, or pick it in the calendar below.").arg(iso, local));
     forms->setTextFormat(Qt::PlainText);
     forms->setWordWrap(true);
     forms->setBuddy(dateText);
@@ -88,11 +88,11 @@ CalendarDay GoToDateDialog::Chosen() const { return {chosen_.year(), chosen_.mon
 void GoToDateDialog::accept() {
     const std::optional<QDate> day = ParseTypedDate(dateText->text(), QLocale());
     if (!day) {
-        ShowProblem(UiFormat(kMsgNotADate, dateText->text().trimmed()));
+        ShowProblem(tr("\"%1\" is not a date written as shown above.").arg(dateText->text().trimmed()));
         return;
     }
     if (!OnTheCalendar(*day)) {
-        ShowProblem(UiFormat(kMsgDateOffTheCalendar, day->toString(kIsoFormat)));
+        ShowProblem(tr("%1 is not on the calendar, which runs from 1970-01-01 to 3000-12-31.").arg(day->toString(kIsoFormat)));
         return;
     }
     chosen_ = *day;

@@ -2,6 +2,95 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>BatchSummary</name>
+    <message>
+        <source>Stopped: %1 updated, %2 failed, %3 left as they were - click for details</source>
+        <translation>Angehalten: %1 aktualisiert, %2 fehlgeschlagen, %3 blieben, wie sie waren – Klicken für Einzelheiten</translation>
+    </message>
+    <message>
+        <source>Stopped: %1 updated, %2 left as they were.</source>
+        <translation>Angehalten: %1 aktualisiert, %2 blieben, wie sie waren.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated, %1 file time only, %2 failed - click for details</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert, %1 nur Dateizeit, %2 fehlgeschlagen – Klicken für Einzelheiten</numerusform>
+            <numerusform>%n Dateien aktualisiert, %1 nur Dateizeit, %2 fehlgeschlagen – Klicken für Einzelheiten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated, %1 failed - click for details</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert, %1 fehlgeschlagen – Klicken für Einzelheiten</numerusform>
+            <numerusform>%n Dateien aktualisiert, %1 fehlgeschlagen – Klicken für Einzelheiten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated, %1 file time only.</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert, %1 nur Dateizeit.</numerusform>
+            <numerusform>%n Dateien aktualisiert, %1 nur Dateizeit.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated.</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert.</numerusform>
+            <numerusform>%n Dateien aktualisiert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) restored.</source>
+        <translation>
+            <numerusform>%n Datei wiederhergestellt.</numerusform>
+            <numerusform>%n Dateien wiederhergestellt.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) restored, %1 not restored - click for details</source>
+        <translation>
+            <numerusform>%n Datei wiederhergestellt, %1 nicht wiederhergestellt – Klicken für Einzelheiten</numerusform>
+            <numerusform>%n Dateien wiederhergestellt, %1 nicht wiederhergestellt – Klicken für Einzelheiten</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>updated</source>
+        <translation>aktualisiert</translation>
+    </message>
+    <message>
+        <source>updated (file time only: no selected date field)</source>
+        <translation>aktualisiert (nur Dateizeit: kein gewähltes Datumsfeld)</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>same photo as %1</source>
+        <translation>dasselbe Foto wie %1</translation>
+    </message>
+    <message>
+        <source>not started</source>
+        <translation>nicht begonnen</translation>
+    </message>
+    <message>
+        <source>restored</source>
+        <translation>wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>not restored</source>
+        <translation>nicht wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Changed since the batch: left alone.</source>
+        <translation>Seit dem Vorgang geändert: unverändert gelassen.</translation>
+    </message>
+    <message>
+        <source>Its previous content could not be kept.</source>
+        <translation>Sein vorheriger Inhalt konnte nicht aufbewahrt werden.</translation>
+    </message>
+</context>
+<context>
     <name>Check</name>
     <message>
         <source>Usage: veltrin check FILE...
@@ -111,301 +200,6 @@ Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder e
     </message>
 </context>
 <context>
-    <name>Messages</name>
-    <message>
-        <source>Veltrin</source>
-        <translation>Veltrin</translation>
-    </message>
-    <message>
-        <source>Error: %s.</source>
-        <translation>Fehler: %s.</translation>
-    </message>
-    <message>
-        <source>%d file(s) updated.</source>
-        <translation>%d Datei(en) aktualisiert.</translation>
-    </message>
-    <message>
-        <source>Processing file %d of %d.</source>
-        <translation>Datei %d von %d wird bearbeitet.</translation>
-    </message>
-    <message>
-        <source>Bad jpg format %s.</source>
-        <translation>Ungültiges JPG-Format: %s.</translation>
-    </message>
-    <message>
-        <source>Not a jpg file.</source>
-        <translation>Keine JPG-Datei.</translation>
-    </message>
-    <message>
-        <source>Invalid EXIF header.</source>
-        <translation>Ungültiger EXIF-Header.</translation>
-    </message>
-    <message>
-        <source>Unable to write file.</source>
-        <translation>Datei kann nicht geschrieben werden.</translation>
-    </message>
-    <message>
-        <source>Drop photo(s) on a chosen date.</source>
-        <translation>Legen Sie Fotos auf dem gewünschten Datum ab.</translation>
-    </message>
-    <message>
-        <source>Drag with mouse, or use Shift or Ctrl with wheel or direction keys to scroll the calendar.</source>
-        <translation>Ziehen Sie mit der Maus oder blättern Sie den Kalender mit Umschalt oder Strg und Mausrad oder Pfeiltasten.</translation>
-    </message>
-    <message>
-        <source>Double-click the thumbnail to set photo&apos;s exact time.</source>
-        <translation>Ein Doppelklick auf das Vorschaubild stellt die genaue Uhrzeit des Fotos ein.</translation>
-    </message>
-    <message>
-        <source>Right-click on thumbnail to cycle, use Shift for the opposite direction.</source>
-        <translation>Ein Rechtsklick auf das Vorschaubild blättert durch die Fotos, mit Umschalt in umgekehrter Richtung.</translation>
-    </message>
-    <message>
-        <source>Drag the photo to any other date.</source>
-        <translation>Ziehen Sie das Foto auf ein beliebiges anderes Datum.</translation>
-    </message>
-    <message>
-        <source>Right-click to change settings or press F1 for help.</source>
-        <translation>Ein Rechtsklick ändert die Einstellungen, F1 öffnet die Hilfe.</translation>
-    </message>
-    <message>
-        <source>Resize window to flat horizontal shape to get linear calendar view.</source>
-        <translation>Machen Sie das Fenster flach und breit, um den Kalender als durchgehende Zeile zu sehen.</translation>
-    </message>
-    <message>
-        <source>Nothing to do - no fields specified for update! Right-click to set options.</source>
-        <translation>Nichts zu tun – keine Felder zum Aktualisieren gewählt! Ein Rechtsklick öffnet die Optionen.</translation>
-    </message>
-    <message>
-        <source>Error accessing file.</source>
-        <translation>Fehler beim Zugriff auf die Datei.</translation>
-    </message>
-    <message>
-        <source>Unable to read file.</source>
-        <translation>Datei kann nicht gelesen werden.</translation>
-    </message>
-    <message>
-        <source>%d photo(s) shown, %d unreadable.</source>
-        <translation>%d Foto(s) angezeigt, %d nicht lesbar.</translation>
-    </message>
-    <message>
-        <source>%d file(s) restored.</source>
-        <translation>%d Datei(en) wiederhergestellt.</translation>
-    </message>
-    <message>
-        <source>Nothing to undo.</source>
-        <translation>Es gibt nichts rückgängig zu machen.</translation>
-    </message>
-    <message>
-        <source>Changed since the drop, left alone: %s.</source>
-        <translation>Seit dem Ablegen geändert, daher unangetastet: %s.</translation>
-    </message>
-    <message>
-        <source>Could not be restored: %s.</source>
-        <translation>Konnte nicht wiederhergestellt werden: %s.</translation>
-    </message>
-    <message>
-        <source>Photos are being dated: this waits until they are done (Esc stops them).</source>
-        <translation>Fotos werden gerade datiert: Dies wartet, bis sie fertig sind (Esc hält sie an).</translation>
-    </message>
-    <message>
-        <source>Its XMP block cannot be read: the XMP dates were left as they were.</source>
-        <translation>Sein XMP-Block ist nicht lesbar: Die XMP-Datumsangaben blieben, wie sie waren.</translation>
-    </message>
-    <message>
-        <source>Its IPTC block cannot be read: the IPTC dates were left as they were.</source>
-        <translation>Sein IPTC-Block ist nicht lesbar: Die IPTC-Datumsangaben blieben, wie sie waren.</translation>
-    </message>
-    <message>
-        <source>Its XMP block would grow too large: the XMP dates were left as they were.</source>
-        <translation>Sein XMP-Block würde zu groß: Die XMP-Datumsangaben blieben, wie sie waren.</translation>
-    </message>
-    <message>
-        <source>Its IPTC block would grow too large: the IPTC dates were left as they were.</source>
-        <translation>Sein IPTC-Block würde zu groß: Die IPTC-Datumsangaben blieben, wie sie waren.</translation>
-    </message>
-    <message>
-        <source>In use by another program.</source>
-        <translation>Von einem anderen Programm belegt.</translation>
-    </message>
-    <message>
-        <source>Stopped before this file.</source>
-        <translation>Vor dieser Datei angehalten.</translation>
-    </message>
-    <message>
-        <source>Show every photo of a folder on the day it carries, without changing it.</source>
-        <translation>Zeigt jedes Foto eines Ordners an dem Tag, den es trägt, ohne es zu ändern.</translation>
-    </message>
-    <message>
-        <source>Give the files of the last drop back what they held before it (Ctrl+Z).</source>
-        <translation>Gibt den Dateien des letzten Ablegens zurück, was sie vorher enthielten (Strg+Z).</translation>
-    </message>
-    <message>
-        <source>Display program information, version number and copyright.
-About</source>
-        <translation>Zeigt Programminformationen, Versionsnummer und Copyright an.
-Über</translation>
-    </message>
-    <message>
-        <source>Open program help.</source>
-        <translation>Öffnet die Hilfe zum Programm.</translation>
-    </message>
-    <message>
-        <source>%d file(s) updated, %d failed - click for details</source>
-        <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen – Klicken für Einzelheiten</translation>
-    </message>
-    <message>
-        <source>%d file(s) updated, %d file time only.</source>
-        <translation>%d Datei(en) aktualisiert, %d nur Dateizeit.</translation>
-    </message>
-    <message>
-        <source>%d file(s) updated, %d file time only, %d failed - click for details</source>
-        <translation>%d Datei(en) aktualisiert, %d nur Dateizeit, %d fehlgeschlagen – Klicken für Einzelheiten</translation>
-    </message>
-    <message>
-        <source>%d file(s) restored, %d not restored - click for details</source>
-        <translation>%d Datei(en) wiederhergestellt, %d nicht wiederhergestellt – Klicken für Einzelheiten</translation>
-    </message>
-    <message>
-        <source>updated</source>
-        <translation>aktualisiert</translation>
-    </message>
-    <message>
-        <source>updated (file time only: no selected date field)</source>
-        <translation>aktualisiert (nur Dateizeit: kein gewähltes Datumsfeld)</translation>
-    </message>
-    <message>
-        <source>failed</source>
-        <translation>fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>restored</source>
-        <translation>wiederhergestellt</translation>
-    </message>
-    <message>
-        <source>not restored</source>
-        <translation>nicht wiederhergestellt</translation>
-    </message>
-    <message>
-        <source>Changed since the batch: left alone.</source>
-        <translation>Seit dem Vorgang geändert: unverändert gelassen.</translation>
-    </message>
-    <message>
-        <source>Go to date...</source>
-        <translation>Gehe zu Datum...</translation>
-    </message>
-    <message>
-        <source>Show the calendar at a day you choose (Ctrl+G).</source>
-        <translation>Den Kalender an einem Tag Ihrer Wahl zeigen (Strg+G).</translation>
-    </message>
-    <message>
-        <source>Show today</source>
-        <translation>Heute zeigen</translation>
-    </message>
-    <message>
-        <source>Show today&apos;s day on the calendar (Home).</source>
-        <translation>Den heutigen Tag im Kalender zeigen (Pos1).</translation>
-    </message>
-    <message>
-        <source>Go to date</source>
-        <translation>Gehe zu Datum</translation>
-    </message>
-    <message>
-        <source>No program here opens web pages. The help page is:
-%s</source>
-        <translation>Kein Programm hier öffnet Webseiten. Die Hilfeseite ist:
-%s</translation>
-    </message>
-    <message>
-        <source>The help page (veltrin.html) was found neither beside the program nor in the data folders.</source>
-        <translation>Die Hilfeseite (veltrin.html) wurde weder neben dem Programm noch in den Datenordnern gefunden.</translation>
-    </message>
-    <message>
-        <source>The settings could not be saved to %s: %s.</source>
-        <translation>Die Einstellungen konnten nicht in %s gespeichert werden: %s.</translation>
-    </message>
-    <message>
-        <source>This drop cannot be fully undone: the previous content of some photos could not be kept.</source>
-        <translation>Dieses Ablegen lässt sich nicht vollständig rückgängig machen: Der vorherige Inhalt einiger Fotos konnte nicht aufbewahrt werden.</translation>
-    </message>
-    <message>
-        <source>The last drop was interrupted: %d photo(s) kept their old date.</source>
-        <translation>Das letzte Ablegen wurde unterbrochen: %d Foto(s) behielten ihr altes Datum.</translation>
-    </message>
-    <message>
-        <source>Its previous content could not be kept.</source>
-        <translation>Sein vorheriger Inhalt konnte nicht aufbewahrt werden.</translation>
-    </message>
-    <message>
-        <source>%d photo(s) got the new date before it stopped. Undo gives them back their old date.</source>
-        <translation>%d Foto(s) bekamen vor dem Abbruch das neue Datum. Rückgängig gibt ihnen ihr altes Datum zurück.</translation>
-    </message>
-    <message>
-        <source>&amp;Undo</source>
-        <translation>&amp;Rückgängig</translation>
-    </message>
-    <message>
-        <source>&amp;Keep the new date</source>
-        <translation>Neues Datum &amp;behalten</translation>
-    </message>
-    <message>
-        <source>Read-only: its permissions do not let you change it.</source>
-        <translation>Schreibgeschützt: Seine Zugriffsrechte erlauben Ihnen nicht, es zu ändern.</translation>
-    </message>
-    <message>
-        <source>Unable to read file: not a regular file (a pipe, a socket or a device).</source>
-        <translation>Datei kann nicht gelesen werden: keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät).</translation>
-    </message>
-    <message>
-        <source>Has other names (hard links); no copy of it could be kept.</source>
-        <translation>Hat weitere Namen (harte Links); es konnte keine Kopie davon behalten werden.</translation>
-    </message>
-    <message>
-        <source>A save of it had been cut short: it got its previous content back.</source>
-        <translation>Ein Speichern davon war abgebrochen worden: Es bekam seinen vorherigen Inhalt zurück.</translation>
-    </message>
-    <message>
-        <source>%d photo(s) left part-written by a save that was cut short got their previous content back.</source>
-        <translation>%d Foto(s), die ein abgebrochenes Speichern halb geschrieben hinterlassen hatte, bekamen ihren vorherigen Inhalt zurück.</translation>
-    </message>
-    <message>
-        <source>same photo as %s</source>
-        <translation>dasselbe Foto wie %s</translation>
-    </message>
-    <message>
-        <source>Stopped: %d updated, %d left as they were.</source>
-        <translation>Angehalten: %d aktualisiert, %d blieben, wie sie waren.</translation>
-    </message>
-    <message>
-        <source>Stopped: %d updated, %d failed, %d left as they were - click for details</source>
-        <translation>Angehalten: %d aktualisiert, %d fehlgeschlagen, %d blieben, wie sie waren – Klicken für Einzelheiten</translation>
-    </message>
-    <message>
-        <source>not started</source>
-        <translation>nicht begonnen</translation>
-    </message>
-    <message>
-        <source>A drop is running. Stop after the photos in hand and close?</source>
-        <translation>Ein Ablegen läuft. Nach den Fotos in Arbeit anhalten und schließen?</translation>
-    </message>
-    <message>
-        <source>Type a day as %s or %s, or pick it in the calendar below.</source>
-        <translation>Geben Sie einen Tag als %s oder %s ein oder wählen Sie ihn unten im Kalender.</translation>
-    </message>
-    <message>
-        <source>Type a day as %s, or pick it in the calendar below.</source>
-        <translation>Geben Sie einen Tag als %s ein oder wählen Sie ihn unten im Kalender.</translation>
-    </message>
-    <message>
-        <source>&quot;%s&quot; is not a date written as shown above.</source>
-        <translation>„%s“ ist kein Datum in der oben gezeigten Schreibweise.</translation>
-    </message>
-    <message>
-        <source>%s is not on the calendar, which runs from 1970-01-01 to 3000-12-31.</source>
-        <translation>Der %s liegt nicht im Kalender, der vom 1970-01-01 bis zum 3000-12-31 reicht.</translation>
-    </message>
-</context>
-<context>
     <name>Program</name>
     <message>
         <source>unknown option %s (veltrin --help)</source>
@@ -426,6 +220,53 @@ About</source>
     <message>
         <source>cannot start %s: %s</source>
         <translation>%s kann nicht gestartet werden: %s</translation>
+    </message>
+</context>
+<context>
+    <name>SaveError</name>
+    <message>
+        <source>Unable to read file.</source>
+        <translation>Datei kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Unable to write file.</source>
+        <translation>Datei kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Unable to read file: not a regular file (a pipe, a socket or a device).</source>
+        <translation>Datei kann nicht gelesen werden: keine gewöhnliche Datei (eine Pipe, ein Socket oder ein Gerät).</translation>
+    </message>
+    <message>
+        <source>Read-only: its permissions do not let you change it.</source>
+        <translation>Schreibgeschützt: Seine Zugriffsrechte erlauben Ihnen nicht, es zu ändern.</translation>
+    </message>
+    <message>
+        <source>Has other names (hard links); no copy of it could be kept.</source>
+        <translation>Hat weitere Namen (harte Links); es konnte keine Kopie davon behalten werden.</translation>
+    </message>
+    <message>
+        <source>In use by another program.</source>
+        <translation>Von einem anderen Programm belegt.</translation>
+    </message>
+    <message>
+        <source>Stopped before this file.</source>
+        <translation>Vor dieser Datei angehalten.</translation>
+    </message>
+    <message>
+        <source>Not a jpg file.</source>
+        <translation>Keine JPG-Datei.</translation>
+    </message>
+    <message>
+        <source>Invalid EXIF header.</source>
+        <translation>Ungültiger EXIF-Header.</translation>
+    </message>
+    <message>
+        <source>Bad jpg format %1.</source>
+        <translation>Ungültiges JPG-Format: %1.</translation>
+    </message>
+    <message>
+        <source>Nothing to do - no fields specified for update! Right-click to set options.</source>
+        <translation>Nichts zu tun – keine Felder zum Aktualisieren gewählt! Ein Rechtsklick öffnet die Optionen.</translation>
     </message>
 </context>
 <context>
@@ -510,20 +351,8 @@ falschen Aufruf.
         <translation>%s: aktualisiert</translation>
     </message>
     <message>
-        <source>%d file(s) updated, %d failed.</source>
-        <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen.</translation>
-    </message>
-    <message>
         <source>%s: skipped: a folder</source>
         <translation>%s: übersprungen: ein Ordner</translation>
-    </message>
-    <message>
-        <source>%d file(s) updated, %d skipped.</source>
-        <translation>%d Datei(en) aktualisiert, %d übersprungen.</translation>
-    </message>
-    <message>
-        <source>%d file(s) updated, %d failed, %d skipped.</source>
-        <translation>%d Datei(en) aktualisiert, %d fehlgeschlagen, %d übersprungen.</translation>
     </message>
     <message>
         <source>every word after it is a file, even one starting with -</source>
@@ -566,6 +395,61 @@ Diese Fassung von veltrin wurde ohne Fenster gebaut; „veltrin stamp --help“ 
     <message>
         <source>&apos;%s&apos; is not a zone from -12:00 to +14:00 such as +01:00</source>
         <translation>„%s“ ist keine Zeitzone von -12:00 bis +14:00 wie +01:00</translation>
+    </message>
+    <message>
+        <source>same photo as %s</source>
+        <translation>dasselbe Foto wie %s</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated.</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert.</numerusform>
+            <numerusform>%n Dateien aktualisiert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated, %1 failed.</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert, %1 fehlgeschlagen.</numerusform>
+            <numerusform>%n Dateien aktualisiert, %1 fehlgeschlagen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated, %1 skipped.</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert, %1 übersprungen.</numerusform>
+            <numerusform>%n Dateien aktualisiert, %1 übersprungen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) updated, %1 failed, %2 skipped.</source>
+        <translation>
+            <numerusform>%n Datei aktualisiert, %1 fehlgeschlagen, %2 übersprungen.</numerusform>
+            <numerusform>%n Dateien aktualisiert, %1 fehlgeschlagen, %2 übersprungen.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>StampNote</name>
+    <message>
+        <source>A save of it had been cut short: it got its previous content back.</source>
+        <translation>Ein Speichern davon war abgebrochen worden: Es bekam seinen vorherigen Inhalt zurück.</translation>
+    </message>
+    <message>
+        <source>Its XMP block cannot be read: the XMP dates were left as they were.</source>
+        <translation>Sein XMP-Block ist nicht lesbar: Die XMP-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Its IPTC block cannot be read: the IPTC dates were left as they were.</source>
+        <translation>Sein IPTC-Block ist nicht lesbar: Die IPTC-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Its XMP block would grow too large: the XMP dates were left as they were.</source>
+        <translation>Sein XMP-Block würde zu groß: Die XMP-Datumsangaben blieben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>Its IPTC block would grow too large: the IPTC dates were left as they were.</source>
+        <translation>Sein IPTC-Block würde zu groß: Die IPTC-Datumsangaben blieben, wie sie waren.</translation>
     </message>
 </context>
 <context>
@@ -747,6 +631,62 @@ der gewählten Felder schreiben</translation>
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Veltrin</source>
+        <translation>Veltrin</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::CMainFrame</name>
+    <message>
+        <source>Veltrin</source>
+        <translation>Veltrin</translation>
+    </message>
+    <message>
+        <source>The help page (veltrin.html) was found neither beside the program nor in the data folders.</source>
+        <translation>Die Hilfeseite (veltrin.html) wurde weder neben dem Programm noch in den Datenordnern gefunden.</translation>
+    </message>
+    <message>
+        <source>No program here opens web pages. The help page is:
+%1</source>
+        <translation>Kein Programm hier öffnet Webseiten. Die Hilfeseite ist:
+%1</translation>
+    </message>
+    <message>
+        <source>A drop is running. Stop after the photos in hand and close?</source>
+        <translation>Ein Ablegen läuft. Nach den Fotos in Arbeit anhalten und schließen?</translation>
+    </message>
+    <message>
+        <source>The settings could not be saved to %1: %2.</source>
+        <translation>Die Einstellungen konnten nicht in %1 gespeichert werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::DateTimeDialog</name>
+    <message>
+        <source>Known</source>
+        <translation>Bekannt</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>DateTime Properties</source>
+        <translation>Datum und Uhrzeit des Fotos</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Uhrzeit</translation>
+    </message>
 </context>
 <context>
     <name>veltrin::FrameActions</name>
@@ -794,39 +734,60 @@ der gewählten Felder schreiben</translation>
         <source>Redo %1</source>
         <translation>Wiederholen: %1</translation>
     </message>
-</context>
-<context>
-    <name>veltrin::PhotoWork</name>
     <message>
-        <source>Show photos from a folder</source>
-        <translation>Fotos aus einem Ordner zeigen</translation>
+        <source>Show every photo of a folder on the day it carries, without changing it.</source>
+        <translation>Zeigt jedes Foto eines Ordners an dem Tag, den es trägt, ohne es zu ändern.</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright.</source>
+        <translation>Zeigt Programminformationen, Versionsnummer und Copyright an.</translation>
+    </message>
+    <message>
+        <source>Open program help.</source>
+        <translation>Öffnet die Hilfe zum Programm.</translation>
+    </message>
+    <message>
+        <source>Show today&apos;s day on the calendar (Home).</source>
+        <translation>Den heutigen Tag im Kalender zeigen (Pos1).</translation>
+    </message>
+    <message>
+        <source>Show the calendar at a day you choose (Ctrl+G).</source>
+        <translation>Den Kalender an einem Tag Ihrer Wahl zeigen (Strg+G).</translation>
+    </message>
+    <message>
+        <source>Show today</source>
+        <translation>Heute zeigen</translation>
+    </message>
+    <message>
+        <source>Go to date...</source>
+        <translation>Gehe zu Datum...</translation>
+    </message>
+    <message>
+        <source>Photos are being dated: this waits until they are done (Esc stops them).</source>
+        <translation>Fotos werden gerade datiert: Dies wartet, bis sie fertig sind (Esc hält sie an).</translation>
     </message>
 </context>
 <context>
-    <name>veltrin::DateTimeDialog</name>
+    <name>veltrin::GoToDateDialog</name>
     <message>
-        <source>Known</source>
-        <translation>Bekannt</translation>
+        <source>Go to date</source>
+        <translation>Gehe zu Datum</translation>
     </message>
     <message>
-        <source>Unknown</source>
-        <translation>Unbekannt</translation>
+        <source>Type a day as %1, or pick it in the calendar below.</source>
+        <translation>Geben Sie einen Tag als %1 ein oder wählen Sie ihn unten im Kalender.</translation>
     </message>
     <message>
-        <source>DateTime Properties</source>
-        <translation>Datum und Uhrzeit des Fotos</translation>
+        <source>Type a day as %1 or %2, or pick it in the calendar below.</source>
+        <translation>Geben Sie einen Tag als %1 oder %2 ein oder wählen Sie ihn unten im Kalender.</translation>
     </message>
     <message>
-        <source>File</source>
-        <translation>Datei</translation>
+        <source>&quot;%1&quot; is not a date written as shown above.</source>
+        <translation>„%1“ ist kein Datum in der oben gezeigten Schreibweise.</translation>
     </message>
     <message>
-        <source>Date</source>
-        <translation>Datum</translation>
-    </message>
-    <message>
-        <source>Time</source>
-        <translation>Uhrzeit</translation>
+        <source>%1 is not on the calendar, which runs from 1970-01-01 to 3000-12-31.</source>
+        <translation>Der %1 liegt nicht im Kalender, der vom 1970-01-01 bis zum 3000-12-31 reicht.</translation>
     </message>
 </context>
 <context>
@@ -838,6 +799,70 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>Stop after the photo in hand (Esc)</source>
         <translation>Nach dem Foto in Arbeit anhalten (Esc)</translation>
+    </message>
+    <message>
+        <source>Drop photos on a chosen date.</source>
+        <translation>Legen Sie Fotos auf dem gewünschten Datum ab.</translation>
+    </message>
+    <message>
+        <source>Drag with mouse, or use Shift or Ctrl with wheel or direction keys to scroll the calendar.</source>
+        <translation>Ziehen Sie mit der Maus oder blättern Sie den Kalender mit Umschalt oder Strg und Mausrad oder Pfeiltasten.</translation>
+    </message>
+    <message>
+        <source>Double-click the thumbnail to set photo&apos;s exact time.</source>
+        <translation>Ein Doppelklick auf das Vorschaubild stellt die genaue Uhrzeit des Fotos ein.</translation>
+    </message>
+    <message>
+        <source>Right-click on thumbnail to cycle, use Shift for the opposite direction.</source>
+        <translation>Ein Rechtsklick auf das Vorschaubild blättert durch die Fotos, mit Umschalt in umgekehrter Richtung.</translation>
+    </message>
+    <message>
+        <source>Drag the photo to any other date.</source>
+        <translation>Ziehen Sie das Foto auf ein beliebiges anderes Datum.</translation>
+    </message>
+    <message>
+        <source>Right-click to change settings or press F1 for help.</source>
+        <translation>Ein Rechtsklick ändert die Einstellungen, F1 öffnet die Hilfe.</translation>
+    </message>
+    <message>
+        <source>Resize window to flat horizontal shape to get linear calendar view.</source>
+        <translation>Machen Sie das Fenster flach und breit, um den Kalender als durchgehende Zeile zu sehen.</translation>
+    </message>
+    <message>
+        <source>Processing file %1 of %2.</source>
+        <translation>Datei %1 von %2 wird bearbeitet.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::PhotoController</name>
+    <message numerus="yes">
+        <source>The last drop was interrupted: %n photo(s) kept their old date.</source>
+        <translation>
+            <numerusform>Das letzte Ablegen wurde unterbrochen: %n Foto behielt sein altes Datum.</numerusform>
+            <numerusform>Das letzte Ablegen wurde unterbrochen: %n Fotos behielten ihr altes Datum.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>This drop cannot be fully undone: the previous content of some photos could not be kept.</source>
+        <translation>Dieses Ablegen lässt sich nicht vollständig rückgängig machen: Der vorherige Inhalt einiger Fotos konnte nicht aufbewahrt werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photo(s) left part-written by a save that was cut short got their previous content back.</source>
+        <translation>
+            <numerusform>%n Foto, das ein abgebrochenes Speichern halb geschrieben hinterlassen hatte, bekam seinen vorherigen Inhalt zurück.</numerusform>
+            <numerusform>%n Fotos, die ein abgebrochenes Speichern halb geschrieben hinterlassen hatte, bekamen ihren vorherigen Inhalt zurück.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photo(s) shown, %1 unreadable.</source>
+        <translation>
+            <numerusform>%n Foto angezeigt, %1 nicht lesbar.</numerusform>
+            <numerusform>%n Fotos angezeigt, %1 nicht lesbar.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nothing to undo.</source>
+        <translation>Es gibt nichts rückgängig zu machen.</translation>
     </message>
 </context>
 <context>
@@ -857,6 +882,32 @@ der gewählten Felder schreiben</translation>
     <message>
         <source>Write the day the photo is on into all its date fields, each keeping its time of day.</source>
         <translation>Den Tag des Fotos in alle seine Datumsfelder schreiben; jedes behält seine Uhrzeit.</translation>
+    </message>
+</context>
+<context>
+    <name>veltrin::PhotoWork</name>
+    <message>
+        <source>Show photos from a folder</source>
+        <translation>Fotos aus einem Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Veltrin</source>
+        <translation>Veltrin</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photo(s) got the new date before it stopped. Undo gives them back their old date.</source>
+        <translation>
+            <numerusform>%n Foto bekam vor dem Abbruch das neue Datum. Rückgängig gibt ihm sein altes Datum zurück.</numerusform>
+            <numerusform>%n Fotos bekamen vor dem Abbruch das neue Datum. Rückgängig gibt ihnen ihr altes Datum zurück.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Keep the new date</source>
+        <translation>Neues Datum &amp;behalten</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,5 @@
 #include "app/help_page.h"
 
-#include "core/messages.h"
 #include "core/switches.h"
 #include "core/translation.h"
 
@@ -230,8 +229,8 @@ TEST(TheHelpPage, coversEverySwitchAndTheCommandLineInEnglishAndInGerman) {
             }
         }
         // The menu's other items that move the calendar: in the menu's picture and in the table.
-        for (const int item : {kMsgShowToday, kMsgGoToDate}) {
-            const std::string text = language("Messages", MessageText(item));
+        for (const char* item : {"Show today", "Go to date..."}) {
+            const std::string text = language("veltrin::FrameActions", item);
             EXPECT_NE(page.find(text), page.rfind(text)) << text;
         }
         for (const char* words : c.words) EXPECT_NE(page.find(words), std::string::npos) << words;

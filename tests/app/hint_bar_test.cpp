@@ -1,5 +1,6 @@
 #include "app/hint_bar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
@@ -13,12 +14,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/messages.h"
+#include "core/hints.h"
 
 namespace veltrin {
 namespace {
 
-QString Text(int id) { return QString::fromStdString(MessageText(id)); }
+QString Text(int id) { return HintRotation::HintText(id); }
 
 // A clock the test moves by hand.
 class ManualClock {
@@ -95,7 +96,7 @@ TEST(AHintRotation, holdsAnyTextFor500MillisecondsBeforeTheNextHint) {
         ManualClock clock(c.start);
         HintRotation hints(clock.Fn());
         if (c.firstIsMessage)
-            hints.ShowMessage("3 file(s) updated.");
+            hints.ShowMessage("3 files updated.");
         else
             ASSERT_TRUE(hints.ShowContextHint(kHintContextOnePhoto));
         const QString first = hints.Text();
@@ -112,11 +113,11 @@ TEST(AHintRotation, showsEveryMessageAtOnce) {
     // A batch of three: progress 1, 2 and 3, then the count, all within the hold.
     for (int i = 1; i <= 3; ++i) {
         clock.Advance(1);
-        hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgProcessingFile, i, 3)));
+        hints.ShowMessage(QStringLiteral("Processing file %1 of 3.").arg(i));
         EXPECT_EQ(hints.Text(), QStringLiteral("Processing file %1 of 3.").arg(i));
     }
-    hints.ShowMessage(QString::fromStdString(FormatMessage(kMsgFilesUpdated, 3)));
-    EXPECT_EQ(hints.Text(), "3 file(s) updated.");
+    hints.ShowMessage(QStringLiteral("3 files updated."));
+    EXPECT_EQ(hints.Text(), "3 files updated.");
 }
 
 TEST(AHintRotation, retiresEachHintOnlyOnceAndNeverTouchesTheLineForAnother) {
@@ -131,17 +132,17 @@ TEST(AHintRotation, retiresEachHintOnlyOnceAndNeverTouchesTheLineForAnother) {
     hints.ShowMessage("Error: Not a jpg file..");
     clock.Advance(kPastHold);
     EXPECT_FALSE(hints.RetireHint(kHintScroll));
-    EXPECT_FALSE(hints.RetireHint(kMsgNotJpeg));   // a message number that is no hint
+    EXPECT_FALSE(hints.RetireHint(134));           // a number that is no hint
     EXPECT_EQ(hints.Text(), "Error: Not a jpg file..");
 }
 
 TEST(AHintRotation, keepsAMessageWhenAHintIsRetiredWithinItsHold) {
     ManualClock clock;
     HintRotation hints(clock.Fn());
-    hints.ShowMessage("1 file(s) updated.");
+    hints.ShowMessage("1 file updated.");
     clock.Advance(100);
     EXPECT_TRUE(hints.RetireHint(kHintDrop));
-    EXPECT_EQ(hints.Text(), "1 file(s) updated.");
+    EXPECT_EQ(hints.Text(), "1 file updated.");
     // The retired hint is gone for good: the next change of context skips it.
     clock.Advance(kPastHold);
     ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
@@ -156,7 +157,7 @@ TEST(AHintRotation, writesMenuPromptsWithoutStartingAHoldOrRetiringAnything) {
     HintRotation hints(clock.Fn());
     ASSERT_TRUE(hints.ShowContextHint(kHintContextNoPhoto));
     clock.Advance(400);
-    hints.ShowPrompt(QString::fromStdString(MessagePrompt(57670)));
+    hints.ShowPrompt(QStringLiteral("Open program help."));
     EXPECT_EQ(hints.Text(), "Open program help.");
     clock.Advance(101);   // 501 ms after the hint, 101 ms after the prompt
     hints.ShowPrompt("");
@@ -166,7 +167,7 @@ TEST(AHintRotation, writesMenuPromptsWithoutStartingAHoldOrRetiringAnything) {
 
     // Nor do prompts end the hold of a message.
     clock.Advance(kPastHold);
-    hints.ShowMessage("2 file(s) updated.");
+    hints.ShowMessage("2 files updated.");
     clock.Advance(100);
     hints.ShowPrompt("Make backup copies of original images.");
     hints.ShowPrompt("");
@@ -178,7 +179,7 @@ TEST(AHintRotation, writesMenuPromptsWithoutStartingAHoldOrRetiringAnything) {
 TEST(AHintRotation, keepsABatchsResultThroughHintsAndPromptsUntilTheNextMessageOrItIsDismissed) {
     ManualClock clock;
     HintRotation hints(clock.Fn());
-    const QString result = QStringLiteral("3 file(s) updated.");
+    const QString result = QStringLiteral("3 files updated.");
     hints.ShowResult(result);
     EXPECT_EQ(hints.Result(), result);
     clock.Advance(100'000);
@@ -258,13 +259,16 @@ TEST(AHintBar, stretchesItsPaneAcrossTheBarAndNeverWidensTheWindow) {
     QLabel* pane = w.Pane();
     const int paneWidth = pane->width();
     w.window.resize(868, 472);
-    QTest::qWait(20);
-    EXPECT_EQ(pane->width(), paneWidth + 400);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->width() == paneWidth + 400; }, 5000)) << pane->width();
 
     w.window.resize(468, 472);
-    QTest::qWait(20);
-    w.bar->ShowMessage(QString::fromStdString(FormatMessage(kMsgErrorSummary, std::string(40, 'x') + MessageText(kMsgNothingToDo))));
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->width() == paneWidth; }, 5000)) << pane->width();
+    w.bar->ShowMessage(QString(40, u'x') +
+                       QStringLiteral("Nothing to do - no fields specified for update! Right-click to set options."));
+    // The text laid out: the pane holds it, cut to its width, and nothing has grown.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->text().isEmpty(); }, 5000));
+    QApplication::processEvents();
+    EXPECT_EQ(pane->width(), paneWidth);
     EXPECT_EQ(w.window.width(), 468);
     EXPECT_LT(w.window.minimumSizeHint().width(), 468);
 }
@@ -293,8 +297,8 @@ TEST(AHintBar, cutsATextWiderThanItsPaneAtTheRightAndShowsItWholeAsTheTooltipAga
     EXPECT_EQ(pane->toolTip(), hint);
 
     // A short text is drawn as it is.
-    w.bar->ShowMessage("3 file(s) updated.");
-    EXPECT_EQ(pane->text(), "3 file(s) updated.");
+    w.bar->ShowMessage("3 files updated.");
+    EXPECT_EQ(pane->text(), "3 files updated.");
     EXPECT_EQ(pane->toolTip(), QString());
 }
 
@@ -304,11 +308,11 @@ TEST(AHintBar, offersTheDetailsOfItsMessageToAClickUntilAnotherTextTakesItsPlace
     int clicks = 0;
     QObject::connect(w.bar, &HintBar::detailsClicked, [&] { ++clicks; });
     const QPoint middle = w.bar->rect().center();
-    w.bar->ShowMessage("2 file(s) updated.");
+    w.bar->ShowMessage("2 files updated.");
     QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
     EXPECT_EQ(clicks, 0) << "a message without details";
 
-    w.bar->ShowMessage("1 file(s) updated, 1 failed - click for details");
+    w.bar->ShowMessage("1 file updated, 1 failed - click for details");
     w.bar->OfferDetails();
     EXPECT_EQ(w.bar->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(w.bar, Qt::LeftButton, Qt::NoModifier, middle);
@@ -335,7 +339,7 @@ TEST(AHintBar, keepsAResultAndItsDetailsThroughMenuPromptsUntilAClickTakesItAway
     QObject::connect(w.bar, &HintBar::detailsClicked, [&] { ++clicks; });
     QObject::connect(w.bar, &HintBar::resultDismissed, [&] { ++dismissed; });
     const QPoint middle = w.bar->rect().center();
-    const QString failed = QStringLiteral("1 file(s) updated, 1 failed - click for details");
+    const QString failed = QStringLiteral("1 file updated, 1 failed - click for details");
     w.bar->ShowResult(failed);
     w.bar->OfferDetails();
     w.bar->ShowPrompt("Open program help.");
@@ -359,9 +363,9 @@ TEST(AHintBar, keepsAResultAndItsDetailsThroughMenuPromptsUntilAClickTakesItAway
     EXPECT_EQ(dismissed, 1);
 
     // A result without details goes at a click on its text, a right click leaves it.
-    w.bar->ShowResult("2 file(s) updated.");
+    w.bar->ShowResult("2 files updated.");
     QTest::mouseClick(w.Pane(), Qt::RightButton, Qt::NoModifier, w.Pane()->rect().center());
-    EXPECT_EQ(w.bar->Text(), "2 file(s) updated.");
+    EXPECT_EQ(w.bar->Text(), "2 files updated.");
     QTest::mouseClick(w.Pane(), Qt::LeftButton, Qt::NoModifier, w.Pane()->rect().center());
     EXPECT_EQ(dismissed, 2);
     EXPECT_EQ(clicks, 1);
@@ -395,7 +399,7 @@ TEST(AHintBar, showsABatchsProgressWithABarAndACancelButtonUntilItEnds) {
 
 TEST(AHintBar, runsOnTheProgramsClockWhenGivenNone) {
     HintBar bar;
-    bar.ShowMessage("1 file(s) updated.");
+    bar.ShowMessage("1 file updated.");
     EXPECT_FALSE(bar.ShowContextHint(kHintContextNoPhoto));
     // Refused until the program's clock has moved past the hold.
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar.ShowContextHint(kHintContextNoPhoto); }, 5000));

@@ -126,7 +126,7 @@ TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStder
     const Outcome r = Stamp({"--date=2007-03-15", "--no-backup", good.string(), broken.string(), folder.string(),
                              missing.string(), text.string()});
     EXPECT_EQ(r.code, kStampSomeFailed);
-    EXPECT_EQ(r.out, good.string() + ": updated\n1 file(s) updated, 4 failed.\n");
+    EXPECT_EQ(r.out, good.string() + ": updated\n1 file updated, 4 failed.\n");
     EXPECT_EQ(r.err, text.string() + ": skipped: not a JPEG file or a link to one\n" +  //
                          broken.string() + ": Not a jpg file.\n" +                      //
                          folder.string() + ": Unable to read file. (Is a directory)\n" +  //
@@ -146,7 +146,7 @@ TEST(TheStampCommand, datesAPhotoWhateverItsNameAndSkipsWhatHoldsNone) {
 
     const Outcome r = Stamp({"--date=2007-03-15", "--no-backup", text.string(), scan.string()});
     EXPECT_EQ(r.code, kStampSomeFailed);
-    EXPECT_EQ(r.out, scan.string() + ": updated\n1 file(s) updated, 1 failed.\n");
+    EXPECT_EQ(r.out, scan.string() + ": updated\n1 file updated, 1 failed.\n");
     EXPECT_EQ(r.err, text.string() + ": skipped: not a JPEG file or a link to one\n");
     EXPECT_EQ(ExifToolTag(scan, "DateTimeOriginal"), "2007:03:15 12:00:00");
 }
@@ -167,16 +167,16 @@ TEST(TheStampCommand, skipsAFolderAsADropDoesAndCountsItApartFromTheFailures) {
     const std::string skipped = ": skipped: a folder\n";
     const Case cases[] = {
         {"a folder", {folder.string(), good.string()}, kStampAllUpdated,
-         folder.string() + skipped + good.string() + ": updated\n1 file(s) updated, 1 skipped.\n", ""},
+         folder.string() + skipped + good.string() + ": updated\n1 file updated, 1 skipped.\n", ""},
         {"a link to a folder and a folder", {toFolder.string(), good.string(), folder.string()}, kStampAllUpdated,
          toFolder.string() + skipped + folder.string() + skipped + good.string() +
-             ": updated\n1 file(s) updated, 2 skipped.\n",
+             ": updated\n1 file updated, 2 skipped.\n",
          ""},
         {"a folder and a file that is no photo", {folder.string(), text.string(), good.string()}, kStampSomeFailed,
-         folder.string() + skipped + good.string() + ": updated\n1 file(s) updated, 1 failed, 1 skipped.\n",
+         folder.string() + skipped + good.string() + ": updated\n1 file updated, 1 failed, 1 skipped.\n",
          text.string() + ": skipped: not a JPEG file or a link to one\n"},
         {"nothing but a folder", {folder.string()}, kStampAllUpdated,
-         folder.string() + skipped + "0 file(s) updated, 1 skipped.\n", ""},
+         folder.string() + skipped + "0 files updated, 1 skipped.\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +206,7 @@ TEST(TheStampCommand, datesAPhotoNamedSeveralWaysOnceUnderItsFirstNameWithOneBac
     const std::string same = ": same photo as " + a.string() + "\n";
     // The link file is named by the photo it leads to, as for any photo it names.
     EXPECT_EQ(r.out, a.string() + ": updated\n" + link.string() + same + b.string() + ": updated\n" + a.string() +
-                         same + hard.string() + same + "2 file(s) updated.\n");
+                         same + hard.string() + same + "2 files updated.\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ExifToolTag(a, "DateTimeOriginal"), "2007:03:15 12:00:00");
     EXPECT_EQ(ReadBytes(dir / "a.jpg.1"), original) << "one backup, holding the photo as it was";
@@ -248,7 +248,7 @@ TEST(TheStampCommand, putsAPhotoAKilledWindowLeftPartWrittenBackBeforeItsBatchAn
         EXPECT_EQ(err.str(), first ? photo.string() + ": A save of it had been cut short: it got its previous "
                                                       "content back.\n"
                                    : "");
-        EXPECT_EQ(out.str(), good.string() + ": updated\n1 file(s) updated.\n");
+        EXPECT_EQ(out.str(), good.string() + ": updated\n1 file updated.\n");
         EXPECT_EQ(ReadBytes(photo), before);
         EXPECT_EQ(ReadBytes(dir / "other-name.jpg"), before);
     }
@@ -292,7 +292,7 @@ TEST(TheStampCommand, givesTheReasonAFileCannotBeRead) {
         const Outcome r = Stamp({"--date", "2007-03-15", photo.string()});
         if (r.code != kStampSomeFailed) return 11;
         if (r.err != photo.string() + ": Unable to read file. (Permission denied)\n") return 12;
-        return r.out == "0 file(s) updated, 1 failed.\n" ? 0 : 13;
+        return r.out == "0 files updated, 1 failed.\n" ? 0 : 13;
     });
     EXPECT_EQ(status, 0);
 }
@@ -305,7 +305,7 @@ TEST(TheStampCommand, saysWhenAFileGotOnlyItsFileTime) {
     const Outcome r =
         Stamp({"--date", "2010-10-20", "--no-original", "--no-digitized", "--no-backup", photo.string()});
     EXPECT_EQ(r.code, kStampAllUpdated);
-    EXPECT_EQ(r.out, photo.string() + ": updated (file time only: no selected date field)\n1 file(s) updated.\n");
+    EXPECT_EQ(r.out, photo.string() + ": updated (file time only: no selected date field)\n1 file updated.\n");
     EXPECT_EQ(ReadBytes(photo), before);
     struct stat st {};
     ASSERT_EQ(::stat(photo.c_str(), &st), 0);
@@ -327,7 +327,7 @@ TEST(TheStampCommand, takesItsSwitchesFromTheSettingsAndLetsFlagsOverrideThem) {
     fromFile.backup = false;
     Outcome r = Stamp({"--date", "2010-10-20", a.string()}, fromFile);
     EXPECT_EQ(r.code, kStampAllUpdated) << r.err;
-    EXPECT_EQ(r.out, a.string() + ": updated\n1 file(s) updated.\n");
+    EXPECT_EQ(r.out, a.string() + ": updated\n1 file updated.\n");
     EXPECT_EQ(ExifToolTag(a, "ModifyDate"), "2001:04:06 11:51:40");
     EXPECT_EQ(ExifToolTag(a, "DateTimeOriginal"), "2010:10:20   :  :");
     EXPECT_FALSE(fs::exists(dir / "a.jpg.1"));
@@ -458,7 +458,7 @@ TEST(TheStampCommand, runsWithoutADisplayAndReadsTheSettingsFile) {
                          std::vector<std::string>{"XDG_CONFIG_HOME=" + (dir / "config").string(),
                                                   "HOME=" + dir.path().string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, photo.string() + ": updated\n1 file(s) updated.\n");
+    EXPECT_EQ(r.out, photo.string() + ": updated\n1 file updated.\n");
     EXPECT_FALSE(fs::exists(dir / "p.jpg.1"));
     EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "1999:12:31 12:00:00");
     // The command line never writes the settings file.
@@ -530,10 +530,10 @@ TEST(TheProgram, speaksGermanUnderAGermanLocaleAndEnglishUnderC) {
     const Case cases[] = {
         {"de_DE.UTF-8",
          "Aufruf: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [Optionen] DATEI...\n",
-         ": aktualisiert\n1 Datei(en) aktualisiert.\n",
+         ": aktualisiert\n1 Datei aktualisiert.\n",
          "veltrin stamp: \u201e2007-02-30\u201c ist kein Tag zwischen 1970-01-01 und 3000-12-31\n"},
         {"C.UTF-8", "Usage: veltrin stamp --date YYYY-MM-DD [--time HH:MM:SS] [--zone +HH:MM] [options] FILE...\n",
-         ": updated\n1 file(s) updated.\n",
+         ": updated\n1 file updated.\n",
          "veltrin stamp: '2007-02-30' is not a day between 1970-01-01 and 3000-12-31\n"},
     };
     for (const Case& c : cases) {

@@ -152,7 +152,7 @@ TEST_F(APhotosDates, madeToAgreeGetItsDayInEveryFieldWithEachTimeKeptWhateverThe
 
         ASSERT_TRUE(recorded_.controller.MakeDatesAgree({2001, 6, 9}, photo));
         ASSERT_TRUE(recorded_.Wait());
-        EXPECT_EQ(recorded_.lines.back(), "1 file(s) updated.");
+        EXPECT_EQ(recorded_.lines.back(), "1 file updated.");
         ASSERT_EQ(recorded_.controller.ReportLines().size(), 1u);
 
         // What `veltrin check` reads, and what exiftool reads.
@@ -193,7 +193,7 @@ TEST_F(APhotosDates, madeToAgreeGetItsDayInEveryFieldWithEachTimeKeptWhateverThe
         ASSERT_TRUE(recorded_.controller.CanUndo());
         ASSERT_TRUE(recorded_.controller.Undo());
         ASSERT_TRUE(recorded_.Wait());
-        EXPECT_EQ(recorded_.lines.back(), "1 file(s) restored.");
+        EXPECT_EQ(recorded_.lines.back(), "1 file restored.");
         EXPECT_EQ(ReadBytes(photo), bytesBefore);
         EXPECT_EQ(std::filesystem::last_write_time(photo), timeBefore);
         EXPECT_TRUE(store_.DatesDisagree(photo)) << "the mark comes back with the old dates";

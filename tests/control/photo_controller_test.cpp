@@ -25,7 +25,7 @@
 #include <unistd.h>
 
 #include "control/batch_summary.h"
-#include "core/messages.h"
+#include "core/hints.h"
 #include "core/stamp_options.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "filesafety/drop_record.h"
@@ -102,7 +102,7 @@ TEST_F(ADropBatch, datesEveryFileCountsThemAndTellsItsProgress) {
                                                       Copy("sony-cybershot.jpg")};
     EXPECT_EQ(Run(2007, 3, 15, paths), 3u);
 
-    EXPECT_EQ(recorded_.lines, std::vector<std::string>{"3 file(s) updated."});
+    EXPECT_EQ(recorded_.lines, std::vector<std::string>{"3 files updated."});
     ASSERT_FALSE(recorded_.progress.empty());
     EXPECT_EQ(recorded_.progress.front(), (std::pair{0, 3}));
     EXPECT_EQ(recorded_.progress.back(), (std::pair{3, 3}));
@@ -124,7 +124,7 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
 
     EXPECT_EQ(Run(2007, 3, 15, {png, good, text}), 1u);
 
-    EXPECT_EQ(recorded_.lines.back(), "1 file(s) updated, 2 failed - click for details");
+    EXPECT_EQ(recorded_.lines.back(), "1 file updated, 2 failed - click for details");
     EXPECT_EQ(recorded_.retired, std::vector<int>{137});
     const DayPhotos* day = store_.FindDay(2007, 3, 15);
     ASSERT_NE(day, nullptr);
@@ -134,10 +134,10 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     const auto& report = recorded_.controller.LastReport();
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(report[0].kind, FileOutcome::Kind::Failed);
-    EXPECT_EQ(report[0].failure.messageId, kMsgNotJpeg);
+    EXPECT_EQ(report[0].failure->code, SaveError::NotJpeg);
     EXPECT_EQ(report[1].kind, FileOutcome::Kind::Updated);
     EXPECT_EQ(report[2].kind, FileOutcome::Kind::Failed);
-    EXPECT_EQ(report[2].failure.messageId, kMsgNotJpeg) << "the engine's reason, as the command line gives it";
+    EXPECT_EQ(report[2].failure->code, SaveError::NotJpeg) << "the engine's reason, as the command line gives it";
     EXPECT_EQ(Lines(recorded_.controller.ReportLines()),
               (std::vector<std::string>{png.string() + " | failed | Not a jpg file.", good.string() + " | updated | ",
                                         text.string() + " | failed | Not a jpg file."}));
@@ -165,7 +165,7 @@ TEST_F(ADropBatch, datesAPhotoWhosePictureCannotBeMadeAsTheCommandLineDoesAndSho
     ASSERT_FALSE(MakeThumbnail(photo, none)) << "no thumbnail can be made of it";
 
     EXPECT_EQ(Run(2007, 3, 15, {photo}), 1u);
-    EXPECT_EQ(recorded_.lines.back(), "1 file(s) updated.");
+    EXPECT_EQ(recorded_.lines.back(), "1 file updated.");
     EXPECT_EQ(DateTimeOf(photo), "2007-3-15");
     const DayPhotos* day = store_.FindDay(2007, 3, 15);
     ASSERT_NE(day, nullptr);
@@ -202,7 +202,7 @@ TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {
     ASSERT_TRUE(failing.controller.DropPhotos({2007, 3, 5}, {photo}));
     ASSERT_TRUE(failing.Wait());
 
-    EXPECT_EQ(failing.lines.back(), "0 file(s) updated, 1 failed - click for details");
+    EXPECT_EQ(failing.lines.back(), "0 files updated, 1 failed - click for details");
     EXPECT_EQ(Lines(failing.controller.ReportLines()),
               std::vector<std::string>{photo.string() + " | failed | Unable to write file. (Input/output error)"});
     ASSERT_NE(store_.FindDayOfPhoto(photo), nullptr) << "the handle to try again stays";
@@ -210,7 +210,7 @@ TEST_F(ADropBatch, leavesAPhotoWhoseRewriteFailsOnTheDayItsFileStillCarries) {
     EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
     EXPECT_EQ(ReadBytes(photo), before);
     ASSERT_EQ(failing.controller.LastReport().size(), 1u);
-    EXPECT_EQ(failing.controller.LastReport()[0].failure.systemError, EIO);
+    EXPECT_EQ(failing.controller.LastReport()[0].failure->systemError, EIO);
 }
 
 TEST_F(ADropBatch, saysOnceThatNothingIsToBeDoneWhenNoDateFieldIsChosen) {
@@ -219,7 +219,7 @@ TEST_F(ADropBatch, saysOnceThatNothingIsToBeDoneWhenNoDateFieldIsChosen) {
     settings_.update_datetime = settings_.update_datetime_original = settings_.update_datetime_digitized = false;
     EXPECT_FALSE(recorded_.controller.DropPhotos({2007, 3, 5}, photos));
     EXPECT_FALSE(recorded_.controller.Busy());
-    EXPECT_EQ(recorded_.lines, std::vector<std::string>{MessageText(kMsgNothingToDo)});
+    EXPECT_EQ(recorded_.lines, std::vector<std::string>{SaveErrorText(SaveError::NothingToDo)});
     EXPECT_TRUE(store_.Empty());
     EXPECT_EQ(ReadBytes(photos[0]), before);
 }
@@ -352,7 +352,7 @@ TEST_F(ARunningBatch, keepsTheWindowsThreadFreeAndPlacesEachPhotoAsItIsDone) {
     held_.Release();
     ASSERT_TRUE(oneByOne.Wait());
     EXPECT_EQ(store_.FindDay(2007, 3, 15)->photos.size(), 2u);
-    EXPECT_EQ(oneByOne.lines.back(), "2 file(s) updated.");
+    EXPECT_EQ(oneByOne.lines.back(), "2 files updated.");
 }
 
 TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFilesDone) {
@@ -387,7 +387,7 @@ TEST_F(ARunningBatch, stopsAfterTheFileInHandWhenCancelledAndUndoesExactlyTheFil
     ASSERT_TRUE(slow_.controller.Undo());
     ASSERT_TRUE(slow_.Wait());
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(ReadBytes(paths[i]), before[i]) << paths[i];
-    EXPECT_EQ(slow_.lines.back(), "2 file(s) restored.");
+    EXPECT_EQ(slow_.lines.back(), "2 files restored.");
     EXPECT_TRUE(store_.Empty());
 }
 
@@ -419,10 +419,10 @@ TEST_F(ADropBatch, failsAPhotoAnotherProgramHoldsAfterAShortWaitAndGoesOn) {
     const auto& report = impatient.controller.LastReport();
     ASSERT_EQ(report.size(), 3u);
     EXPECT_TRUE(report[0].Saved());
-    EXPECT_EQ(report[1].failure.messageId, kMsgInUse);
+    EXPECT_EQ(report[1].failure->code, SaveError::InUse);
     EXPECT_TRUE(report[2].Saved()) << "the batch went on";
     EXPECT_EQ(ReadBytes(paths[1]), heldBefore);
-    EXPECT_EQ(impatient.lines.back(), "2 file(s) updated, 1 failed - click for details");
+    EXPECT_EQ(impatient.lines.back(), "2 files updated, 1 failed - click for details");
     EXPECT_EQ(Lines(impatient.controller.ReportLines())[1], paths[1].string() + " | failed | In use by another program.");
 }
 
@@ -458,14 +458,14 @@ TEST_F(AnUndoneBatch, putsAPhotoMetTwiceBackOnTheDayItHadBeforeTheBatch) {
     ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
 
-    EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
+    EXPECT_EQ(undoable_.lines.back(), "2 files restored.");
     EXPECT_EQ(ReadBytes(moved), movedBefore);
     EXPECT_EQ(ReadBytes(fresh), freshBefore);
     ASSERT_NE(store_.FindDayOfPhoto(moved), nullptr);
     EXPECT_EQ(store_.FindDayOfPhoto(moved)->day, 3) << "where it lay before the batch, not before its second time";
     EXPECT_EQ(store_.FindDayOfPhoto(fresh), nullptr) << "it came from outside the calendar";
     EXPECT_EQ(store_.FindDay(2007, 3, 5), nullptr);
-    EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "drop of 1 photo(s) on 3 March 2007")
+    EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "drop of 1 photo on 3 March 2007")
         << "the drop before it is the next to undo";
 }
 
@@ -490,7 +490,7 @@ TEST_F(AnUndoneBatch, datesAPhotoNamedFourWaysOnceWithOneBackupAndOneThumbnailTh
         ASSERT_EQ(dropped.size(), 5u);
 
         EXPECT_EQ(Run(2007, 3, 15, dropped), 2u) << "one thumbnail each for the two photos";
-        EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
+        EXPECT_EQ(undoable_.lines.back(), "2 files updated.");
         EXPECT_EQ(Lines(undoable_.controller.ReportLines()),
                   (std::vector<std::string>{a.string() + " | updated | ",
                                             link.string() + " | same photo as " + a.string() + " | ",
@@ -513,7 +513,7 @@ TEST_F(AnUndoneBatch, datesAPhotoNamedFourWaysOnceWithOneBackupAndOneThumbnailTh
 
         ASSERT_TRUE(undoable_.controller.Undo());
         ASSERT_TRUE(undoable_.Wait());
-        EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
+        EXPECT_EQ(undoable_.lines.back(), "2 files restored.");
         EXPECT_EQ(ReadBytes(a), original);
         EXPECT_EQ(ReadBytes(hard), original);
         EXPECT_EQ(ReadBytes(b), bBefore);
@@ -556,7 +556,7 @@ TEST_F(AnUndoneBatch, putsAPhotoAKilledSaveLeftPartWrittenBackAtTheNextStartAndS
     EXPECT_EQ(ReadBytes(photo), before);
     EXPECT_EQ(ReadBytes(dir_ / "b.jpg"), before);
     EXPECT_EQ(next.lines, std::vector<std::string>{
-                              "1 photo(s) left part-written by a save that was cut short got their previous content "
+                              "1 photo left part-written by a save that was cut short got its previous content "
                               "back."});
     EXPECT_EQ(offers, 0) << "no drop to undo";
     EXPECT_FALSE(next.controller.CanUndo());
@@ -572,7 +572,7 @@ TEST_F(AnUndoneBatch, staysTheOneToUndoWhenABatchAfterItUpdatedNothing) {
     EXPECT_EQ(undoable_.controller.UndoStack().count(), 1) << "a batch that changed nothing is nothing to undo";
     ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
-    EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored.");
+    EXPECT_EQ(undoable_.lines.back(), "1 file restored.");
     EXPECT_EQ(ReadBytes(photo), before);
     ASSERT_TRUE(undoable_.controller.Undo());
     EXPECT_EQ(undoable_.lines.back(), "Nothing to undo.");
@@ -616,7 +616,7 @@ TEST_F(UndoLevels, giveBackWhatEachOperationFoundByteForByteAndPutThePhotosBackW
         };
         snapshot();
         Done(undoable_.controller.DropPhotos({2007, 3, 15}, {a, b}));
-        EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "drop of 2 photo(s) on 15 March 2007");
+        EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(), "drop of 2 photos on 15 March 2007");
         snapshot();
         Done(undoable_.controller.MovePhoto({2007, 3, 15}, {2007, 3, 16}, b));
         EXPECT_EQ(undoable_.controller.UndoStack().undoText().toStdString(),
@@ -631,7 +631,7 @@ TEST_F(UndoLevels, giveBackWhatEachOperationFoundByteForByteAndPutThePhotosBackW
         for (int level = 2; level >= 0; --level) {
             SCOPED_TRACE("undoing level " + std::to_string(level + 1));
             Done(undoable_.controller.Undo());
-            EXPECT_EQ(undoable_.lines.back(), level == 0 ? "2 file(s) restored." : "1 file(s) restored.");
+            EXPECT_EQ(undoable_.lines.back(), level == 0 ? "2 files restored." : "1 file restored.");
             EXPECT_EQ(ReadBytes(a), held[level].first);
             EXPECT_EQ(ReadBytes(b), held[level].second);
             EXPECT_EQ(DayOfPhoto(a), lay[level].first);
@@ -645,7 +645,7 @@ TEST_F(UndoLevels, giveBackWhatEachOperationFoundByteForByteAndPutThePhotosBackW
         // Done again, the first operation dates both photos anew, and can be undone again.
         ASSERT_TRUE(undoable_.controller.CanRedo());
         Done(undoable_.controller.Redo());
-        EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
+        EXPECT_EQ(undoable_.lines.back(), "2 files updated.");
         EXPECT_EQ(DateTimeOf(a), "2007-3-15");
         EXPECT_EQ(DateTimeOf(b), "2007-3-15");
         EXPECT_EQ(DayOfPhoto(b), "3-15");
@@ -673,7 +673,7 @@ TEST_F(UndoLevels, leaveAPhotoAnotherProgramChangedBetweenTwoUndosAlone) {
     ASSERT_EQ(DateTimeOf(photo), "2007-3-15");
     testing::WriteText(photo, "changed by another program\n");
     Done(undoable_.controller.Undo());
-    EXPECT_EQ(undoable_.lines.back(), "0 file(s) restored, 1 not restored - click for details");
+    EXPECT_EQ(undoable_.lines.back(), "0 files restored, 1 not restored - click for details");
     const auto now = ReadBytes(photo);
     EXPECT_EQ(std::string(now.begin(), now.end()), "changed by another program\n");
 }
@@ -722,7 +722,7 @@ TEST_F(AnUndoneBatch, saysHowManyFilesCameBackAndNamesTheOthers) {
     testing::WriteText(changed, "changed by another program\n");
     ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
-    EXPECT_EQ(undoable_.lines.back(), "1 file(s) restored, 1 not restored - click for details");
+    EXPECT_EQ(undoable_.lines.back(), "1 file restored, 1 not restored - click for details");
     EXPECT_EQ(Lines(undoable_.controller.ReportLines()),
               (std::vector<std::string>{kept.string() + " | restored | ",
                                         changed.string() + " | not restored | Changed since the batch: left alone."}));
@@ -764,18 +764,21 @@ TEST_F(AnUndoneBatch, keepsOldContentBesideThePhotosWhenTheCacheCannotAndSaysSoO
         ASSERT_TRUE(recorded.Wait());
         for (const auto& photo : photos) EXPECT_EQ(DateTimeOf(photo), "2007-3-15") << photo;
         const bool keptAll = c.restored == photos.size();
-        EXPECT_EQ(recorded.lines, std::vector<std::string>{keptAll ? std::string("3 file(s) updated.")
-                                                                   : "3 file(s) updated. " + MessageText(kMsgNotFullyUndoable)});
+        EXPECT_EQ(recorded.lines,
+                  std::vector<std::string>{keptAll ? std::string("3 files updated.")
+                                                   : "3 files updated. This drop cannot be fully undone: the previous "
+                                                     "content of some photos could not be kept."});
 
         ASSERT_TRUE(recorded.controller.CanUndo());
         ASSERT_TRUE(recorded.controller.Undo());
         ASSERT_TRUE(recorded.Wait());
         for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]) == before[i], i < c.restored);
         if (keptAll) {
-            EXPECT_EQ(recorded.lines.back(), "3 file(s) restored.");
+            EXPECT_EQ(recorded.lines.back(), "3 files restored.");
         } else {
-            EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + " file(s) restored, " +
-                                                 std::to_string(3 - c.restored) + " not restored - click for details");
+            EXPECT_EQ(recorded.lines.back(), std::to_string(c.restored) + (c.restored == 1 ? " file" : " files") +
+                                                 " restored, " + std::to_string(3 - c.restored) +
+                                                 " not restored - click for details");
             EXPECT_EQ(Lines(recorded.controller.ReportLines()).back(),
                       photos.back().string() + " | not restored | Its previous content could not be kept.");
         }
@@ -789,10 +792,10 @@ TEST_F(AnUndoneBatch, withBackupsOnKeepsNothingInTheCacheAndGivesBackFromTheBack
     const auto photos = std::vector{Copy("canon-ixus.jpg"), Copy("nikon-e950.jpg")};
     const auto before = std::vector{ReadBytes(photos[0]), ReadBytes(photos[1])};
     ASSERT_EQ(Run(2007, 3, 5, photos), 2u);
-    EXPECT_EQ(undoable_.lines.back(), "2 file(s) updated.");
+    EXPECT_EQ(undoable_.lines.back(), "2 files updated.");
     ASSERT_TRUE(undoable_.controller.Undo());
     ASSERT_TRUE(undoable_.Wait());
-    EXPECT_EQ(undoable_.lines.back(), "2 file(s) restored.");
+    EXPECT_EQ(undoable_.lines.back(), "2 files restored.");
     EXPECT_EQ(ReadBytes(photos[0]), before[0]);
     EXPECT_EQ(ReadBytes(photos[1]), before[1]);
 }
@@ -825,7 +828,7 @@ TEST_F(ADropBatch, cutShortByAKillIsToldAtTheNextStartAndLeavesNoTemporaryFile) 
     context.dropRecords = records.path();
     RecordedController again{context};
     EXPECT_EQ(again.controller.TellInterruptedDrop(), 2);
-    EXPECT_EQ(again.lines, std::vector<std::string>{"The last drop was interrupted: 2 photo(s) kept their old date."});
+    EXPECT_EQ(again.lines, std::vector<std::string>{"The last drop was interrupted: 2 photos kept their old date."});
     EXPECT_EQ(HiddenFiles(dir_.path()), std::vector<std::string>{});
     EXPECT_EQ(DateTimeOf(paths[0]), "2007-3-15");
     EXPECT_EQ(ReadBytes(paths[1]), secondBefore);
@@ -857,16 +860,18 @@ TEST(AnUndoOutcome, saysHowManyFilesCameBackInOneLineAndEachFileInTheReport) {
         std::vector<std::string> report;
     };
     const Case cases[] = {
-        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}, {}}, "2 file(s) restored.", {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
+        {{{"/p/a.jpg", "/p/b.jpg"}, {}, {}, {}},
+         "2 files restored.",
+         {"/p/a.jpg | restored | ", "/p/b.jpg | restored | "}},
         {{{"/p/a.jpg"}, {"/p/b.jpg", "/p/c.jpg"}, {}, {}},
-         "1 file(s) restored, 2 not restored - click for details",
+         "1 file restored, 2 not restored - click for details",
          {"/p/a.jpg | restored | ", "/p/b.jpg | not restored | Changed since the batch: left alone.",
           "/p/c.jpg | not restored | Changed since the batch: left alone."}},
         {{{}, {"/p/b.jpg"}, {"/p/c.jpg"}, {}},
-         "0 file(s) restored, 2 not restored - click for details",
+         "0 files restored, 2 not restored - click for details",
          {"/p/b.jpg | not restored | Changed since the batch: left alone.", "/p/c.jpg | not restored | "}},
         {{{"/p/a.jpg"}, {}, {}, {"/p/d.jpg"}},
-         "1 file(s) restored, 1 not restored - click for details",
+         "1 file restored, 1 not restored - click for details",
          {"/p/a.jpg | restored | ", "/p/d.jpg | not restored | Its previous content could not be kept."}},
     };
     for (const Case& c : cases) {
@@ -882,15 +887,15 @@ TEST(AStampOutcome, countsFileTimeOnlyAndFailuresApartFromTheUpdatedFiles) {
         std::string shown;
     };
     const Case cases[] = {
-        {{Kind::Updated, Kind::Updated}, "2 file(s) updated."},
-        {{}, "0 file(s) updated."},
-        {{Kind::Updated, Kind::FileTimeOnly}, "1 file(s) updated, 1 file time only."},
-        {{Kind::Failed, Kind::Updated, Kind::NotAPhoto}, "1 file(s) updated, 2 failed - click for details"},
+        {{Kind::Updated, Kind::Updated}, "2 files updated."},
+        {{}, "0 files updated."},
+        {{Kind::Updated, Kind::FileTimeOnly}, "1 file updated, 1 file time only."},
+        {{Kind::Failed, Kind::Updated, Kind::NotAPhoto}, "1 file updated, 2 failed - click for details"},
         {{Kind::FileTimeOnly, Kind::Failed, Kind::Updated, Kind::Updated, Kind::FileTimeOnly},
-         "2 file(s) updated, 2 file time only, 1 failed - click for details"},
+         "2 files updated, 2 file time only, 1 failed - click for details"},
         // A photo's other names are counted under its first.
-        {{Kind::Updated, Kind::SamePhoto, Kind::SamePhoto}, "1 file(s) updated."},
-        {{Kind::Failed, Kind::SamePhoto}, "0 file(s) updated, 1 failed - click for details"},
+        {{Kind::Updated, Kind::SamePhoto, Kind::SamePhoto}, "1 file updated."},
+        {{Kind::Failed, Kind::SamePhoto}, "0 files updated, 1 failed - click for details"},
         // Stopped: whatever was saved counts as updated; the rest was never begun.
         {{Kind::Updated, Kind::FileTimeOnly, Kind::SamePhoto, Kind::NotStarted, Kind::NotStarted},
          "Stopped: 2 updated, 2 left as they were."},
@@ -900,15 +905,15 @@ TEST(AStampOutcome, countsFileTimeOnlyAndFailuresApartFromTheUpdatedFiles) {
     };
     for (const Case& c : cases) {
         std::vector<FileOutcome> outcomes;
-        for (const Kind kind : c.kinds) outcomes.push_back({"/p/x.jpg", kind, Failure{kMsgInvalidExif}, {}});
+        for (const Kind kind : c.kinds) outcomes.push_back({"/p/x.jpg", kind, Failure{SaveError::InvalidExif}, {}});
         EXPECT_EQ(StampSummary(outcomes).toStdString(), c.shown);
     }
     // A file's notes and its failure, each on its own file's line.
     const std::vector<FileOutcome> outcomes = {
-        {"/p/a.jpg", Kind::Updated, {}, {kMsgXmpUnreadable}},
+        {"/p/a.jpg", Kind::Updated, {}, {StampNote::XmpUnreadable}},
         {"/p/b.jpg", Kind::FileTimeOnly, {}, {}},
-        {"/p/c.jpg", Kind::Failed, Failure{kMsgUnableToWrite, ENOSPC}, {}},
-        {"/p/d.jpg", Kind::Failed, Failure{kMsgUnableToWrite, ENOSPC}, {}},
+        {"/p/c.jpg", Kind::Failed, Failure{SaveError::UnableToWrite, ENOSPC}, {}},
+        {"/p/d.jpg", Kind::Failed, Failure{SaveError::UnableToWrite, ENOSPC}, {}},
         {"/p/link.jpg", Kind::SamePhoto, {}, {}, "/p/a.jpg"},
         {"/p/e.jpg", Kind::NotStarted, {}, {}},
     };

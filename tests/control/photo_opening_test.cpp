@@ -109,7 +109,7 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
     ASSERT_TRUE(recorded.controller.ShowPhotos({folder}));
     ASSERT_TRUE(recorded.Wait());
 
-    EXPECT_EQ(recorded.lines, std::vector<std::string>{"2 photo(s) shown, 2 unreadable."})
+    EXPECT_EQ(recorded.lines, std::vector<std::string>{"2 photos shown, 2 unreadable."})
         << "the text and the PNG named .jpg; the .png is no JPEG and not counted";
     EXPECT_EQ(shownMonths, (std::vector<std::pair<int, int>>{{1998, 12}})) << "the month of the earliest";
     ASSERT_FALSE(recorded.progress.empty());
@@ -135,7 +135,7 @@ TEST_F(NamesToOpen, thatHoldNoPhotoShowNothingAndLeaveNoEarliestDay) {
     QObject::connect(&recorded.controller, &PhotoController::monthToShow, [&] { monthShown = true; });
     ASSERT_TRUE(recorded.controller.ShowPhotos({dir_ / "empty", dir_ / "missing"}));
     ASSERT_TRUE(recorded.Wait());
-    EXPECT_EQ(recorded.lines.back(), "0 photo(s) shown, 1 unreadable.");
+    EXPECT_EQ(recorded.lines.back(), "0 photos shown, 1 unreadable.");
     EXPECT_FALSE(monthShown) << "no earliest day";
     EXPECT_TRUE(store.Empty());
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/switches.h"
-#include "res/command_ids.h"
+#include "core/command_ids.h"
 
 namespace veltrin {
 namespace {

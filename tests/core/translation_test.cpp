@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "core/messages.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -55,9 +54,8 @@ TEST(TheLanguageOfTheEnvironment, followsTheLocaleVariablesInTheirOrderAndLangua
 TEST(TheGermanCatalog, translatesTheProgramsTextsAndLeavesEnglishAndUnknownTextsAlone) {
     const Translator german("de");
     ASSERT_EQ(german.Language(), "de");
-    EXPECT_EQ(german.Message(kMsgUnableToRead), "Datei kann nicht gelesen werden.");
-    EXPECT_EQ(german.Format(kMsgFilesUpdated, 3), "3 Datei(en) aktualisiert.");
-    EXPECT_EQ(german.Format(kMsgProcessingFile, 1, 3), "Datei 1 von 3 wird bearbeitet.");
+    EXPECT_EQ(german("SaveError", "Unable to read file."), "Datei kann nicht gelesen werden.");
+    EXPECT_EQ(german("veltrin::HintBar", "Processing file %1 of %2."), "Datei %1 von %2 wird bearbeitet.");
     EXPECT_EQ(german("Switches", "update file's TIMESTAMP"), "ZEITSTEMPEL der Datei aktualisieren");
     EXPECT_EQ(german("Switches", "Always on &top"), "Immer im &Vordergrund");
     EXPECT_EQ(german("Stamp", "%s: updated"), "%s: aktualisiert");
@@ -74,7 +72,7 @@ TEST(TheGermanCatalog, translatesTheProgramsTextsAndLeavesEnglishAndUnknownTexts
 
     for (const Translator& english : {Translator(), Translator("en"), Translator("xx")}) {
         EXPECT_EQ(english.Language(), "");
-        EXPECT_EQ(english.Message(kMsgUnableToRead), "Unable to read file.");
+        EXPECT_EQ(english("SaveError", "Unable to read file."), "Unable to read file.");
         EXPECT_EQ(english("Switches", "Always on &top"), "Always on &top");
     }
 }
@@ -83,9 +81,43 @@ TEST(TheGermanCatalog, isChosenByAGermanLocaleAndNotByC) {
     EnvVarGuard all("LC_ALL"), language("LANGUAGE");
     language.Unset();
     all.Set("de_DE.UTF-8");
-    EXPECT_EQ(Translator::FromEnvironment().Message(kMsgNothingToUndo), "Es gibt nichts rückgängig zu machen.");
+    EXPECT_EQ(Translator::FromEnvironment()("veltrin::PhotoController", "Nothing to undo."),
+              "Es gibt nichts rückgängig zu machen.");
     all.Set("C");
-    EXPECT_EQ(Translator::FromEnvironment().Message(kMsgNothingToUndo), "Nothing to undo.");
+    EXPECT_EQ(Translator::FromEnvironment()("veltrin::PhotoController", "Nothing to undo."), "Nothing to undo.");
+}
+
+// A count takes the plural form its language gives it, in English as in German, and
+// every %n of the form is the number.
+TEST(ThePluralForms, areChosenByTheNumberInEnglishAndGerman) {
+    struct Case {
+        const char* language;
+        long long n;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"de", 1, "1 Datei aktualisiert."},   {"de", 2, "2 Dateien aktualisiert."},
+        {"de", 0, "0 Dateien aktualisiert."}, {"de", 21, "21 Dateien aktualisiert."},
+        {"", 1, "1 file updated."},           {"", 2, "2 files updated."},
+        {"", 0, "0 files updated."},          {"xx", 1, "1 file updated."},
+        {"", -1, "-1 files updated."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Translator(c.language)("Stamp", "%n file(s) updated.", c.n), c.expected) << c.language << " " << c.n;
+    }
+    // A text no catalog holds keeps its source, the number put in.
+    EXPECT_EQ(Translator("de")("Stamp", "%n of %n left", 3), "3 of 3 left");
+    // The forms are counted by number, not by the text's other values.
+    EXPECT_EQ(FillIn(Translator("de")("Stamp", "%n file(s) updated, %1 failed.", 1), "%1", {"2"}),
+              "1 Datei aktualisiert, 2 fehlgeschlagen.");
+}
+
+TEST(ThePluralForms, nameTheFirstFormForOneAndTheSecondOtherwiseNeverPastTheLast) {
+    EXPECT_EQ(PluralForm(1, 2), 0u);
+    EXPECT_EQ(PluralForm(0, 2), 1u);
+    EXPECT_EQ(PluralForm(7, 2), 1u);
+    EXPECT_EQ(PluralForm(7, 1), 0u);
+    EXPECT_EQ(PluralForm(7, 0), 0u);
 }
 
 // The catalog maker is given what lupdate writes; it takes what Qt's lrelease would.
@@ -116,6 +148,20 @@ TEST(TheCatalogMaker, takesTheTranslationsQtWouldAndResolvesTheirEntities) {
         <source>older</source>
         <translation type="obsolete">alt</translation>
     </message>
+    <message numerus="yes">
+        <source>%n counted</source>
+        <translation>
+            <numerusform>%n gez&#228;hlt-eins</numerusform>
+            <numerusform>%n gez&#228;hlt-viele</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n half-counted</source>
+        <translation type="unfinished">
+            <numerusform>%n halb</numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
     <!-- a comment -->
 </context>
 </TS>
@@ -129,7 +175,14 @@ TEST(TheCatalogMaker, takesTheTranslationsQtWouldAndResolvesTheirEntities) {
     // Quotes and the characters beyond ASCII as escapes, the rest as it is.
     EXPECT_NE(code.find(R"("fertig & \042gut\042 \342\200\234x\342\200\235 it's")"), std::string::npos) << code;
     EXPECT_NE(code.find(R"("halb")"), std::string::npos);
-    for (const char* left : {"unfinished-empty", "gone", "older"})
+    // Each plural form of a text, in order; none of a text whose forms are not all there.
+    const std::size_t one = code.find(R"("%n gez\303\244hlt-eins")");
+    const std::size_t many = code.find(R"("%n gez\303\244hlt-viele")");
+    EXPECT_NE(one, std::string::npos) << code;
+    EXPECT_NE(many, std::string::npos) << code;
+    EXPECT_LT(one, many);
+    EXPECT_NE(code.find(R"("%n counted")"), std::string::npos);
+    for (const char* left : {"unfinished-empty", "gone", "older", "half-counted", "%n halb"})
         EXPECT_EQ(code.find(left), std::string::npos) << left;
 
     testing::WriteText(dir / "broken.ts",

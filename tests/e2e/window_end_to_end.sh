@@ -273,6 +273,18 @@ wait_for_change() {
     done
 }
 
+# Waits until a part of the screen looks as a picture taken before.
+wait_for_picture() {
+    local expected=$1 area=$2 seconds=$3 what=$4
+    local deadline=$(($(date +%s%N) + seconds * 1000000000))
+    while :; do
+        shot "$tmp/now.png" "$area"
+        same_pictures "$expected" "$tmp/now.png" && return 0
+        [ "$(date +%s%N)" -lt $deadline ] || fail "$what"
+        sleep 0.1
+    done
+}
+
 # Waits until a part of the screen stays the same for half a second.
 wait_for_stillness() {
     local area=$1 seconds=$2 what=$3
@@ -554,10 +566,8 @@ drag "$third_x" "$third_y" "$CX" "$CY"
 expect_dated "$photos/third-drop/sony-d700.jpg" "$(date_of "$moved_day")"
 wait_for_change "$tmp/moved-empty.png" "$moved_cell" 5 "the moved photo's thumbnail does not show on $(date_of "$moved_day")"
 xdotool mousemove $((VX + VW - 3)) $((VY + 10))
-sleep 0.5
-shot "$tmp/third-now.png" "$third_cell"
-same_pictures "$tmp/third-empty.png" "$tmp/third-now.png" ||
-    fail "$(date_of "$third_day") still shows a photo after it was dragged to $(date_of "$moved_day")"
+wait_for_picture "$tmp/third-empty.png" "$third_cell" 5 \
+    "$(date_of "$third_day") still shows a photo after it was dragged to $(date_of "$moved_day")"
 step "dragged the photo inside the window to $(date_of "$moved_day")"
 
 # --- A photo dragged out of the window into a file manager's folder --------------

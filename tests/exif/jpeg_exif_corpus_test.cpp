@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "support/stamp_one.h"
 #include "exif/jpeg_fixture.h"
@@ -146,7 +145,7 @@ protected:
         const std::vector<std::string> validated = {"-validate", "-warning", "-all"};
         const std::vector<Tag> tagsBefore = ReadTags(photo, validated);
         const StampResult result = Stamp(photo, options);
-        ASSERT_TRUE(result.updated) << result.failure.Text();
+        ASSERT_TRUE(result.updated) << result.failure->Text();
         EXPECT_EQ(result.fileTimeOnly, expected == Outcome::FileTimeOnly);
         const Bytes after = testing::ReadBytes(photo);
         EXPECT_FALSE(ScanOf(after).empty());
@@ -281,7 +280,7 @@ TEST_P(ACorpusFile, givesItsPictureAsAScanAWellFormedSegmentAndKeepsTheJfifResol
             StampOptions options = testing::BlankTimeOptions();
             options.noon_for_unknown_time = noon;
             const StampResult result = Stamp(photo, options);
-            ASSERT_TRUE(result.updated && !result.fileTimeOnly) << result.failure.Text();
+            ASSERT_TRUE(result.updated && !result.fileTimeOnly) << (result.failure ? result.failure->Text() : "file time only");
             const Bytes after = testing::ReadBytes(photo);
             EXPECT_EQ(after.size(), bytes.size() + (noon ? kNewSegmentWithZoneSize : kNewSegmentSize));
             EXPECT_EQ(ScanOf(after), ScanOf(bytes));

@@ -5,7 +5,6 @@
 #include <functional>
 #include <utility>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "support/blank_time_options.h"

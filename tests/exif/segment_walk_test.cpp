@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "exif/metadata_oracle.h"

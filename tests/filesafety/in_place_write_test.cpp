@@ -16,7 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/in_place_write.h"
@@ -122,7 +121,7 @@ TEST(APhotoWithOtherNames, staysOneFileThatEveryNameReadsWithTheNewContent) {
             ASSERT_EQ(::chmod(photo.a.c_str(), 0640), 0);
             const struct stat before = StatOf(photo.a);
             const StampResult result = testing::StampOne(photo.a, kDay, WithBackup(backup));
-            ASSERT_TRUE(result.updated) << result.failure.Text();
+            ASSERT_TRUE(result.updated) << result.failure->Text();
 
             const Bytes stamped = Stamped(photo.old, WithBackup(backup));
             ASSERT_EQ(stamped.size() != photo.old.size(), grows);
@@ -165,7 +164,7 @@ TEST(APhotoWithOtherNames, isGivenItsOldContentBackByTheUndoUnderEveryName) {
             StampPipeline pipeline(SaveContext{nullptr, &journal}, PipelineWindow{4});
             for (const fs::path& name : {photo.a, photo.b}) {
                 pipeline.Stamp(name, kDay, WithBackup(backup), [](const StampResult& r) {
-                    EXPECT_TRUE(r.updated) << r.failure.Text();
+                    EXPECT_TRUE(r.updated) << r.failure->Text();
                 });
             }
             pipeline.Finish();
@@ -367,8 +366,8 @@ TEST(APhotoWithOtherNames, killedInTheMiddleOfItsWriteWithoutAJournalIsPutRightB
         ASSERT_EQ(photo.Guards().size(), 2u);
 
         const StampResult again = testing::StampOne(c, kLaterDay, WithBackup(false));
-        ASSERT_TRUE(again.updated) << again.failure.Text();
-        EXPECT_EQ(again.notes, std::vector<int>{kMsgPutBack}) << "the user is told";
+        ASSERT_TRUE(again.updated) << again.failure->Text();
+        EXPECT_EQ(again.notes, std::vector<StampNote>{StampNote::PutBack}) << "the user is told";
         EXPECT_EQ(testing::ReadBytes(c), Stamped(photo.old, WithBackup(false), kLaterDay));
         EXPECT_EQ(testing::ReadBytes(photo.b), testing::ReadBytes(c));
         EXPECT_EQ(photo.Guards(), std::set<std::string>{othersGuard.filename().string()});
@@ -392,7 +391,7 @@ TEST(APhotoWithOtherNames, leftPartWrittenIsNotReadByASaveThatCannotPutItsGuardB
     const int status = testing::RunAs(true, [&] {
         const StampResult r = testing::StampOne(photo.a, kDay, WithBackup(false));
         if (r.updated) return 1;
-        return r.failure.Text() == "Unable to read file. (Permission denied)" ? 0 : 2;
+        return r.failure->Text() == "Unable to read file. (Permission denied)" ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(testing::ReadBytes(photo.a), torn);
@@ -415,7 +414,7 @@ TEST(APhotoWithOtherNames, isLeftAsItWasWhenAStepOfItsWriteFails) {
             const StampResult result =
                 testing::StampOne(photo.a, kDay, WithBackup(backup), SaveContext{nullptr, nullptr, &hooks});
             EXPECT_FALSE(result.updated);
-            EXPECT_EQ(result.failure.Text(), "Unable to write file. (Input/output error)");
+            EXPECT_EQ(result.failure->Text(), "Unable to write file. (Input/output error)");
             photo.ExpectOnePhotoWith(photo.old);
             EXPECT_EQ(StatOf(photo.a).st_mtim.tv_sec, before.st_mtim.tv_sec);
             EXPECT_EQ(StatOf(photo.a).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -458,9 +457,9 @@ TEST(APhotoWithOtherNames, isRefusedRatherThanSplitWhereNoCopyOfItCanBeKept) {
                 }
                 const StampResult r = testing::StampOne(a, kDay, WithBackup(backup));
                 if (r.updated) return 11;
-                if (r.failure.messageId != kMsgLinkedNoCopy || r.failure.systemError != c.reason) return 12;
+                if (r.failure->code != SaveError::LinkedNoCopy || r.failure->systemError != c.reason) return 12;
                 const bool worded =
-                    r.failure.Text().starts_with("Has other names (hard links); no copy of it could be kept. (");
+                    r.failure->Text().starts_with("Has other names (hard links); no copy of it could be kept. (");
                 return worded ? 0 : 13;
             });
             EXPECT_EQ(status, 0);

@@ -1,6 +1,8 @@
 // Saving: backup names, attributes and times, and the photo's safety when anything fails.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <chrono>
 #include <atomic>
 #include <csignal>
@@ -22,7 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/folder_sync_list.h"
@@ -57,14 +58,14 @@ Bytes Stamped(const Bytes& old, const StampOptions& options, const StampDate& da
     return f.Bytes();
 }
 
-// Reads, dates and saves through the stamping service; returns the message number
-// of a failure, 0 on success. The system's reason for a failure goes to `systemError`.
-int Stamp(const fs::path& photo, const StampOptions& options, const StampDate& date = kDropDay,
-          int* systemError = nullptr, const SaveHooks* hooks = nullptr) {
+// Reads, dates and saves through the stamping service; returns the code of a failure,
+// none on success. The system's reason for a failure goes to `systemError`.
+std::optional<SaveError> Stamp(const fs::path& photo, const StampOptions& options, const StampDate& date = kDropDay,
+                               int* systemError = nullptr, const SaveHooks* hooks = nullptr) {
     const StampResult result = testing::StampOne(photo, date, options, SaveContext{nullptr, nullptr, hooks});
-    if (systemError) *systemError = result.failure.systemError;
-    EXPECT_EQ(result.updated, result.failure.messageId == 0);
-    return result.failure.messageId;
+    if (systemError) *systemError = result.failure ? result.failure->systemError : 0;
+    EXPECT_EQ(result.updated, !result.failure);
+    return result.failure ? std::optional(result.failure->code) : std::nullopt;
 }
 
 // A photo read and dated whose save is still to come, for what a test does in between.
@@ -145,24 +146,24 @@ TEST(APhotoFile, saysWhyAFileCannotBeRead) {
     ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     struct Case {
         const char* name;
-        int message;
+        SaveError message;
         int reason;
         const char* text;
     };
     const Case cases[] = {
-        {"missing.jpg", kMsgUnableToRead, ENOENT, "Unable to read file. (No such file or directory)"},
-        {"folder.jpg", kMsgUnableToRead, EISDIR, "Unable to read file. (Is a directory)"},
-        {"fifo.jpg", kMsgNotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
-        {"device.jpg", kMsgNotRegularFile, 0,
+        {"missing.jpg", SaveError::UnableToRead, ENOENT, "Unable to read file. (No such file or directory)"},
+        {"folder.jpg", SaveError::UnableToRead, EISDIR, "Unable to read file. (Is a directory)"},
+        {"fifo.jpg", SaveError::NotRegularFile, 0, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
+        {"device.jpg", SaveError::NotRegularFile, 0,
          "Unable to read file: not a regular file (a pipe, a socket or a device)."},
-        {"socket.jpg", kMsgNotRegularFile, 0,
+        {"socket.jpg", SaveError::NotRegularFile, 0,
          "Unable to read file: not a regular file (a pipe, a socket or a device)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Result<PhotoFile> file = PhotoFile::Open(dir / c.name);
         ASSERT_FALSE(file);
-        EXPECT_EQ(file.Error().messageId, c.message);
+        EXPECT_EQ(file.Error().code, c.message);
         EXPECT_EQ(file.Error().systemError, c.reason);
         EXPECT_EQ(file.Error().Text(), c.text);
     }
@@ -194,7 +195,7 @@ TEST_F(AJpegExifFileSave, keepsTheOldContentUnderTheFirstFreeNumber) {
         testing::WriteBytes(p, old);
         c.before(p);
         EXPECT_EQ(MakeBackupName(p), folder / c.backup);
-        ASSERT_EQ(Stamp(p, StampOptions{}), 0);
+        ASSERT_EQ(Stamp(p, StampOptions{}), std::nullopt);
         EXPECT_EQ(testing::ReadBytes(p), Stamped(old, StampOptions{}));
         EXPECT_EQ(testing::ReadBytes(folder / c.backup), old);
         EXPECT_EQ(Strays(folder.path(), "photo.jpg"), std::set<std::string>{});
@@ -239,7 +240,7 @@ TEST_F(AJpegExifFileSave, givesTheNewFileEveryPermissionBitAndTheOwner) {
             ASSERT_EQ(::chown(p.c_str(), 4321, 4322), 0);
         }
         ASSERT_EQ(::chmod(p.c_str(), mode), 0);
-        ASSERT_EQ(Stamp(p, StampOptions{}), 0);
+        ASSERT_EQ(Stamp(p, StampOptions{}), std::nullopt);
         const struct stat st = StatOf(p);
         EXPECT_EQ(st.st_mode & 07777, mode);
         if (root) {
@@ -271,7 +272,7 @@ TEST_F(AJpegExifFileSave, savesWhereTheFileSystemRefusesOwnerAndMode) {
         const Bytes old = Photo();
         testing::WriteBytes(p, old);
         ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
-        EXPECT_EQ(Stamp(p, StampOptions{}, kDropDay, nullptr, &refusing), 0);
+        EXPECT_EQ(Stamp(p, StampOptions{}, kDropDay, nullptr, &refusing), std::nullopt);
         EXPECT_EQ(testing::ReadBytes(p), Stamped(old, StampOptions{}));
         EXPECT_EQ(testing::ReadBytes(p.string() + ".1"), old);
     }
@@ -303,7 +304,7 @@ TEST_F(AJpegExifFileSave, setsTheFileTimeToTheNewDateInLocalTime) {
         testing::TempDir folder;
         const fs::path p = folder / "photo.jpg";
         testing::WriteBytes(p, Photo(c.dateTime));
-        ASSERT_EQ(Stamp(p, c.options, c.date), 0);
+        ASSERT_EQ(Stamp(p, c.options, c.date), std::nullopt);
         const struct stat st = StatOf(p);
         EXPECT_EQ(st.st_mtim.tv_sec, c.utc);
         EXPECT_EQ(st.st_atim.tv_sec, c.utc);
@@ -316,7 +317,7 @@ TEST_F(AJpegExifFileSave, keepsThePreviousModificationTimeWithFileTimeOff) {
     ASSERT_EQ(::utimensat(AT_FDCWD, photo.c_str(), times, 0), 0);
     StampOptions options;
     options.update_file_timestamp = false;
-    ASSERT_EQ(Stamp(photo, options), 0);
+    ASSERT_EQ(Stamp(photo, options), std::nullopt);
     const struct stat st = StatOf(photo);
     EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
     EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
@@ -328,7 +329,7 @@ TEST_F(AJpegExifFileSave, rewritesALinkedPhotoAtItsTargetAndKeepsTheLink) {
     testing::WriteBytes(dir / "real" / "target.jpg", old);
     fs::create_symlink("real/target.jpg", dir / "hop.jpg");
     fs::create_symlink("hop.jpg", photo);
-    ASSERT_EQ(Stamp(photo, StampOptions{}), 0);
+    ASSERT_EQ(Stamp(photo, StampOptions{}), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(photo));
     EXPECT_EQ(fs::read_symlink(photo), "hop.jpg");
     EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg"), Stamped(old, StampOptions{}));
@@ -338,7 +339,7 @@ TEST_F(AJpegExifFileSave, rewritesALinkedPhotoAtItsTargetAndKeepsTheLink) {
     // Through a linked folder: the folder link stays, the photo is replaced inside.
     fs::create_directory_symlink("real", dir / "linked");
     const Bytes once = testing::ReadBytes(dir / "real" / "target.jpg");
-    ASSERT_EQ(Stamp(dir / "linked" / "target.jpg", StampOptions{}, StampDate{2001, 2, 3}), 0);
+    ASSERT_EQ(Stamp(dir / "linked" / "target.jpg", StampOptions{}, StampDate{2001, 2, 3}), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(dir / "linked"));
     EXPECT_EQ(testing::ReadBytes(dir / "real" / "target.jpg.2"), once);
     EXPECT_NE(testing::ReadBytes(dir / "real" / "target.jpg"), once);
@@ -378,7 +379,7 @@ TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
             return 0;
         };
         int reason = 0;
-        const int result = Stamp(p, options, kDropDay, &reason, &hooks);
+        const std::optional<SaveError> result = Stamp(p, options, kDropDay, &reason, &hooks);
         // ".<name cut short>.veltrin-XXXXXX", whole UTF-8 characters only.
         EXPECT_LE(tempName.size(), 255u);
         EXPECT_TRUE(tempName.starts_with(".") && tempName.find(".veltrin-") == tempName.size() - 15) << tempName;
@@ -386,10 +387,10 @@ TEST_F(AJpegExifFileSave, stampsPhotosWithNamesUpToTheFileSystemsLimit) {
         EXPECT_TRUE(c.name.starts_with(cut));
         EXPECT_NE(static_cast<unsigned char>(c.name[cut.size()]) & 0xC0, 0x80) << "split a character";
         if (c.saved) {
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, std::nullopt);
             EXPECT_EQ(testing::ReadBytes(p), Stamped(old, options));
         } else {
-            EXPECT_EQ(result, kMsgUnableToWrite);
+            EXPECT_EQ(result, SaveError::UnableToWrite);
             EXPECT_EQ(reason, ENAMETOOLONG);
             EXPECT_EQ(testing::ReadBytes(p), old);
         }
@@ -403,7 +404,7 @@ TEST_F(AJpegExifFileSave, failsWithoutTraceWhenThePhotoVanishedAfterIntake) {
     fs::remove(photo);
     const std::optional<Failure> failed = f.Save();
     ASSERT_TRUE(failed) << "saved a vanished photo";
-    EXPECT_EQ(failed->messageId, kMsgUnableToWrite);
+    EXPECT_EQ(failed->code, SaveError::UnableToWrite);
     EXPECT_EQ(failed->systemError, ENOENT);
     EXPECT_EQ(failed->Text(), "Unable to write file. (No such file or directory)");
     EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -539,7 +540,7 @@ TEST(APhotoFile, waitsForAnotherProgramsLockOnlyAsLongAsAllowedOrUntilCancelled)
     const auto start = std::chrono::steady_clock::now();
     const Result<PhotoFile> timedOut = PhotoFile::Open(photo, bounded);
     ASSERT_FALSE(timedOut);
-    EXPECT_EQ(timedOut.Error().messageId, kMsgInUse);
+    EXPECT_EQ(timedOut.Error().code, SaveError::InUse);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
 
     std::atomic<bool> cancelled{true};
@@ -547,7 +548,7 @@ TEST(APhotoFile, waitsForAnotherProgramsLockOnlyAsLongAsAllowedOrUntilCancelled)
     cancellable.cancelled = &cancelled;
     const Result<PhotoFile> stopped = PhotoFile::Open(photo, cancellable);
     ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.Error().messageId, kMsgCancelled);
+    EXPECT_EQ(stopped.Error().code, SaveError::Cancelled);
 
     ASSERT_EQ(::write(release[1], &byte, 1), 1);
     EXPECT_EQ(testing::WaitForChild(holder), 0);
@@ -601,8 +602,8 @@ TEST(AReadOnlyPhoto, isRefusedWithItsReasonAndLeftAsItWasItsTimesIncluded) {
             const StampResult result = testing::StampOne(photo, kDropDay, StampOptions{});
             if (!c.refused) return result.updated ? 0 : 1;
             if (result.updated) return 2;
-            if (result.failure.messageId != kMsgReadOnly) return 3;
-            return result.failure.Text() == "Read-only: its permissions do not let you change it." ? 0 : 4;
+            if (result.failure->code != SaveError::ReadOnly) return 3;
+            return result.failure->Text() == "Read-only: its permissions do not let you change it." ? 0 : 4;
         });
         EXPECT_EQ(status, 0);
         if (c.refused) {
@@ -625,7 +626,7 @@ TEST(AReadOnlyPhoto, isRefusedEvenWhenItWasOpenedForReadingAlone) {
     ASSERT_EQ(::chmod(photo.c_str(), 0444), 0);
     const std::optional<Failure> failed = f.Save();
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->messageId, kMsgReadOnly);
+    EXPECT_EQ(failed->code, SaveError::ReadOnly);
     EXPECT_EQ(testing::ReadBytes(photo), old);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
 }
@@ -647,7 +648,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasInAReadOnlyFolder) {
         if (geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
         if (::access(folder.c_str(), W_OK) == 0) return 11;  // the folder must really be read-only now
         int reason = 0;
-        if (Stamp(p, StampOptions{}, kDropDay, &reason) != kMsgUnableToWrite) return 12;
+        if (Stamp(p, StampOptions{}, kDropDay, &reason) != SaveError::UnableToWrite) return 12;
         return reason == EACCES ? 0 : 13;
     });
     EXPECT_EQ(status, 0);
@@ -666,7 +667,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoAsItWasWhenAFileSizeLimitStopsTheWrite) 
         const struct rlimit limit = {30000, 30000};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
         int reason = 0;
-        if (Stamp(photo, StampOptions{}, kDropDay, &reason) != kMsgUnableToWrite) return 11;
+        if (Stamp(photo, StampOptions{}, kDropDay, &reason) != SaveError::UnableToWrite) return 11;
         return reason == EFBIG ? 0 : 12;
     });
     EXPECT_EQ(status, 0);
@@ -708,7 +709,7 @@ TEST_F(AJpegExifFileSave, leavesNoBackupBehindWhenTheReplaceFails) {
     const ImmutableFile immutable(photo);
     if (!immutable.Set()) GTEST_SKIP() << "cannot make a file immutable here (needs root on ext4 or the like)";
     int reason = 0;
-    EXPECT_EQ(Stamp(photo, StampOptions{}, kDropDay, &reason), kMsgUnableToWrite);
+    EXPECT_EQ(Stamp(photo, StampOptions{}, kDropDay, &reason), SaveError::UnableToWrite);
     EXPECT_EQ(reason, EPERM);
     EXPECT_EQ(testing::ReadBytes(photo), old);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"photo.jpg"});
@@ -733,7 +734,7 @@ TEST_F(AJpegExifFileSave, leavesThePhotoWholeAndNothingElseWhenAStepFails) {
             SaveHooks hooks;
             hooks.reached = [failing](Step step) { return step == failing ? EIO : 0; };
             int reason = 0;
-            EXPECT_EQ(Stamp(p, options, kDropDay, &reason, &hooks), kMsgUnableToWrite);
+            EXPECT_EQ(Stamp(p, options, kDropDay, &reason, &hooks), SaveError::UnableToWrite);
             EXPECT_EQ(reason, EIO);
             EXPECT_EQ(testing::ReadBytes(p), old);
             EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"photo.jpg"});

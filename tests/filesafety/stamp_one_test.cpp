@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "core/messages.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -53,8 +52,8 @@ TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
         const StampResult r = testing::StampOne(photo, StampDate{2007, 3, 15}, c.options, SaveContext{&folders});
         EXPECT_EQ(r.updated, c.updated);
         EXPECT_EQ(r.fileTimeOnly, c.fileTimeOnly);
-        EXPECT_EQ(MessageText(r.failure.messageId), c.message);
-        EXPECT_EQ(r.failure.SystemReason(), c.systemReason);
+        EXPECT_EQ(r.failure ? SaveErrorText(r.failure->code) : std::string(), c.message);
+        EXPECT_EQ(r.failure ? r.failure->SystemReason() : std::string(), c.systemReason);
         EXPECT_EQ(folders.Empty(), !r.updated);
     }
 }

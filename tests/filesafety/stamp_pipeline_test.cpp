@@ -12,7 +12,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "exif/jpeg_fixture.h"
 #include "filesafety/stamp_pipeline.h"
@@ -110,7 +109,7 @@ TEST(AStampPipeline, writesPhotosAheadOfTheirRenamesAndTellsEachInOrder) {
             EXPECT_EQ(testing::ReadBytes(batch.photos[i]), batch.stamped[i]);
         }
     }
-    EXPECT_EQ(told[2].failure.messageId, kMsgNotJpeg);
+    EXPECT_EQ(told[2].failure->code, SaveError::NotJpeg);
     EXPECT_EQ(Temps(batch.dir.path()), std::set<std::string>{});
 }
 
@@ -129,7 +128,7 @@ TEST(AStampPipeline, completesAPhotoInFlightBeforeItMeetsItAgainUnderAnyName) {
     }
     pipeline.Finish();
     ASSERT_EQ(told.size(), 3u);
-    for (const StampResult& r : told) EXPECT_TRUE(r.updated) << r.failure.Text();
+    for (const StampResult& r : told) EXPECT_TRUE(r.updated) << r.failure->Text();
     EXPECT_EQ(testing::ReadBytes(batch.photos[0]), batch.stamped[0]);
 }
 
@@ -156,7 +155,7 @@ TEST(AStampPipeline, refusesAReadOnlyPhotoAmongOthersAndLeavesItAsItWas) {
             StampPipeline pipeline(SaveContext{}, PipelineWindow{3});
             for (const fs::path& p : batch.photos) {
                 pipeline.Stamp(p, kDay, options, [&](const StampResult& r) {
-                    told += r.updated ? "updated" : std::to_string(r.failure.messageId);
+                    told += r.updated ? "updated" : SaveErrorText(r.failure->code);
                     told += ' ';
                 });
             }
@@ -165,7 +164,7 @@ TEST(AStampPipeline, refusesAReadOnlyPhotoAmongOthersAndLeavesItAsItWas) {
             return 0;
         });
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(testing::ReadText(outcomes), "updated " + std::to_string(kMsgReadOnly) + " updated ");
+        EXPECT_EQ(testing::ReadText(outcomes), std::string("updated ") + SaveErrorText(SaveError::ReadOnly) + " updated ");
         EXPECT_EQ(testing::Untouched::Of(batch.photos[1]), before) << "the bytes or a time moved";
         EXPECT_EQ(testing::ReadBytes(batch.photos[0]), batch.stamped[0]);
         EXPECT_EQ(testing::ReadBytes(batch.photos[2]), batch.stamped[2]);
@@ -223,7 +222,7 @@ TEST(AStampPipeline, leavesEveryPhotoOldOrNewWhenKilledAtAnyStepAndTheNextBatchC
 
         const std::vector<StampResult> again = batch.Run(options, window);
         for (std::size_t i = 0; i < batch.photos.size(); ++i) {
-            EXPECT_TRUE(again[i].updated) << again[i].failure.Text();
+            EXPECT_TRUE(again[i].updated) << again[i].failure->Text();
             EXPECT_EQ(testing::ReadBytes(batch.photos[i]), batch.stamped[i]) << batch.photos[i];
         }
         EXPECT_EQ(Temps(batch.dir.path()), std::set<std::string>{});
@@ -268,7 +267,7 @@ TEST(AStampPipeline, finishesThePhotosItCouldWriteWhenTheDiskFillsOrTheFileSizeL
             for (const fs::path& p : photos) {
                 pipeline.Stamp(p, kDay, options, [&](const StampResult& r) {
                     told += r.updated ? '1' : '0';
-                    if (!r.updated && r.failure.systemError != (fullDisk ? ENOSPC : EFBIG)) told += '?';
+                    if (!r.updated && r.failure->systemError != (fullDisk ? ENOSPC : EFBIG)) told += '?';
                 });
             }
             pipeline.Finish();

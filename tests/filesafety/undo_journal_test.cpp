@@ -1,4 +1,4 @@
-// Undoing the last batch: camera files stamped through StampExifDate with a journal,
+// Undoing the last batch: camera files stamped one by one with a journal,
 // then given back, byte for byte and with their times.
 #include "filesafety/undo_journal.h"
 
@@ -126,7 +126,7 @@ protected:
         FolderSyncList folders;
         for (const fs::path& photo : photos) {
             const StampResult result = testing::StampOne(photo, date, options, SaveContext{&folders, &journal});
-            EXPECT_TRUE(result.updated) << photo << ": " << result.failure.Text();
+            EXPECT_TRUE(result.updated) << photo << ": " << result.failure->Text();
         }
     }
 

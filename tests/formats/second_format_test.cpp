@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/messages.h"
 #include "filesafety/folder_sync_list.h"
 #include "filesafety/undo_journal.h"
 #include "formats/format_registry.h"
@@ -146,7 +145,7 @@ TEST_F(ASecondFormat, isStampedKeptAndGivenBackThroughThePipelineAndTheJournal) 
             testing::StampOne(photo, date, DateTakenOnly(backup), SaveContext{&folders, &journal});
         folders.SyncAll();
         journal.EndBatch();
-        ASSERT_TRUE(result.updated) << result.failure.Text();
+        ASSERT_TRUE(result.updated) << result.failure->Text();
         EXPECT_FALSE(result.fileTimeOnly);
         // Its own time of day stays; the picture behind the head is as it was.
         EXPECT_EQ(testing::ReadBytes(photo), Vltn("2007:03:15 23:58:57", picture));
@@ -179,19 +178,20 @@ TEST_F(ASecondFormat, isRefusedInItsOwnTermsAndLeftAsItWas) {
         const char* name;
         std::vector<std::uint8_t> bytes;
         StampOptions options;
-        int message;
+        SaveError error;
     };
     StampOptions none = DateTakenOnly(false);
     none.update_datetime_original = false;
     const Case cases[] = {
-        {"damaged head", Vltn("1999:12:31 23:58:5", ""), DateTakenOnly(false), kMsgInvalidExif},
-        {"no field selected", before, none, kMsgNothingToDo},
+        {"damaged head", Vltn("1999:12:31 23:58:5", ""), DateTakenOnly(false), SaveError::InvalidExif},
+        {"no field selected", before, none, SaveError::NothingToDo},
     };
     for (const Case& c : cases) {
         testing::WriteBytes(photo, c.bytes);
         const StampResult result = testing::StampOne(photo, StampDate{2007, 3, 15}, c.options);
         EXPECT_FALSE(result.updated) << c.name;
-        EXPECT_EQ(result.failure.messageId, c.message) << c.name;
+        ASSERT_TRUE(result.failure) << c.name;
+        EXPECT_EQ(result.failure->code, c.error) << c.name;
         EXPECT_EQ(testing::ReadBytes(photo), c.bytes) << c.name;
     }
 }

@@ -36,7 +36,7 @@ chmod u+w "$photo"
 before=$(exiftool -s3 -DateTimeOriginal "$photo")
 if out=$(env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C.UTF-8 veltrin stamp --date 2007-03-15 --time 10:11:12 "$photo"); then
     [ "$out" = "$photo: updated
-1 file(s) updated." ] || fail "veltrin stamp said: $out"
+1 file updated." ] || fail "veltrin stamp said: $out"
 else
     fail "veltrin stamp exited with $?"
 fi

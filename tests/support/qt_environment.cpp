@@ -1,16 +1,19 @@
 // Widgets need a running QApplication and fonts outlive nothing that made them: the
 // application is made once before the first test, and the style, made on demand, goes
-// before the application at the end, the order the main frame keeps.
+// before the application at the end, the order the main frame keeps. The application
+// speaks English with its plural forms, as the program does under the C locale.
 #include "support/qt_environment.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "platform/draw_context.h"
+#include "platform/ui_text.h"
 
 namespace veltrin::testing {
 namespace {
@@ -25,6 +28,7 @@ public:
         static char name[] = "veltrin_tests";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QApplication>(argc, argv);
+        InstallTranslations(QLocale::c());
     }
     void TearDown() override {
         style.reset();

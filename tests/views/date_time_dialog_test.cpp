@@ -18,7 +18,6 @@
 #include <functional>
 #include <string>
 
-#include "core/messages.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "support/temp_dir.h"
 #include "view_events.h"

@@ -69,7 +69,7 @@ TEST(ADropOfAFileWhoseNameIsNotUtf8, datesItAndPutsItOnTheDay) {
     data.setData(kUriListMime, QByteArray("file://") + dir.path().c_str() + "/caf%E9.jpg\r\n");
     EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
     ASSERT_TRUE(world.WaitForBatch());
-    EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
+    EXPECT_EQ(world.host.messages.back(), "1 file updated.");
     const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
     ASSERT_NE(photos, nullptr);
     EXPECT_EQ(photos->photos.front(), photo);
@@ -93,7 +93,7 @@ TEST(ADropOfAPhotoWithoutAnExtension, datesItAndPutsItOnTheDay) {
     EXPECT_EQ(DroppedJpegPaths(data), Paths{photo});
     EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
     ASSERT_TRUE(world.WaitForBatch());
-    EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
+    EXPECT_EQ(world.host.messages.back(), "1 file updated.");
     const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
     ASSERT_NE(photos, nullptr);
     EXPECT_EQ(photos->photos.front(), photo);

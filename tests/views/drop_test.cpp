@@ -111,7 +111,7 @@ TEST_F(AMonthlyViewWithPhotos, datesThreeDroppedFilesAndShowsProgressThenTheCoun
     EXPECT_EQ(drop.action, Qt::CopyAction);
     ASSERT_TRUE(world.WaitForBatch());
 
-    EXPECT_EQ(world.host.messages, std::vector<std::string>{"3 file(s) updated."});
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"3 files updated."});
     ASSERT_FALSE(world.host.progress.empty());
     EXPECT_EQ(world.host.progress.front(), (std::pair{0, 3}));
     EXPECT_EQ(world.host.progress.back(), (std::pair{3, 3}));
@@ -166,7 +166,7 @@ TEST_F(AMonthlyViewWithPhotos, reportsAPictureThatIsNoJpegAndKeepsTheOtherFileDa
     DropOnDay(*view, {photos[0], fake}, 2007, 3, 20);
     ASSERT_TRUE(world.WaitForBatch());
 
-    EXPECT_EQ(world.host.messages, std::vector<std::string>{"1 file(s) updated, 1 failed - click for details"});
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"1 file updated, 1 failed - click for details"});
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 20), std::vector<std::filesystem::path>{photos[0]});
     EXPECT_EQ(DateOnFile(photos[0]), "2007-3-20");
     EXPECT_EQ(ReadBytes(fake), fakeBefore);
@@ -319,7 +319,7 @@ TEST_F(AThumbnailDrag, movesThePhotoToTheDayItIsDroppedOn) {
     EXPECT_TRUE(PhotosOn(world.store, 2007, 3, 5).empty());
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 21), std::vector<std::filesystem::path>{photo});
     EXPECT_EQ(DateOnFile(photo), "2007-3-21");
-    EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
+    EXPECT_EQ(world.host.messages.back(), "1 file updated.");
     EXPECT_TRUE(world.host.Retired(kHintDragPhoto));
     EXPECT_EQ(view->scrollOffset(), 0);
 }
@@ -334,8 +334,8 @@ TEST_F(AThumbnailDrag, droppedBackOnItsOwnDayChangesNothing) {
     ASSERT_TRUE(world.WaitForBatch());
 
     EXPECT_EQ(loops, 1);
-    EXPECT_EQ(world.host.messages, std::vector<std::string>{"0 file(s) updated."});
-    EXPECT_TRUE(world.host.retired.empty());  // "Drop photo(s) on a chosen date." stays
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"0 files updated."});
+    EXPECT_TRUE(world.host.retired.empty());  // "Drop photos on a chosen date." stays
     EXPECT_EQ(ReadBytes(photo), before);
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 5), std::vector<std::filesystem::path>{photo});
     EXPECT_TRUE(view->droppedPaths.empty());
@@ -354,7 +354,7 @@ TEST_F(AThumbnailDrag, startsWhenTheButtonIsHeldLongEnoughAndNotOnAQuickClick) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return loops == 1; }, 5000)) << "held, it starts the drag";
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from);
     EXPECT_EQ(loops, 1);
-    EXPECT_EQ(world.host.messages, std::vector<std::string>{"0 file(s) updated."});
+    EXPECT_EQ(world.host.messages, std::vector<std::string>{"0 files updated."});
 }
 
 TEST_F(AMonthlyViewWithPhotos, cyclesADaysPhotosWithTheRightButtonAndShiftTheOtherWay) {
@@ -417,7 +417,7 @@ TEST(ALinearViewWithPhotos, takesDropsAndFramesTheDayUnderTheDrag) {
     EXPECT_TRUE(testing::SendDrop(*view, at, *data).accepted);
     ASSERT_TRUE(world.WaitForBatch());
     EXPECT_EQ(PhotosOn(world.store, 2007, 3, 4), photos);
-    EXPECT_EQ(world.host.messages.back(), "1 file(s) updated.");
+    EXPECT_EQ(world.host.messages.back(), "1 file updated.");
 }
 
 }  // namespace

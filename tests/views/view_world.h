@@ -12,8 +12,8 @@
 
 #include "calendar/cal_style.h"
 #include "control/photo_controller.h"
-#include "core/messages.h"
 #include "calendar/calendar_position.h"
+#include "core/hints.h"
 #include "core/stamp_options.h"
 #include "photos/day_photo_store.h"
 #include "support/qt_environment.h"

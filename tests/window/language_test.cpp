@@ -1,9 +1,11 @@
 // The window in the language of the locale it starts under. Each suite runs in processes
 // of its own whose LC_ALL ctest sets (tests/window/CMakeLists.txt), and installs the
-// translations as the program does at start.
+// translations as the program does at start. The report and the hint bar's counts come
+// from real batches on real files: a photo, two photos and a pipe, and their undo.
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,19 +20,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "app/frame_actions.h"
 #include "app/help_page.h"
 #include "app/hint_bar.h"
 #include "app/main_frame.h"
 #include "app/report_dialog.h"
 #include "app/veltrin_app.h"
-#include "core/messages.h"
 #include "core/settings.h"
 #include "photos/day_photo_store.h"
 #include "platform/ui_text.h"
+#include "support/batch_wait.h"
 #include "support/temp_dir.h"
+#include "views/view_events.h"
 #include "views/date_mark_tip.h"
 #include "views/date_time_dialog.h"
 #include "views/go_to_date_dialog.h"
@@ -58,18 +65,30 @@ QStringList ButtonsOf(const QWidget& dialog) {
 
 // What a user sees first: the options menu's items and keys, the first hint, the hint
 // bar's button and the page F1 opens; a photo's menu and the tooltip of its date mark;
-// the dialogs of the exact time and of "Go to date" with a refusal, and the report.
+// the dialogs of the exact time and of "Go to date" with a refusal; the hint bar's line
+// after a drop of one photo, after a drop of two and a pipe, and after its undo; and the
+// report of that drop.
 struct FirstSight {
     QStringList menu, photoMenu, menuKeys;
     QString hint, cancel, helpPage, dateTip;
     QString exactTitle, goToTitle, goToForms, goToRefusal;
     QStringList exactButtons, goToButtons;
+    QString oneUpdated, someFailed, restored;
     QString reportTitle;
-    QStringList reportHeaders, reportButtons, reportRow;
+    QStringList reportHeaders, reportButtons, reportRows;
     bool reportWhole = false;
 };
 
-FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
+// The report window of the last batch, opened as the user opens it: from the options menu.
+ReportDialog* OpenLastReport(CMainFrame& frame) {
+    std::unique_ptr<QMenu> menu(frame.BuildOptionsMenu());
+    for (QAction* action : menu->actions()) {
+        if (action->text() == FrameActions::tr("Last report...")) action->trigger();
+    }
+    return frame.findChild<ReportDialog*>();
+}
+
+FirstSight OpenTheWindowAsTheProgramDoes(bool& translated, const std::filesystem::path& photos) {
     translated = InstallTranslations(QLocale::system());
     FirstSight seen;
     CVeltrinApp app(DefaultSettingsPath());
@@ -87,7 +106,7 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     seen.dateTip = DateMarkTip(PhotoDateCheck{PhotoDates{june9, {{"DateTimeOriginal", june9}, stale}}, {stale}},
                                {2001, 6, 9}, 2);
     // The first idle moment shows the first hint.
-    static_cast<void>(QTest::qWaitFor([&] { return !frame.Hints().Text().isEmpty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Hints().Text().isEmpty(); }, 20000));
     seen.hint = frame.Hints().Text();
     if (const auto* button = frame.Hints().findChild<QToolButton*>()) seen.cancel = button->text();
     seen.helpPage = FindHelpPage(VELTRIN_PROGRAM_DIR, UiLanguage());
@@ -105,21 +124,47 @@ FirstSight OpenTheWindowAsTheProgramDoes(bool& translated) {
     QTest::keyClick(goTo.dateText, Qt::Key_Return);
     seen.goToRefusal = goTo.isVisible() ? goTo.problem->text() : QString();
 
-    ReportDialog report(&frame);
-    report.SetLines({{"/nowhere/pipe.jpg", UiText(kMsgOutcomeFailed), UiText(kMsgNotRegularFile), true}});
-    seen.reportTitle = report.windowTitle();
-    for (int column = 0; column < report.table->columnCount(); ++column) {
-        seen.reportHeaders << report.table->headerItem()->text(column);
+    // Batches on the calendar's March 2007 (the settings of AWindow).
+    const std::filesystem::path one = photos / "one.jpg", two = photos / "two.jpg", pipe = photos / "pipe.jpg";
+    std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", one);
+    std::filesystem::copy_file(testing::CorpusDir() / "nikon-e950.jpg", two);
+    EXPECT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    testing::DropOnDay(frame.ActiveView(), {one}, 2007, 3, 15);
+    EXPECT_TRUE(testing::WaitForBatchEnd(app.controller()));
+    seen.oneUpdated = frame.Hints().Text();
+    testing::DropOnDay(frame.ActiveView(), {one, two, pipe}, 2007, 3, 16);
+    EXPECT_TRUE(testing::WaitForBatchEnd(app.controller()));
+    seen.someFailed = frame.Hints().Text();
+
+    ReportDialog* report = OpenLastReport(frame);
+    if (!report) {
+        ADD_FAILURE() << "no report window";
+        return seen;
     }
-    seen.reportButtons = ButtonsOf(report);
-    const QTreeWidgetItem* row = report.table->topLevelItem(0);
+    EXPECT_TRUE(report->isVisible());
+    seen.reportTitle = report->windowTitle();
+    for (int column = 0; column < report->table->columnCount(); ++column) {
+        seen.reportHeaders << report->table->headerItem()->text(column);
+    }
+    seen.reportButtons = ButtonsOf(*report);
     seen.reportWhole = true;
-    for (int column = 0; column < report.table->columnCount(); ++column) {
-        seen.reportRow << row->text(column);
-        seen.reportWhole = seen.reportWhole && row->toolTip(column) == row->text(column) &&
-                           report.table->columnWidth(column) >=
-                               report.table->fontMetrics().horizontalAdvance(row->text(column));
+    for (int i = 0; i < report->table->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = report->table->topLevelItem(i);
+        QStringList cells;
+        for (int column = 0; column < report->table->columnCount(); ++column) {
+            // The file as its name, so that the rows read the same in any temporary folder.
+            cells << (column == 0 ? QFileInfo(row->text(column)).fileName() : row->text(column));
+            seen.reportWhole = seen.reportWhole && row->toolTip(column) == row->text(column) &&
+                               report->table->columnWidth(column) >=
+                                   report->table->fontMetrics().horizontalAdvance(row->text(column));
+        }
+        seen.reportRows << cells.join(QStringLiteral(" | "));
     }
+    report->close();
+
+    EXPECT_TRUE(app.controller().Undo());
+    EXPECT_TRUE(testing::WaitForBatchEnd(app.controller()));
+    seen.restored = frame.Hints().Text();
     frame.close();
     return seen;
 }
@@ -129,6 +174,10 @@ class AWindow : public ::testing::Test {
     AWindow() {
         config_.Set((dir_ / "config").string());
         cache_.Set((dir_ / "cache").string());
+        std::filesystem::create_directories(dir_ / "config" / "veltrin");
+        std::filesystem::create_directories(dir_ / "photos");
+        testing::WriteText(dir_ / "config" / "veltrin" / "veltrin.ini",
+                           "[interface]\nyear=2007\nmonth=3\nday=1\nheight=640\n[config]\nbackup=false\n");
     }
 
     TempDir dir_;
@@ -141,7 +190,7 @@ class AWindowUnderTheCLocale : public AWindow {};
 TEST_F(AWindowUnderAGermanLocale, showsItsMenuItsHintsAndItsHelpInGerman) {
     ASSERT_STREQ(std::getenv("LC_ALL"), "de_DE.UTF-8") << "ctest runs this under a German locale";
     bool translated = false;
-    const FirstSight seen = OpenTheWindowAsTheProgramDoes(translated);
+    const FirstSight seen = OpenTheWindowAsTheProgramDoes(translated, dir_ / "photos");
     EXPECT_TRUE(translated);
     EXPECT_EQ(UiLanguage(), QStringLiteral("de"));
     EXPECT_EQ(seen.menu,
@@ -171,19 +220,24 @@ TEST_F(AWindowUnderAGermanLocale, showsItsMenuItsHintsAndItsHelpInGerman) {
     EXPECT_EQ(seen.goToForms, QStringLiteral("Geben Sie einen Tag als 2007-03-15 oder 15.03.2007 ein oder wählen Sie "
                                              "ihn unten im Kalender."));
     EXPECT_EQ(seen.goToRefusal, QStringLiteral("„19691231“ ist kein Datum in der oben gezeigten Schreibweise."));
+    // A count in German's own forms: one file, two files.
+    EXPECT_EQ(seen.oneUpdated, QStringLiteral("1 Datei aktualisiert."));
+    EXPECT_EQ(seen.someFailed, QStringLiteral("2 Dateien aktualisiert, 1 fehlgeschlagen – Klicken für Einzelheiten"));
+    EXPECT_EQ(seen.restored, QStringLiteral("2 Dateien wiederhergestellt."));
     EXPECT_EQ(seen.reportTitle, QStringLiteral("Letzter Bericht"));
     EXPECT_EQ(seen.reportHeaders, QStringList({"Datei", "Ergebnis", "Grund"}));
     EXPECT_EQ(seen.reportButtons, QStringList({"Schließen", "Alles kopieren"}));
-    EXPECT_EQ(seen.reportRow, QStringList({"/nowhere/pipe.jpg", "fehlgeschlagen",
-                                           "Datei kann nicht gelesen werden: keine gewöhnliche Datei (eine Pipe, ein "
-                                           "Socket oder ein Gerät)."}));
+    EXPECT_EQ(seen.reportRows,
+              QStringList({"one.jpg | aktualisiert | ", "two.jpg | aktualisiert | ",
+                           "pipe.jpg | fehlgeschlagen | Datei kann nicht gelesen werden: keine gewöhnliche Datei (eine "
+                           "Pipe, ein Socket oder ein Gerät)."}));
     EXPECT_TRUE(seen.reportWhole) << "every cell as wide as its German text, and whole in its tooltip";
 }
 
 TEST_F(AWindowUnderTheCLocale, showsItsMenuItsHintsAndItsHelpInEnglish) {
     ASSERT_STREQ(std::getenv("LC_ALL"), "C.UTF-8") << "ctest runs this under the C locale";
     bool translated = true;
-    const FirstSight seen = OpenTheWindowAsTheProgramDoes(translated);
+    const FirstSight seen = OpenTheWindowAsTheProgramDoes(translated, dir_ / "photos");
     EXPECT_FALSE(translated);
     EXPECT_EQ(UiLanguage(), QString());
     EXPECT_EQ(seen.menu,
@@ -209,11 +263,15 @@ TEST_F(AWindowUnderTheCLocale, showsItsMenuItsHintsAndItsHelpInEnglish) {
     EXPECT_EQ(seen.goToForms,
               QStringLiteral("Type a day as 2007-03-15 or 15 Mar 2007, or pick it in the calendar below."));
     EXPECT_EQ(seen.goToRefusal, QStringLiteral("\"19691231\" is not a date written as shown above."));
+    EXPECT_EQ(seen.oneUpdated, QStringLiteral("1 file updated."));
+    EXPECT_EQ(seen.someFailed, QStringLiteral("2 files updated, 1 failed - click for details"));
+    EXPECT_EQ(seen.restored, QStringLiteral("2 files restored."));
     EXPECT_EQ(seen.reportTitle, QStringLiteral("Last report"));
     EXPECT_EQ(seen.reportHeaders, QStringList({"File", "Outcome", "Reason"}));
     EXPECT_EQ(seen.reportButtons, QStringList({"Close", "Copy all"}));
-    EXPECT_EQ(seen.reportRow, QStringList({"/nowhere/pipe.jpg", "failed",
-                                           "Unable to read file: not a regular file (a pipe, a socket or a device)."}));
+    EXPECT_EQ(seen.reportRows,
+              QStringList({"one.jpg | updated | ", "two.jpg | updated | ",
+                           "pipe.jpg | failed | Unable to read file: not a regular file (a pipe, a socket or a device)."}));
     EXPECT_TRUE(seen.reportWhole) << "every cell as wide as its text, and whole in its tooltip";
 }
 

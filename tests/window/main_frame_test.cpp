@@ -37,7 +37,7 @@
 #include "control/photo_controller.h"
 #include "core/dates.h"
 #include "core/ini_file.h"
-#include "core/messages.h"
+#include "core/hints.h"
 #include "core/settings.h"
 #include "core/switches.h"
 #include "formats/jpeg/jpeg_exif_file.h"
@@ -66,7 +66,7 @@ QAction* ActionNamed(const QMenu& menu, const QString& text) {
 using testing::EnvVarGuard;
 using testing::TempDir;
 
-std::string Hint(int id) { return MessageText(id); }
+std::string Hint(int id) { return HintRotation::HintText(id).toStdString(); }
 
 // Answers every modal window that shows while it lives, then closes it as accepted.
 class ModalAnswer {
@@ -518,10 +518,10 @@ TEST_F(AFrame, choosesTheHintOfWhatTheMouseIsOverAtIdleTimeAfterAMessagesHold) {
     now_ += 501;
     frame.UpdateHintContext(over14);
     EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(139)) << "the same context shows nothing new";
-    frame.Hints().ShowMessage(QStringLiteral("3 file(s) updated."));
+    frame.Hints().ShowMessage(QStringLiteral("3 files updated."));
     now_ += 10;
     frame.UpdateHintContext({0, 0});
-    EXPECT_EQ(frame.Hints().Text(), QStringLiteral("3 file(s) updated.")) << "a message holds the line";
+    EXPECT_EQ(frame.Hints().Text(), QStringLiteral("3 files updated.")) << "a message holds the line";
     now_ += 500;
     frame.UpdateHintContext({0, 0});
     EXPECT_EQ(frame.Hints().Text().toStdString(), Hint(138));
@@ -574,7 +574,7 @@ TEST_F(AFrame, givesTheHelpPagesPathWhenNoProgramOpensWebPages) {
     };
     const Case cases[] = {
         {"the page found", data.path(), QString::fromStdString(page.string())},
-        {"no page anywhere", emptyBin.path(), QString::fromStdString(MessageText(kMsgNoHelpPage))},
+        {"no page anywhere", emptyBin.path(), QStringLiteral("The help page (veltrin.html) was found neither beside the program nor in the data folders.")},
     };
     for (const Case& c : cases) {
         dataDirs.Set(c.dataDir.string());
@@ -785,7 +785,7 @@ TEST(AFrameClosedDuringADrop, asksWhetherToStopAndThenLeavesTheUndoToTheNextStar
         for (std::size_t i = 0; i < photos.size(); ++i) renewed.push_back(testing::ReadBytes(photos[i]) != before[i]);
         if (!stop) {
             EXPECT_TRUE(frame.isVisible()) << "the window stays";
-            EXPECT_EQ(frame.Hints().Text(), "4 file(s) updated.");
+            EXPECT_EQ(frame.Hints().Text(), "4 files updated.");
             EXPECT_EQ(renewed, std::vector<bool>(4, true));
             EXPECT_TRUE(controller.CanUndo());
             continue;
@@ -809,9 +809,9 @@ TEST(AFrameClosedDuringADrop, asksWhetherToStopAndThenLeavesTheUndoToTheNextStar
         EXPECT_EQ(next.TellInterruptedDrop(), 2);
         auto* box = nextFrame.findChild<QMessageBox*>();
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photo(s) kept their old date.");
+        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photos kept their old date.");
         EXPECT_EQ(box->informativeText(),
-                  "2 photo(s) got the new date before it stopped. Undo gives them back their old date.");
+                  "2 photos got the new date before it stopped. Undo gives them back their old date.");
         QAbstractButton* undo = nullptr;
         for (QAbstractButton* button : box->buttons()) {
             if (button->text() == "&Undo") undo = button;
@@ -819,7 +819,7 @@ TEST(AFrameClosedDuringADrop, asksWhetherToStopAndThenLeavesTheUndoToTheNextStar
         ASSERT_NE(undo, nullptr);
         undo->click();
         ASSERT_TRUE(testing::WaitForBatchEnd(next));
-        EXPECT_EQ(nextFrame.Hints().Text(), "2 file(s) restored.");
+        EXPECT_EQ(nextFrame.Hints().Text(), "2 files restored.");
         for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(testing::ReadBytes(photos[i]), before[i]) << i;
     }
 }
@@ -833,7 +833,7 @@ TEST_F(AFrame, keepsABatchsResultInItsLineThroughHintsAndMenuPromptsUntilTheNext
     ASSERT_EQ(frame.Hints().Text().toStdString(), Hint(kHintScroll));
     ASSERT_TRUE(controller_.DropPhotos({2007, 3, 14}, {photo}));
     ASSERT_TRUE(testing::WaitForBatchEnd(controller_));
-    const QString result = QStringLiteral("1 file(s) updated.");
+    const QString result = QStringLiteral("1 file updated.");
     ASSERT_EQ(frame.Hints().Text(), result);
 
     // Long after: hints of other places, a hint retired.

@@ -273,7 +273,8 @@ TEST_F(AProgramWithPhotos, showsEachPhotoOfAChosenFolderOnTheDayExiftoolReadsInI
     Start();
     ShowFolderThroughTheMenu(folder);
 
-    EXPECT_EQ(Line(), std::to_string(photos.size()) + " photo(s) shown, 2 unreadable.");
+    ASSERT_GT(photos.size(), 1u);
+    EXPECT_EQ(Line(), std::to_string(photos.size()) + " photos shown, 2 unreadable.");
     int onTheirModificationDay = 0;
     for (const auto& photo : photos) {
         const std::string day = expected.at(photo.filename().string());
@@ -314,7 +315,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     // Named on its own, as the command line names it.
     ASSERT_TRUE(Frame().ShowPhotos({photo}));
     Wait();
-    EXPECT_EQ(Line(), "1 photo(s) shown, 0 unreadable.");
+    EXPECT_EQ(Line(), "1 photo shown, 0 unreadable.");
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
     EXPECT_FALSE(UndoOffered()) << "showing photos changes no file";
     View().repaint();
@@ -334,7 +335,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     EXPECT_TRUE(UndoOffered());
 
     CtrlZ();
-    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(Line(), "1 file restored.");
     EXPECT_EQ(ReadBytes(photo), original);
     EXPECT_EQ(Modified(photo), originalTime);
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1") << "back on the day it was on";
@@ -359,7 +360,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     ASSERT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal"), "1998:12:01 08:30:00");
 
     CtrlZ();
-    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(Line(), "1 file restored.");
     EXPECT_EQ(ReadBytes(photo), original);
     EXPECT_EQ(Modified(photo), originalTime);
     EXPECT_EQ(DayOf(Store(), photo), "1998-12-1");
@@ -385,8 +386,8 @@ TEST_F(AProgramWithPhotos, takesBackThreeOperationsInTurnWithCtrlZAndDoesTheFirs
     remember();
     DropOnDay(View(), {a, b}, 2007, 3, 15);
     Wait();
-    ASSERT_EQ(Line(), "2 file(s) updated.");
-    EXPECT_EQ(UndoItem(), "Undo drop of 2 photo(s) on 15 March 2007");
+    ASSERT_EQ(Line(), "2 files updated.");
+    EXPECT_EQ(UndoItem(), "Undo drop of 2 photos on 15 March 2007");
 
     // b's thumbnail dragged to the 16th.
     remember();
@@ -425,11 +426,11 @@ TEST_F(AProgramWithPhotos, takesBackThreeOperationsInTurnWithCtrlZAndDoesTheFirs
     ASSERT_EQ(testing::ExifToolTag(a, "ExifIFD:DateTimeOriginal"), "2007:03:15 08:30:00");
     EXPECT_EQ(UndoItem(), "Undo exact time of a.jpg");
 
-    const char* next[] = {"Undo drop of 2 photo(s) on 15 March 2007", "Undo move of b.jpg to 16 March 2007"};
+    const char* next[] = {"Undo drop of 2 photos on 15 March 2007", "Undo move of b.jpg to 16 March 2007"};
     for (int step = 2; step >= 0; --step) {
         SCOPED_TRACE("undoing operation " + std::to_string(step + 1));
         CtrlZ();
-        EXPECT_EQ(Line(), step == 0 ? "2 file(s) restored." : "1 file(s) restored.");
+        EXPECT_EQ(Line(), step == 0 ? "2 files restored." : "1 file restored.");
         EXPECT_EQ(ReadBytes(a), before[step].a);
         EXPECT_EQ(ReadBytes(b), before[step].b);
         EXPECT_EQ(DayOf(Store(), a), before[step].dayOfA);
@@ -447,12 +448,12 @@ TEST_F(AProgramWithPhotos, takesBackThreeOperationsInTurnWithCtrlZAndDoesTheFirs
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame()));
     QTest::keyClick(&Frame(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     Wait();
-    EXPECT_EQ(Line(), "2 file(s) updated.");
+    EXPECT_EQ(Line(), "2 files updated.");
     EXPECT_EQ(DayOf(Store(), a), "2007-3-15");
     EXPECT_EQ(DayOf(Store(), b), "2007-3-15");
     EXPECT_EQ(testing::ExifToolTag(a, "ExifIFD:DateTimeOriginal").substr(0, 10), "2007:03:15");
     EXPECT_EQ(testing::ExifToolTag(b, "ExifIFD:DateTimeOriginal").substr(0, 10), "2007:03:15");
-    EXPECT_EQ(UndoItem(), "Undo drop of 2 photo(s) on 15 March 2007");
+    EXPECT_EQ(UndoItem(), "Undo drop of 2 photos on 15 March 2007");
     View().repaint();
     EXPECT_GT(ColoursInCell(View(), 2007, 3, 15), 30) << "the photo's thumbnail";
 }
@@ -517,7 +518,7 @@ TEST_F(AProgramWithPhotos, opensTheExactTimeAtTheTimeOfTheDateThatPutThePhotoOnI
         Wait();
         EXPECT_TRUE(known);
         EXPECT_EQ(opened.toStdString(), c.time);
-        EXPECT_EQ(Line(), "1 file(s) updated.");
+        EXPECT_EQ(Line(), "1 file updated.");
         // OK alone gave the photo back the time it was taken, not another date's (a
         // copy without a zone gets the local one).
         EXPECT_EQ(testing::ExifToolTag(photo, c.placedBy).substr(0, taken.size()), taken);
@@ -599,7 +600,7 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
 
         DropOnDay(View(), photos, 2007, 3, 15);
         Wait();
-        ASSERT_EQ(Line(), "3 file(s) updated.");
+        ASSERT_EQ(Line(), "3 files updated.");
         for (const auto& photo : photos) ASSERT_EQ(DayOf(Store(), photo), "2007-3-15");
         EXPECT_EQ(fs::exists(photos[1].string() + ".1"), c.backup);
         std::vector<std::uint8_t> changed;
@@ -612,8 +613,8 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         CtrlZ();
 
         const std::size_t restored = c.oneChangedSince ? 2 : 3;
-        EXPECT_EQ(Line(), c.oneChangedSince ? "2 file(s) restored, 1 not restored - click for details"
-                                            : "3 file(s) restored.");
+        EXPECT_EQ(Line(), c.oneChangedSince ? "2 files restored, 1 not restored - click for details"
+                                            : "3 files restored.");
         for (std::size_t i = 0; i < restored; ++i) {
             EXPECT_EQ(ReadBytes(photos[i]), before[i]) << photos[i].filename();
             EXPECT_EQ(Modified(photos[i]), timesBefore[i]) << photos[i].filename();
@@ -628,9 +629,9 @@ TEST_F(AProgramWithPhotos, undoesADropOfThreeFilesWithOrWithoutBackupsAndLeavesA
         }
         EXPECT_EQ(ReadBytes(photos[0]), before[0]) << "the earlier drop stays";
         // The earlier drop is next, and gives a back what it held before either.
-        EXPECT_EQ(UndoItem(), "Undo drop of 1 photo(s) on 10 March 2007");
+        EXPECT_EQ(UndoItem(), "Undo drop of 1 photo on 10 March 2007");
         CtrlZ();
-        EXPECT_EQ(Line(), "1 file(s) restored.");
+        EXPECT_EQ(Line(), "1 file restored.");
         EXPECT_EQ(ReadBytes(photos[0]), aOriginal);
         EXPECT_EQ(DayOf(Store(), photos[0]), "none");
         EXPECT_FALSE(UndoOffered());
@@ -680,9 +681,9 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
         auto* box = Frame().findChild<QMessageBox*>();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isVisible());
-        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photo(s) kept their old date.");
+        EXPECT_EQ(box->text(), "The last drop was interrupted: 2 photos kept their old date.");
         EXPECT_EQ(box->informativeText(),
-                  "1 photo(s) got the new date before it stopped. Undo gives them back their old date.");
+                  "1 photo got the new date before it stopped. Undo gives it back its old date.");
         EXPECT_TRUE(UndoOffered());
         if (answer == "another drop first") {
             const QPointer<QMessageBox> offer(box);
@@ -690,12 +691,12 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
             Wait();
             QApplication::processEvents();
             EXPECT_TRUE(!offer || !offer->isVisible()) << "the offer goes with the next operation";
-            EXPECT_EQ(UndoItem(), "Undo drop of 1 photo(s) on 20 March 2007");
+            EXPECT_EQ(UndoItem(), "Undo drop of 1 photo on 20 March 2007");
             CtrlZ();
             EXPECT_EQ(ReadBytes(photos[1]), before[1]);
             EXPECT_EQ(UndoItem(), "Undo interrupted drop");
             CtrlZ();
-            EXPECT_EQ(Line(), "1 file(s) restored.");
+            EXPECT_EQ(Line(), "1 file restored.");
             for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
             EXPECT_FALSE(UndoOffered());
         } else {
@@ -707,7 +708,7 @@ TEST_F(AProgramWithPhotos, offersAtTheNextStartToUndoThePartOfADropThatAKilledWi
             chosen->click();
             if (undo) {
                 Wait();
-                EXPECT_EQ(Line(), "1 file(s) restored.");
+                EXPECT_EQ(Line(), "1 file restored.");
                 for (std::size_t i = 0; i < photos.size(); ++i) EXPECT_EQ(ReadBytes(photos[i]), before[i]) << i;
                 EXPECT_FALSE(UndoOffered());
             } else {
@@ -791,14 +792,14 @@ TEST_F(AProgramWithPhotos, marksAPhotoWhoseDatesDisagreeAndMakesThemAgreeFromIts
     EXPECT_EQ(PhotoMenuOf(View(), 2001, 6, 9, Qt::ControlModifier, QStringLiteral("Make its dates agree")),
               (std::vector<std::string>{"+Set exact time...", "+Make its dates agree"}));
     Wait();
-    EXPECT_EQ(Line(), "1 file(s) updated.");
+    EXPECT_EQ(Line(), "1 file updated.");
     EXPECT_EQ(Names(ReadPhotoDates(stale)->Disagreeing()), std::vector<std::string>{});
     EXPECT_EQ(testing::ExifToolTag(stale, "XMP-xmp:CreateDate").substr(0, 19), "2001:06:09 10:00:00");
     EXPECT_EQ(DayOf(Store(), stale), "2001-6-9");
     EXPECT_EQ(MarkPixels(View(), 2001, 6, 9), 0) << "read again after the save";
 
     CtrlZ();
-    EXPECT_EQ(Line(), "1 file(s) restored.");
+    EXPECT_EQ(Line(), "1 file restored.");
     EXPECT_EQ(ReadBytes(stale), staleBytes);
     EXPECT_EQ(Modified(stale), staleTime);
     EXPECT_GT(MarkPixels(View(), 2001, 6, 9), 40) << "the stale dates came back";

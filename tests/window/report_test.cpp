@@ -155,7 +155,7 @@ TEST_F(AReport, givesEachFileThatIsNoPhotoTheCommandLinesReasonOnALineOfItsOwnOn
 
     Drop(dropped, 15);
     const std::string failed = std::to_string(failures.size());
-    EXPECT_EQ(Line(), "1 file(s) updated, " + failed + " failed - click for details");
+    EXPECT_EQ(Line(), "1 file updated, " + failed + " failed - click for details");
     EXPECT_TRUE(Frame().Hints().DetailsOffered());
     EXPECT_EQ(testing::ReadText(text), "not a photo\n") << "only read";
     ASSERT_EQ(Report(), nullptr);
@@ -186,7 +186,7 @@ TEST_F(AReport, sortsByAnyColumnCopiesTheSelectedRowsOrAllAndFollowsTheNextBatch
     fs::create_directory(a);
     Start();
     Drop({b, c, a}, 15);
-    ASSERT_EQ(Line(), "1 file(s) updated, 2 failed - click for details");
+    ASSERT_EQ(Line(), "1 file updated, 2 failed - click for details");
 
     LastReportItem()->trigger();
     ReportDialog* report = Report();
@@ -221,7 +221,7 @@ TEST_F(AReport, sortsByAnyColumnCopiesTheSelectedRowsOrAllAndFollowsTheNextBatch
 
     // Left open, it shows the next batch once it has ended.
     Drop({b}, 16);
-    EXPECT_EQ(Line(), "1 file(s) updated.");
+    EXPECT_EQ(Line(), "1 file updated.");
     EXPECT_FALSE(Frame().Hints().DetailsOffered());
     EXPECT_EQ(Report(), report);
     EXPECT_EQ(Rows(*report), std::vector<std::string>{b.string() + " | updated | "});
@@ -238,7 +238,7 @@ TEST_F(AReport, keepsAndCopiesEachPathAsTheBytesOfItsNameWhereTheyAreNoUtf8) {
     drag.setData(kUriListMime, QByteArray::fromStdString(FileUriList({photo, text})));
     ASSERT_TRUE(DropOnDay(Frame().ActiveView(), drag, 2007, 3, 15).accepted);
     ASSERT_TRUE(testing::WaitForBatchEnd(app_->controller()));
-    ASSERT_EQ(Line(), "1 file(s) updated, 1 failed - click for details");
+    ASSERT_EQ(Line(), "1 file updated, 1 failed - click for details");
     LastReportItem()->trigger();
     ReportDialog* report = Report();
     ASSERT_NE(report, nullptr);
@@ -315,7 +315,7 @@ TEST_F(AReport, givesTheSystemsReasonWhenAPhotoCannotBeWrittenOnAReadOnlyOrAFull
         }
         Start();
         Drop({photo}, 15);
-        EXPECT_EQ(Line(), "0 file(s) updated, 1 failed - click for details");
+        EXPECT_EQ(Line(), "0 files updated, 1 failed - click for details");
         LastReportItem()->trigger();
         ASSERT_NE(Report(), nullptr);
         EXPECT_EQ(Rows(*Report()), std::vector<std::string>{photo.string() + " | failed | " + c.reason});
@@ -334,7 +334,7 @@ TEST_F(AReport, countsAPhotoWithoutTheSelectedFieldsAsFileTimeOnlyAsTheCommandLi
                    kodak = Copy("kodak-dc210.jpg", folder / "kodak.jpg");
     Start("update_datetime=false\nupdate_datetime_original=false\nupdate_datetime_digitized=true\n");
     Drop({canon, kodak}, 15);
-    EXPECT_EQ(Line(), "1 file(s) updated, 1 file time only.");
+    EXPECT_EQ(Line(), "1 file updated, 1 file time only.");
     EXPECT_FALSE(Frame().Hints().DetailsOffered()) << "nothing failed";
     ASSERT_TRUE(LastReportItem()->isEnabled());
     LastReportItem()->trigger();

@@ -54,49 +54,54 @@ TEST(ADroppedList, keepsTheJpegFilesInOrderWithRepeatsAndSkipsTheRest) {
     EXPECT_TRUE(DroppedJpegPaths(text).empty());
 }
 
-TEST(ADropOfAFileWhoseNameIsNotUtf8, datesItAndPutsItOnTheDay) {
-    TempDir dir;
-    ViewWorld world{2007, 3};
-    testing::TestFrame frame;
-    auto* view = new CCalendarView(world.context, &frame.widget);
-    world.Wire(*view);
-    frame.Show(*view, 460, 500);
-    const std::filesystem::path photo = dir.path() / "caf\xE9.jpg";
+// A calendar view on March 2007 in a window, wired to a store and a controller, and a
+// folder for the photos dropped on it.
+class ADropOnTheCalendar : public ::testing::Test {
+  protected:
+    ADropOnTheCalendar() {
+        view_ = new CCalendarView(world_.context, &frame_.widget);
+        world_.Wire(*view_);
+        frame_.Show(*view_, 460, 500);
+    }
+
+    // Drops the list on 8 March and checks that the batch dated `photo` alone and put it
+    // on that day.
+    void ExpectDatedOnTheDay(const QMimeData& data, const std::filesystem::path& photo) {
+        EXPECT_TRUE(testing::DropOnDay(*view_, data, 2007, 3, 8).accepted);
+        ASSERT_TRUE(world_.WaitForBatch());
+        EXPECT_EQ(world_.host.messages.back(), "1 file updated.");
+        const DayPhotos* photos = world_.store.FindDay(2007, 3, 8);
+        ASSERT_NE(photos, nullptr);
+        EXPECT_EQ(photos->photos.front(), photo);
+    }
+
+    TempDir dir_;
+    ViewWorld world_{2007, 3};
+    testing::TestFrame frame_;
+    CCalendarView* view_ = nullptr;
+};
+
+TEST_F(ADropOnTheCalendar, ofAFileWhoseNameIsNotUtf8DatesItAndPutsItOnTheDay) {
+    const std::filesystem::path photo = dir_.path() / "caf\xE9.jpg";
     std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
 
     // Written as a file manager writes it: the name's bytes percent-encoded.
     QMimeData data;
-    data.setData(kUriListMime, QByteArray("file://") + dir.path().c_str() + "/caf%E9.jpg\r\n");
-    EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
-    ASSERT_TRUE(world.WaitForBatch());
-    EXPECT_EQ(world.host.messages.back(), "1 file updated.");
-    const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
-    ASSERT_NE(photos, nullptr);
-    EXPECT_EQ(photos->photos.front(), photo);
+    data.setData(kUriListMime, QByteArray("file://") + dir_.path().c_str() + "/caf%E9.jpg\r\n");
+    ExpectDatedOnTheDay(data, photo);
 }
 
 // A photo saved without a name a format knows is taken by what it holds.
-TEST(ADropOfAPhotoWithoutAnExtension, datesItAndPutsItOnTheDay) {
-    TempDir dir;
-    ViewWorld world{2007, 3};
-    testing::TestFrame frame;
-    auto* view = new CCalendarView(world.context, &frame.widget);
-    world.Wire(*view);
-    frame.Show(*view, 460, 500);
-    const std::filesystem::path photo = dir.path() / "scan-0001";
+TEST_F(ADropOnTheCalendar, ofAPhotoWithoutAnExtensionDatesItAndPutsItOnTheDay) {
+    const std::filesystem::path photo = dir_.path() / "scan-0001";
     std::filesystem::copy_file(testing::CorpusDir() / "canon-ixus.jpg", photo);
-    testing::WriteText(dir.path() / "notes", "not a photo");
+    testing::WriteText(dir_.path() / "notes", "not a photo");
 
     QMimeData data;
-    data.setData(kUriListMime, QByteArray("file://") + dir.path().c_str() + "/notes\r\nfile://" +
-                                   dir.path().c_str() + "/scan-0001\r\n");
+    data.setData(kUriListMime, QByteArray("file://") + dir_.path().c_str() + "/notes\r\nfile://" +
+                                   dir_.path().c_str() + "/scan-0001\r\n");
     EXPECT_EQ(DroppedJpegPaths(data), Paths{photo});
-    EXPECT_TRUE(testing::DropOnDay(*view, data, 2007, 3, 8).accepted);
-    ASSERT_TRUE(world.WaitForBatch());
-    EXPECT_EQ(world.host.messages.back(), "1 file updated.");
-    const DayPhotos* photos = world.store.FindDay(2007, 3, 8);
-    ASSERT_NE(photos, nullptr);
-    EXPECT_EQ(photos->photos.front(), photo);
+    ExpectDatedOnTheDay(data, photo);
 }
 
 }  // namespace

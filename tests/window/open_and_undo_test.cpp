@@ -211,22 +211,41 @@ protected:
         Wait();
     }
 
-    // The text of the menu's Undo item, which names the operation it gives back.
-    std::string UndoItem() {
+    // The menu's Undo item as the menu shows it, named after the operation it gives back.
+    QAction* UndoAction() {
         std::unique_ptr<QMenu> menu(Frame().BuildOptionsMenu());
         for (QAction* action : menu->actions()) {
-            if (action->text().startsWith(QStringLiteral("Undo"))) return action->text().toStdString();
+            if (action->text().startsWith(QStringLiteral("Undo"))) return action;
         }
         ADD_FAILURE() << "no Undo item";
-        return {};
+        return nullptr;
+    }
+    std::string UndoItem() {
+        const QAction* undo = UndoAction();
+        return undo ? undo->text().toStdString() : std::string();
     }
     bool UndoOffered() {
-        std::unique_ptr<QMenu> menu(Frame().BuildOptionsMenu());
-        for (QAction* action : menu->actions()) {
-            if (action->text().startsWith(QStringLiteral("Undo"))) return action->isEnabled();
-        }
-        ADD_FAILURE() << "no Undo item";
-        return false;
+        const QAction* undo = UndoAction();
+        return undo && undo->isEnabled();
+    }
+
+    // Double-clicks the day's photo and sets its exact time in the dialog that opens.
+    void SetExactTime(int year, int month, int day, QTime time) {
+        View().repaint();
+        QTimer::singleShot(0, [time] {
+            auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no dialog";
+                return;
+            }
+            dialog->known->setChecked(true);
+            dialog->timeEdit->setTime(time);
+            dialog->accept();
+        });
+        const QPoint at = testing::CentreOfDay(View(), year, month, day);
+        QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
+        Wait();
     }
 
     // Pressed in the window, which a closed dialog has given back the focus to.
@@ -342,21 +361,7 @@ TEST_F(AProgramWithPhotos, takesBackEachGestureOnAShownPhotoWithCtrlZOneBatchAtA
     EXPECT_FALSE(UndoOffered());
 
     // The exact time set with a double-click is a batch of its own.
-    View().repaint();
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog";
-            return;
-        }
-        dialog->known->setChecked(true);
-        dialog->timeEdit->setTime(QTime(8, 30, 0));
-        dialog->accept();
-    });
-    const QPoint at = testing::CentreOfDay(View(), 1998, 12, 1);
-    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
-    Wait();
+    SetExactTime(1998, 12, 1, QTime(8, 30, 0));
     ASSERT_EQ(testing::ExifToolTag(photo, "ExifIFD:DateTimeOriginal"), "1998:12:01 08:30:00");
 
     CtrlZ();
@@ -408,21 +413,7 @@ TEST_F(AProgramWithPhotos, takesBackThreeOperationsInTurnWithCtrlZAndDoesTheFirs
 
     // a, alone on the 15th now, gets an exact time.
     remember();
-    View().repaint();
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<DateTimeDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no dialog";
-            return;
-        }
-        dialog->known->setChecked(true);
-        dialog->timeEdit->setTime(QTime(8, 30, 0));
-        dialog->accept();
-    });
-    const QPoint at = testing::CentreOfDay(View(), 2007, 3, 15);
-    QTest::mouseDClick(&View(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseRelease(&View(), Qt::LeftButton, Qt::NoModifier, at);
-    Wait();
+    SetExactTime(2007, 3, 15, QTime(8, 30, 0));
     ASSERT_EQ(testing::ExifToolTag(a, "ExifIFD:DateTimeOriginal"), "2007:03:15 08:30:00");
     EXPECT_EQ(UndoItem(), "Undo exact time of a.jpg");
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "core/ascii.h"
 #include "formats/format_registry.h"
 
 namespace veltrin {
@@ -14,19 +15,6 @@ namespace veltrin {
 namespace {
 
 namespace fs = std::filesystem;
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-bool EndsWithNoCase(const std::string& s, std::string_view suffix) {
-    return s.size() >= suffix.size() && EqualNoCase(std::string_view(s).substr(s.size() - suffix.size()), suffix);
-}
 
 bool IsSymlink(const fs::path& p) {
     struct stat st {};

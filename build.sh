@@ -25,10 +25,13 @@ as_root() {
     fi
 }
 
-# What building and running needs (Qt's translation tools among it, and Qt's own
-# German for its buttons and key names); the tests add
+# What building and running needs (Qt's translation tools among it, Qt's own
+# German for its buttons and key names, Qt's TIFF and WebP readers, libheif for HEIC
+# and AVIF pictures and FFmpeg's libraries for a video's first frame); the tests add
 # exiftool, GNOME's indexer and KDE's metadata reader with what builds it, and Python
-# for the script that asks them (their oracles), the fonts the calendar is drawn with,
+# for the script that asks them (their oracles), the tools that make and check
+# pictures and videos of every format (heif-enc and heif-info, ffmpeg and ffprobe,
+# cwebp, exiv2, tiffinfo), the fonts the calendar is drawn with,
 # two locales to check first-weekday handling and the German translation, the
 # validators of the desktop entry and the metainfo, man and bash-completion for the
 # manual page and the completion, and for the end-to-end test of the window an X
@@ -36,11 +39,13 @@ as_root() {
 # and a bus. The package needs dpkg-shlibdeps and file, which CPack runs, and
 # bash-completion, which says where the completion goes.
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-          fonts-dejavu-core qt6-translations-l10n)
+          fonts-dejavu-core qt6-translations-l10n
+          qt6-image-formats-plugins libheif-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev)
 test_packages=(googletest libgtest-dev libimage-exiftool-perl tracker tracker-extract locales desktop-file-utils libx11-dev
                appstream man-db bash-completion
                xvfb openbox pcmanfm xdotool wmctrl x11-utils imagemagick dbus-daemon
-               libkf5filemetadata-dev qtbase5-dev libkf5filemetadata-bin python3)
+               libkf5filemetadata-dev qtbase5-dev libkf5filemetadata-bin python3
+               libheif-examples ffmpeg webp exiv2 libtiff-tools)
 package_packages=(dpkg-dev file bash-completion)
 
 install_missing() {

@@ -87,7 +87,7 @@ struct HeadExtent {
 class PhotoFormat {
 public:
     // Recognises is shown at most this many of a file's first bytes.
-    static constexpr std::size_t kSniffBytes = 16;
+    static constexpr std::size_t kSniffBytes = 32;
 
     virtual ~PhotoFormat() = default;
 

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
@@ -75,8 +76,17 @@ QImage ReadFirstVideoFrame(const std::filesystem::path& path, int side) {
     // A damaged video makes the libraries talk on standard error for every frame.
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
+    // Every video Veltrin dates is an ISO media file: its demuxer alone reads it, so that
+    // a file that probes as a playlist cannot make the library open other files or
+    // addresses, and nothing but this file is opened.
+    const AVInputFormat* isoMedia = av_find_input_format("mov");
+    if (!isoMedia) return {};
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* opened = nullptr;
-    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0) return {};
+    const int openedStatus = avformat_open_input(&opened, path.c_str(), isoMedia, &options);
+    av_dict_free(&options);
+    if (openedStatus < 0) return {};
     const std::unique_ptr<AVFormatContext, Freed> input(opened);
     const AVCodec* codec = nullptr;
     const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);

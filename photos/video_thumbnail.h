@@ -8,7 +8,8 @@
 
 namespace veltrin {
 
-// The first frame of the video's main picture stream, upright as the stream's display
+// The first frame of the main picture stream of a video in an ISO media file (MP4, MOV,
+// M4V, 3GP; read by that demuxer alone, this file alone), upright as the stream's display
 // matrix turns it and stretched to its display proportions, scaled so that its shorter
 // side keeps at least `side` pixels where it has them. Decoded on this thread alone,
 // reading a bounded number of packets and refusing a frame beyond a size bound, so

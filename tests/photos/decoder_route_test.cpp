@@ -27,6 +27,7 @@ namespace veltrin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CarriesFilmMark;
 using testing::CountOffQuadrantPixels;
 using testing::IsOpenInThisProcess;
 using testing::NearColour;
@@ -258,21 +259,6 @@ TEST(ATiffFile, showsItsJpegPreviewOrElseItsPictureUprightAsItsOrientationTagSay
 void Make(const std::vector<std::string>& argv) {
     const testing::ProcessResult made = testing::Spawn(argv);
     ASSERT_EQ(made.status, 0) << argv.front() << ": " << made.err;
-}
-
-// Whether the square carries the strip of film: in the middle of each edge strip,
-// dark film and light holes.
-bool CarriesFilmMark(const QImage& square) {
-    const int strip = kThumbnailSide / 8;
-    for (const int x : {strip / 2, kThumbnailSide - 1 - strip / 2}) {
-        int dark = 0, light = 0;
-        for (int y = 0; y < kThumbnailSide; ++y) {
-            dark += NearColour(square.pixel(x, y), QColor(16, 16, 16), 12);
-            light += NearColour(square.pixel(x, y), QColor(236, 236, 236), 12);
-        }
-        if (dark < kThumbnailSide / 3 || light < 4) return false;
-    }
-    return true;
 }
 
 TEST(AHeifFile, showsItsPrimaryPictureUprightFromItselfOrItsOwnThumbnail) {

@@ -87,4 +87,19 @@ inline std::string QuadrantNames(const QImage& square) {
            square.pixelColor(far, far).name().toStdString();
 }
 
+// Whether the square carries the strip of film a video's thumbnail has: in the middle
+// of each edge strip, dark film and light holes. `square` is 50 pixels a side.
+inline bool CarriesFilmMark(const QImage& square) {
+    const int strip = kThumbnailSide / 8;
+    for (const int x : {strip / 2, kThumbnailSide - 1 - strip / 2}) {
+        int dark = 0, light = 0;
+        for (int y = 0; y < kThumbnailSide; ++y) {
+            dark += NearColour(square.pixel(x, y), QColor(16, 16, 16), 12);
+            light += NearColour(square.pixel(x, y), QColor(236, 236, 236), 12);
+        }
+        if (dark < kThumbnailSide / 3 || light < 4) return false;
+    }
+    return true;
+}
+
 }  // namespace veltrin::testing

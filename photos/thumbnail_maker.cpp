@@ -10,6 +10,9 @@
 #include "exif/byte_reader.h"
 #include "filesafety/photo_head.h"
 #include "formats/format_registry.h"
+#include "photos/embedded_preview.h"
+#include "photos/heif_thumbnail.h"
+#include "photos/video_thumbnail.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -87,9 +91,9 @@ DecodePlan PlanDecode(QSize photo, const ThumbnailGeometry& g, int square) {
 
 // A reader that does not scale while decoding, or fails to, gets one more chance
 // with a plain full read.
-QImage ReadFullAndScale(QFile& file, const DecodePlan& plan) {
-    if (!file.seek(0)) return {};
-    QImageReader reader(&file);
+QImage ReadFullAndScale(QIODevice& device, const DecodePlan& plan) {
+    if (!device.seek(0)) return {};
+    QImageReader reader(&device);
     reader.setAutoTransform(false);
     QImage full = reader.read();
     if (full.isNull()) return {};
@@ -273,46 +277,11 @@ ThumbnailGeometry ComputeThumbnailGeometry(int width, int height, int square) {
     return {square, scaledHeight, 0, (scaledHeight - square) / 2};
 }
 
-bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double ratio) {
-    // The square in device pixels; drawn in 50 logical pixels, it is sharp on a
-    // screen of that ratio.
-    const int square = std::max(1, qRound(kThumbnailSide * ratio));
-    // One descriptor serves every read below and is closed when the file goes.
-    QFile file;
-    if (!OpenRegularFile(path, file)) return false;
-    // Read before any decoder stands on the file, so that none loses its place.
-    const HeadFacts head = ReadHeadFacts(file);
-    const std::optional<ByteReader> tiff = TiffReader(head.exif);
-    const Orientation orientation = tiff ? ReadOrientation(*tiff) : Orientation{};
-    if (!file.seek(0)) return false;
-    QImage scaled;
-    DecodePlan plan;
-    {
-        // Turned by the reader, the decoded photo would follow the tag and the embedded
-        // thumbnail would not; both are read as stored and turned once at the end.
-        QImageReader reader(&file);
-        reader.setAutoTransform(false);
-        const QSize size = reader.size();  // header only, nothing decoded yet
-        if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
-        // Everything up to the turn works on the stored pixels, the embedded thumbnail's
-        // included: the part read, the scaled size and the crop.
-        const ThumbnailGeometry g = StoredGeometry(size, orientation, square);
-        plan = PlanDecode(size, g, square);
-        // The embedded preview stands in for the photo's pixels only where the decoder
-        // is the format's own: another one may read other pixels from the same bytes.
-        const std::string_view decoder = head.format ? head.format->DecoderName() : std::string_view();
-        if (tiff && plan.part.isNull() &&
-            reader.format() == QByteArray(decoder.data(), static_cast<qsizetype>(decoder.size())))
-            scaled = ReadScaledEmbeddedThumbnail(*tiff, size, g);
-        if (scaled.isNull()) {
-            // A decoder that scales while it decodes (JPEG's, by eighths) skips most of the work.
-            if (!plan.part.isNull()) reader.setClipRect(plan.part);
-            reader.setScaledSize(plan.target.size());
-            scaled = reader.read();
-        }
-    }
-    if (scaled.isNull()) scaled = ReadFullAndScale(file, plan);
+namespace {
 
+// The finished square: a fresh black one with the scaled picture drawn at the plan's
+// place, turned upright and marked with the screen's ratio.
+QImage FinishedSquare(const QImage& scaled, const DecodePlan& plan, Orientation orientation, int square) {
     // Once the size is known the photo counts as readable: the fresh black square
     // stands even when the picture cannot be decoded.
     QImage thumbnail(square, square, QImage::Format_RGB32);
@@ -322,9 +291,111 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double rat
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(plan.target, scaled);
     }
-    bitmap = Upright(std::move(thumbnail), orientation);
+    QImage bitmap = Upright(std::move(thumbnail), orientation);
     bitmap.setDevicePixelRatio(static_cast<qreal>(square) / kThumbnailSide);
+    return bitmap;
+}
+
+// A picture another library decoded whole and upright: scaled and cropped alone.
+QImage SquareOfUpright(const QImage& picture, int square) {
+    const ThumbnailGeometry g = ComputeThumbnailGeometry(picture.width(), picture.height(), square);
+    const DecodePlan plan = PlanDecode(picture.size(), g, square);
+    const QImage part = plan.part.isNull() ? picture : picture.copy(plan.part);
+    return FinishedSquare(part.scaled(plan.target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation), plan, {},
+                          square);
+}
+
+// The square of a picture Qt's readers decode from `device`, stored as `orientation`
+// says. `exif`: the TIFF data of the file's Exif block, whose embedded thumbnail may
+// stand in for the pixels where `decoder` is the reader Qt finds for them. False
+// when the picture's size cannot be read.
+bool SquareFromQt(QIODevice& device, Orientation orientation, const std::optional<ByteReader>& exif,
+                  std::string_view decoder, int square, QImage& bitmap) {
+    QImage scaled;
+    DecodePlan plan;
+    {
+        // Turned by the reader, the decoded photo would follow the tag and the embedded
+        // thumbnail would not; both are read as stored and turned once at the end.
+        QImageReader reader(&device);
+        reader.setAutoTransform(false);
+        const QSize size = reader.size();  // header only, nothing decoded yet
+        if (!size.isValid() || size.width() <= 0 || size.height() <= 0) return false;
+        // Everything up to the turn works on the stored pixels, the embedded thumbnail's
+        // included: the part read, the scaled size and the crop.
+        const ThumbnailGeometry g = StoredGeometry(size, orientation, square);
+        plan = PlanDecode(size, g, square);
+        // The embedded preview stands in for the photo's pixels only where the decoder
+        // is the format's own: another one may read other pixels from the same bytes.
+        if (exif && plan.part.isNull() &&
+            reader.format() == QByteArray(decoder.data(), static_cast<qsizetype>(decoder.size())))
+            scaled = ReadScaledEmbeddedThumbnail(*exif, size, g);
+        if (scaled.isNull()) {
+            // A decoder that scales while it decodes (JPEG's, by eighths) skips most of the work.
+            if (!plan.part.isNull()) reader.setClipRect(plan.part);
+            reader.setScaledSize(plan.target.size());
+            scaled = reader.read();
+        }
+    }
+    if (scaled.isNull()) scaled = ReadFullAndScale(device, plan);
+    bitmap = FinishedSquare(scaled, plan, orientation, square);
     return true;
+}
+
+// The square of a TIFF file (a DNG's among them): its JPEG preview where it carries
+// one Qt can read, else the picture through Qt's TIFF reader; either turned as the
+// file's own Orientation tag says.
+bool SquareOfTiff(QFile& file, int square, QImage& bitmap) {
+    TiffPreview preview = ReadTiffPreview(file.handle());
+    const Orientation orientation = OrientationOf(preview.orientation);
+    if (!preview.jpeg.isEmpty()) {
+        QBuffer buffer(&preview.jpeg);
+        buffer.open(QIODevice::ReadOnly);
+        if (SquareFromQt(buffer, orientation, std::nullopt, {}, square, bitmap)) return true;
+    }
+    return file.seek(0) && SquareFromQt(file, orientation, std::nullopt, {}, square, bitmap);
+}
+
+// The file by the descriptor already open, for a library that opens files by name:
+// it reads the very regular file that was checked, whatever its name is now.
+std::filesystem::path DescriptorPath(const QFile& file) { return "/proc/self/fd/" + std::to_string(file.handle()); }
+
+bool SquareByDecoder(QFile& file, const HeadFacts& head, std::string_view decoder, int square, QImage& bitmap) {
+    if (decoder == "heif" || decoder == "video") {
+        const bool video = decoder == "video";
+        const QImage picture = video ? ReadFirstVideoFrame(DescriptorPath(file), square)
+                                     : ReadHeifPicture(DescriptorPath(file), square);
+        if (picture.isNull()) return false;
+        bitmap = SquareOfUpright(picture, square);
+        if (video) DrawFilmMark(bitmap);
+        return true;
+    }
+    if (decoder == "tiff") return SquareOfTiff(file, square, bitmap);
+    const std::optional<ByteReader> tiff = TiffReader(head.exif);
+    const Orientation orientation = tiff ? ReadOrientation(*tiff) : Orientation{};
+    return file.seek(0) && SquareFromQt(file, orientation, tiff, decoder, square, bitmap);
+}
+
+// The square in device pixels; drawn in 50 logical pixels, it is sharp on a screen of
+// that ratio.
+int SquareSide(double ratio) { return std::max(1, qRound(kThumbnailSide * ratio)); }
+
+}  // namespace
+
+bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double ratio) {
+    // One descriptor serves every read below and is closed when the file goes.
+    QFile file;
+    if (!OpenRegularFile(path, file)) return false;
+    // Read before any decoder stands on the file, so that none loses its place.
+    const HeadFacts head = ReadHeadFacts(file);
+    const std::string_view decoder = head.format ? head.format->DecoderName() : std::string_view();
+    return SquareByDecoder(file, head, decoder, SquareSide(ratio), bitmap);
+}
+
+bool MakeThumbnailAs(std::string_view decoder, const std::filesystem::path& path, QImage& bitmap, double ratio) {
+    QFile file;
+    if (!OpenRegularFile(path, file)) return false;
+    const HeadFacts head = ReadHeadFacts(file);
+    return SquareByDecoder(file, head, decoder, SquareSide(ratio), bitmap);
 }
 
 }  // namespace veltrin

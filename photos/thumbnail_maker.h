@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <string_view>
 
 namespace veltrin {
 
@@ -32,6 +33,20 @@ ThumbnailGeometry ComputeThumbnailGeometry(int width, int height, int square = k
 // true. The file is closed when it returns. `ratio` is the screen's device pixel ratio:
 // the square has 50 times that many pixels a side and says so (devicePixelRatio), so
 // that it is drawn in 50 logical pixels, sharp.
+//
+// The decoder the file's format names reads the pixels: Qt's image readers for
+// "jpeg", "png", "webp" and a file no format recognises; for "tiff" (DNG too) the
+// file's JPEG preview where it has one, else Qt's TIFF reader, turned by the TIFF's
+// own Orientation tag; libheif for "heif" (HEIC, AVIF), its transformations applied;
+// FFmpeg's libraries for "video": the first frame, with a strip of film drawn down
+// both edges (DrawFilmMark) so that a video is told from a photo. The last two give
+// false for a file they cannot decode.
 bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double ratio = 1.0);
+
+// The same, read by the decoder of that name whatever the file's first bytes say;
+// "" for Qt's readers as they find the file. The orientation and embedded thumbnail
+// of the Exif block still come from the format that recognises the file.
+bool MakeThumbnailAs(std::string_view decoder, const std::filesystem::path& path, QImage& bitmap,
+                     double ratio = 1.0);
 
 }  // namespace veltrin

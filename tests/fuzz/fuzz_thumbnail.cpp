@@ -1,7 +1,9 @@
 // Makes a thumbnail from arbitrary bytes. The thumbnail maker reads every dropped file,
 // its Exif block included, before the engine sees it, so it meets the same hostile
 // files. The bytes go into one in-memory file that is opened by its path, as a
-// dropped photo is.
+// dropped photo is: read by the decoder its format names, and by each decoder beyond
+// Qt's (a TIFF's preview, libheif, FFmpeg's libraries) whatever the format says, so
+// that every one of them meets every input.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "photos/thumbnail_maker.h"
 
@@ -51,7 +54,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     static const MemoryFile file;
+    const std::filesystem::path& path = file.Hold(bytes, size);
     QImage bitmap;
-    if (veltrin::MakeThumbnail(file.Hold(bytes, size), bitmap) && bitmap.size() != QSize(50, 50)) std::abort();
+    if (veltrin::MakeThumbnail(path, bitmap) && bitmap.size() != QSize(50, 50)) std::abort();
+    for (const std::string_view decoder : {"tiff", "heif", "video"}) {
+        QImage routed;
+        if (veltrin::MakeThumbnailAs(decoder, path, routed) && routed.size() != QSize(50, 50)) std::abort();
+    }
     return 0;
 }

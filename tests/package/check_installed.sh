@@ -65,6 +65,12 @@ dpkg-query -W -f='${Depends}' veltrin 2>/dev/null | grep -q 'qt6-translations-l1
     fail "the package does not depend on qt6-translations-l10n"
 [ -f /usr/share/qt6/translations/qtbase_de.qm ] || fail "Qt's German (qtbase_de.qm) is not installed"
 
+# Qt reads WebP and TIFF photos for their thumbnails through plugins no library link names.
+dpkg-query -W -f='${Depends}' veltrin 2>/dev/null | grep -q 'qt6-image-formats-plugins' ||
+    fail "the package does not depend on qt6-image-formats-plugins"
+ls /usr/lib/*/qt6/plugins/imageformats/libqwebp.so /usr/lib/*/qt6/plugins/imageformats/libqtiff.so >/dev/null 2>&1 ||
+    fail "Qt's WebP and TIFF readers are not installed"
+
 # The desktop entry and the software centres' description.
 out=$(desktop-file-validate "$prefix/share/applications/io.github.veltrin.Veltrin.desktop" 2>&1) && [ -z "$out" ] ||
     fail "desktop-file-validate: $out"

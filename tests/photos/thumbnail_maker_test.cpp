@@ -32,6 +32,9 @@ namespace veltrin {
 namespace {
 
 using testing::CorpusDir;
+using testing::CountOffQuadrantPixels;
+using testing::Quadrants;
+using testing::QuadrantNames;
 using testing::IsOpenInThisProcess;
 using testing::NearColour;
 using testing::QtName;
@@ -507,46 +510,6 @@ QImage StoredAs(const QImage& upright, int value) {
         }
     }
     return stored;
-}
-
-// Four quadrants of distinct colours: each of the eight orientations arranges them
-// its own way, so a square turned or mirrored wrongly cannot pass for the right one.
-const QColor kQuadrantColours[2][2] = {{Qt::red, Qt::green}, {Qt::blue, Qt::yellow}};  // [bottom][right]
-
-QImage Quadrants(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    const int midX = width / 2;
-    const int midY = height / 2;
-    painter.fillRect(0, 0, midX, midY, kQuadrantColours[0][0]);
-    painter.fillRect(midX, 0, width - midX, midY, kQuadrantColours[0][1]);
-    painter.fillRect(0, midY, midX, height - midY, kQuadrantColours[1][0]);
-    painter.fillRect(midX, midY, width - midX, height - midY, kQuadrantColours[1][1]);
-    return image;
-}
-
-// Pixels of the square that do not show their quadrant's colour; those near the centre
-// lines are left out because scaling and JPEG blend the quadrants there.
-int CountOffQuadrantPixels(const QImage& square) {
-    int off = 0;
-    for (int y = 0; y < kThumbnailSide; ++y) {
-        for (int x = 0; x < kThumbnailSide; ++x) {
-            const double dx = x + 0.5 - kThumbnailSide / 2.0;
-            const double dy = y + 0.5 - kThumbnailSide / 2.0;
-            if (std::abs(dx) < 4 || std::abs(dy) < 4) continue;
-            off += !NearColour(square.pixel(x, y), kQuadrantColours[dy > 0][dx > 0], 48);
-        }
-    }
-    return off;
-}
-
-// The colours in the middle of the square's four quadrants, to tell how it is turned.
-std::string QuadrantNames(const QImage& square) {
-    const int near = kThumbnailSide / 4;
-    const int far = kThumbnailSide - 1 - near;
-    return square.pixelColor(near, near).name().toStdString() + " " + square.pixelColor(far, near).name().toStdString() +
-           " / " + square.pixelColor(near, far).name().toStdString() + " " +
-           square.pixelColor(far, far).name().toStdString();
 }
 
 // A photo's Orientation tag, and its embedded thumbnail when one is named.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -44,9 +45,14 @@
 #include "filesafety/drop_record.h"
 #include "filesafety/stamp_pipeline.h"
 #include "filesafety/undo_journal.h"
+#include "formats/format_registry.h"
 #include "photos/photo_date.h"
+#include "photos/photo_files.h"
+#include "photos/placeholder_thumbnail.h"
+#include "photos/thumbnail_maker.h"
 #include "support/batch_wait.h"
 #include "support/exiftool.h"
+#include "support/format_samples.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "views/date_time_dialog.h"
@@ -794,6 +800,37 @@ TEST_F(AProgramWithPhotos, marksAPhotoWhoseDatesDisagreeAndMakesThemAgreeFromIts
     EXPECT_EQ(ReadBytes(stale), staleBytes);
     EXPECT_EQ(Modified(stale), staleTime);
     EXPECT_GT(MarkPixels(View(), 2001, 6, 9), 40) << "the stale dates came back";
+}
+
+// One file of every kind among the samples of every format, each dropped on a day of its
+// own: each lies on that day with a thumbnail of its picture, a video's with its strip
+// of film. The test knows no format: the registry names the video decoder.
+TEST_F(AProgramWithPhotos, showsOneFileOfEveryKindDroppedOnADayWithAThumbnailOfItsPicture) {
+    Start();
+    std::map<std::string, fs::path> oneOfEachKind;
+    for (const fs::path& sample : testing::FormatSamples()) oneOfEachKind.emplace(testing::SampleKind(sample), sample);
+    ASSERT_FALSE(oneOfEachKind.empty()) << "no samples in " << testing::FormatSamplesDir();
+    int day = 0;
+    for (const auto& [kind, sample] : oneOfEachKind) {
+        SCOPED_TRACE(sample.filename().string());
+        ++day;
+        const fs::path photo = dir_ / "photos" / sample.filename();
+        fs::copy_file(sample, photo);
+        std::vector<std::uint8_t> first = ReadBytes(photo);
+        first.resize(std::min(first.size(), PhotoFormat::kSniffBytes));
+        const PhotoFormat* format = FormatOf(first);
+        ASSERT_NE(format, nullptr) << "no format recognises it; its format is not in the registry (not merged yet?)";
+
+        DropOnDay(View(), {photo}, 2007, 3, day);
+        Wait();
+        EXPECT_EQ(DayOf(Store(), photo), "2007-3-" + std::to_string(day)) << Line();
+        const DayPhotos* shown = Store().FindDayOfPhoto(photo);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_FALSE(shown->thumbnail.isNull());
+        EXPECT_FALSE(IsPlaceholder(shown->thumbnail)) << "no picture made of it";
+        const QImage square = shown->thumbnail.scaled(kThumbnailSide, kThumbnailSide);
+        EXPECT_EQ(testing::CarriesFilmMark(square), format->DecoderName() == "video");
+    }
 }
 
 }  // namespace

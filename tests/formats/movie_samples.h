@@ -35,7 +35,8 @@ inline bool OraclesRequired() { return std::getenv("VELTRIN_ORACLES_REQUIRED") !
 // Whether the program runs; the caller skips (or fails, when oracles are required).
 inline bool Runs(const std::string& program) {
     try {
-        return Spawn({program, "-version"}).status == 0;
+        // ffmpeg's and ffprobe's way of asking, and everyone else's.
+        return Spawn({program, "-version"}).status == 0 || Spawn({program, "--version"}).status == 0;
     } catch (const std::exception&) {
         return false;
     }

@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/exiftool.h"
 #include "support/stamp_one.h"
@@ -172,6 +174,58 @@ TEST(AMovieStamped, changesTheFieldsItsSwitchesChooseAndNoOther) {
         }
         for (const auto& [tag, value] : c.changed) EXPECT_TRUE(after.contains(tag)) << tag;
     }
+}
+
+// The day each photo program of tests/oracle/which_day.py files each movie under, by
+// file name and program; "none" where a program gives it none.
+std::map<std::string, std::map<std::string, std::string>> DaysShown(const std::vector<fs::path>& movies) {
+    std::vector<std::string> argv = {"/usr/bin/python3", VELTRIN_WHICH_DAY, "--table", "--no-tracker"};
+    for (const fs::path& movie : movies) argv.push_back(movie.string());
+    const testing::ProcessResult r = testing::Spawn(argv);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::map<std::string, std::map<std::string, std::string>> days;
+    std::istringstream in(r.out);
+    std::vector<std::string> programs;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+        if (cells.empty()) continue;
+        if (cells[0] == "file") {
+            programs = cells;
+            continue;
+        }
+        for (std::size_t i = 1; i < cells.size() && i < programs.size(); ++i) days[cells[0]][programs[i]] = cells[i];
+    }
+    return days;
+}
+
+TEST(EveryMovieSample, stampedIsFiledUnderTheNewDayByThePhotoProgramsThatReadMovies) {
+    VELTRIN_NEED_PROGRAM("/usr/bin/python3");
+    const testing::ScopedTimeZone zone(kZone);
+    testing::TempDir dir;
+    std::vector<fs::path> movies;
+    for (const fs::path& sample : testing::MovieSamples()) {
+        movies.push_back(dir / sample.filename().string());
+        fs::copy_file(sample, movies.back());
+    }
+    const auto before = DaysShown(movies);
+    for (const fs::path& movie : movies) {
+        const StampResult result = testing::StampOne(movie, kExact, EveryField());
+        ASSERT_TRUE(result.updated) << movie << ": " << result.failure->Text();
+    }
+    const auto after = DaysShown(movies);
+    int shown = 0;
+    for (const auto& [file, programs] : before) {
+        for (const auto& [program, day] : programs) {
+            // A program that files the movie by a date it holds files it by the new one;
+            // one that gives none, or takes the file's time, is no reader of its dates.
+            if (day == "none" || day.starts_with("mtime:")) continue;
+            EXPECT_EQ(after.at(file).at(program), "2021-07-14") << file << ", " << program << " said " << day;
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 0) << "no program read a day from any movie";
 }
 
 }  // namespace

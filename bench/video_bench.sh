@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Re-dating one large movie: a second of real video whose picture data is padded to
-# about 2 GB, its index (moov) at the end behind it, as cameras and phones write
-# them. `veltrin stamp` reads the index through a window and saves the new index with
+# about 2 GB, its index (moov) at the end behind it, as cameras write them. `veltrin stamp` reads the index through a window and saves the new index with
 # the rest of the file copied file to file (shared blocks where the file system can);
 # its time and peak memory against `cp` of the same file in the same run, and whether
 # the file system here shares blocks at all (`cp --reflink=always`).
@@ -21,9 +20,9 @@ make_work_folder
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# One second of 64 x 48 video with sound, its index at the end; then its mdat grown
-# by GIB GiB of zeros written out (no holes) behind the real data, whose chunk offsets
-# stay right because they point in front of the padding.
+# One second of 64 x 48 video with sound, its index at the end; behind its picture data
+# a second mdat box of GIB GiB of zeros written out (no holes, a 64-bit size), so that
+# the chunk offsets, which point in front of it, stay right.
 ffmpeg -v error -f lavfi -i testsrc=size=64x48:rate=5 -f lavfi -i sine -t 1 -c:v libx264 -c:a aac \
     -metadata creation_time=2019-04-12T13:30:12Z "$work/short.mp4"
 python3 - "$work/short.mp4" "$work/big.mp4" "$gib" <<'PY'
@@ -35,17 +34,12 @@ out = open(dst, 'wb')
 at = 0
 while at < len(data):
     size, kind = struct.unpack('>I4s', data[at:at + 8])
-    box = data[at:at + size]
+    out.write(data[at:at + size])
     if kind == b'mdat':
-        if size + pad >= 1 << 32:
-            out.write(struct.pack('>I4sQ', 1, b'mdat', size + 8 + pad) + box[8:])
-        else:
-            out.write(struct.pack('>I4s', size + pad, b'mdat') + box[8:])
+        out.write(struct.pack('>I4sQ', 1, b'mdat', 16 + pad))
         chunk = bytes(1 << 24)
         for _ in range(pad >> 24):
             out.write(chunk)
-    else:
-        out.write(box)
     at += size
 PY
 rm "$work/short.mp4"
@@ -61,14 +55,17 @@ rm -f "$work/reflink.mp4"
 stamp_times=""
 peaks=""
 cp_times=""
-for r in $(seq 1 "$rounds"); do
+stamp() {
     sync
     start=$(now_ms)
     peak_kb=$(/usr/bin/time -f '%M' "$veltrin" stamp --date 2021-07-14 --time 09:30:05 --no-backup "$work/big.mp4" \
         2>&1 >/dev/null | tail -n 1)
+    sync
     end=$(now_ms)
     stamp_times+="$((end - start)) "
     peaks+="$peak_kb "
+}
+copy() {
     sync
     start=$(now_ms)
     cp "$work/big.mp4" "$work/copy.mp4"
@@ -76,8 +73,13 @@ for r in $(seq 1 "$rounds"); do
     end=$(now_ms)
     cp_times+="$((end - start)) "
     rm "$work/copy.mp4"
+}
+# Each timed up to the end of a sync, so that both have written everything; the order
+# changes from round to round, so that neither always meets the other's write-back.
+for r in $(seq 1 "$rounds"); do
+    if [ $((r % 2)) -eq 1 ]; then stamp; copy; else copy; stamp; fi
 done
 ffprobe -v error -show_entries format_tags=creation_time -of default=nw=1:nk=1 "$work/big.mp4" |
     sed 's/^/creation time now: /'
 echo "veltrin stamp: median $(echo "$stamp_times" | median) ms, peak $(($(echo "$peaks" | median) / 1024)) MiB;" \
-    "cp and sync of the same file: median $(echo "$cp_times" | median) ms ($rounds rounds)"
+    "cp of the same file: median $(echo "$cp_times" | median) ms ($rounds rounds)"

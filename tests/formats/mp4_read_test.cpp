@@ -294,5 +294,26 @@ TEST(AMovieWhoseXmpMustGrow, movesItsPicturesAndSoundAndTheirOffsetsFollow) {
     }
 }
 
+TEST(AMovieWithFragments, keepsAnXmpPacketThatWouldGrowAsItIsAndSaysSo) {
+    // Fragments find their data by offsets of their own, which a longer packet in front
+    // of them would break: the packet stays, the other dates are written.
+    const testing::ScopedTimeZone zone(kZone);
+    const Bytes sample = testing::ReadBytes(testing::FormatsData() / "mp4-xmp-no-padding.mp4");
+    const Bytes fragments = Joined({sample, Box("moof", Box("mfhd", Bytes(8)))});
+    testing::TempDir dir;
+    const fs::path movie = dir / "fragments.mp4";
+    testing::WriteBytes(movie, fragments);
+    const auto packetOf = [](const Bytes& bytes) { return OpenDatedFile(bytes, StampOptions{})->XmpPacket(); };
+    StampOptions options;
+    options.backup = false;
+    const StampResult result = testing::StampOne(movie, StampDate{2021, 7, 14, TimeChoice::Exact, 9, 30, 5}, options);
+    ASSERT_TRUE(result.updated) << result.failure->Text();
+    EXPECT_EQ(result.notes, std::vector<StampNote>{StampNote::XmpNoRoom});
+    const Bytes after = testing::ReadBytes(movie);
+    EXPECT_EQ(after.size(), fragments.size());
+    EXPECT_EQ(packetOf(after), packetOf(fragments));
+    EXPECT_EQ(OpenDatedFile(after, StampOptions{})->DayOf(DateKind::Taken), (MetadataDay{2021, 7, 14}));
+}
+
 }  // namespace
 }  // namespace veltrin

@@ -53,6 +53,7 @@ std::set<std::string> Warnings(const fs::path& movie) {
 }
 
 TEST(EveryMovieSample, stampedHoldsTheNewDateInEveryFieldAndTheSamePicturesAndSound) {
+    VELTRIN_NEED_PROGRAM("exiftool");
     VELTRIN_NEED_PROGRAM("ffmpeg");
     VELTRIN_NEED_PROGRAM("ffprobe");
     const testing::ScopedTimeZone zone(kZone);
@@ -145,6 +146,7 @@ const FieldCase kFieldCases[] = {
 };
 
 TEST(AMovieStamped, changesTheFieldsItsSwitchesChooseAndNoOther) {
+    VELTRIN_NEED_PROGRAM("exiftool");
     const testing::ScopedTimeZone zone(kZone);
     for (const FieldCase& c : kFieldCases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +204,7 @@ std::map<std::string, std::map<std::string, std::string>> DaysShown(const std::v
 
 TEST(EveryMovieSample, stampedIsFiledUnderTheNewDayByThePhotoProgramsThatReadMovies) {
     VELTRIN_NEED_PROGRAM("/usr/bin/python3");
+    VELTRIN_NEED_PROGRAM("exiftool");
     const testing::ScopedTimeZone zone(kZone);
     testing::TempDir dir;
     std::vector<fs::path> movies;

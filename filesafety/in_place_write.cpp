@@ -25,10 +25,23 @@ Failure WriteFailure(int error) { return Failure{SaveError::UnableToWrite, error
 int ErrorOf(const Failure& failure) { return failure.systemError != 0 ? failure.systemError : EIO; }
 
 std::optional<Failure> WriteContent(int fd, const InPlaceContent& content, const SaveHooks& hooks) {
-    if (const int error = WriteAll(fd, content.head)) return WriteFailure(error);
-    if (const int stop = hooks.Reach(SaveStep::PartWrittenInPlace)) return WriteFailure(stop);
-    if (const auto& tail = content.tail) {
-        if (auto failed = CopyRange(tail->fd, tail->offset, tail->length, fd)) return failed;
+    bool firstWritten = false;
+    off_t at = 0;
+    for (const WritePiece& piece : content.pieces) {
+        const bool stays = piece.copy && piece.copy->fd == kStaysInPlace;
+        if (stays) {
+            // Bytes that stay must stand where they go, or they would not be the file's.
+            if (piece.copy->offset != at) return WriteFailure(EINVAL);
+            at += piece.copy->length;
+            if (::lseek(fd, at, SEEK_SET) != at) return WriteFailure(errno);
+            continue;
+        }
+        if (auto failed = WritePieces(fd, std::span(&piece, 1))) return failed;
+        at += piece.copy ? piece.copy->length : static_cast<off_t>(piece.bytes.size());
+        if (!firstWritten) {
+            firstWritten = true;
+            if (const int stop = hooks.Reach(SaveStep::PartWrittenInPlace)) return WriteFailure(stop);
+        }
     }
     if (::ftruncate(fd, content.length) != 0) return WriteFailure(errno);
     if (content.times) ::futimens(fd, content.times->data());  // a file system without times keeps the photo

@@ -26,6 +26,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -49,9 +50,12 @@ bool IsGuardOf(std::string_view name, ino_t inode);
 bool IsGuardName(std::string_view name);
 
 // What a write in place gives the file.
+// A piece copied from this descriptor is the file's own bytes, which stand where the
+// piece goes already (its offset is where it goes): nothing is written there.
+inline constexpr int kStaysInPlace = -1;
+
 struct InPlaceContent {
-    std::span<const std::uint8_t> head;  // from the file's start
-    std::optional<TailCopy> tail;        // behind the head; none: the bytes there stay
+    std::vector<WritePiece> pieces;  // from the file's start, one after another
     off_t length;                        // of the whole file, to which it is cut or extended
     std::optional<std::array<struct timespec, 2>> times;  // access, modification; none: as written
 };

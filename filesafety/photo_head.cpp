@@ -1,6 +1,8 @@
 #include "filesafety/photo_head.h"
 
 #include <cerrno>
+#include <limits>
+#include <new>
 #include <span>
 
 #include <unistd.h>
@@ -45,6 +47,29 @@ Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd) {
         }
         if (ended) return bytes;
     }
+}
+
+std::vector<std::uint8_t> DescriptorWindow::Read(std::uint64_t offset, std::size_t length) const {
+    if (offset > Size() || length > Size() - offset) throw FormatFailure{FormatError::DamagedMetadata};
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+        throw FormatFailure{FormatError::DamagedMetadata};
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(length);
+    } catch (const std::bad_alloc&) {
+        throw FormatFailure{FormatError::TooLarge, ENOMEM};
+    }
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FormatFailure{FormatError::TooLarge, errno};
+        // Shorter than when it was locked: another program cut it, against the lock.
+        if (n == 0) throw FormatFailure{FormatError::DamagedMetadata};
+        got += static_cast<std::size_t>(n);
+    }
+    return bytes;
 }
 
 }  // namespace veltrin

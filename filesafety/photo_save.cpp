@@ -132,7 +132,8 @@ struct PhotoFile::Written {
     std::filesystem::path target;          // where the new content goes: the file links lead to
     std::optional<PendingReplace> pending; // by a rename: the temporary file that holds it
     bool inPlace = false;                  // into the photo's own file: it has other names
-    std::vector<std::uint8_t> head;        // in place: the new head, written at Complete
+    std::vector<ContentPiece> content;     // in place: the new content, written at Complete,
+    std::vector<std::vector<std::uint8_t>> made;  // and the new bytes its pieces show
     std::optional<std::array<struct timespec, 2>> times;
     bool backup = false;
     const SaveContext* context = nullptr;
@@ -152,13 +153,32 @@ PhotoFile::PhotoFile(PhotoFile&&) noexcept = default;
 PhotoFile& PhotoFile::operator=(PhotoFile&&) noexcept = default;
 PhotoFile::~PhotoFile() = default;
 
+std::vector<ContentPiece> PhotoFile::WholeWith(std::span<const std::uint8_t> head) const {
+    std::vector<ContentPiece> content{ContentPiece::Made(head)};
+    if (size_ > headLength_) {
+        content.push_back(ContentPiece::Old(static_cast<std::uint64_t>(headLength_),
+                                            static_cast<std::uint64_t>(size_ - headLength_)));
+    }
+    return content;
+}
+
 std::optional<Failure> PhotoFile::Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                        const SaveContext& context) {
-    if (auto failed = WriteNew(head, request, context)) return failed;
+    return Save(WholeWith(head), request, context);
+}
+
+std::optional<Failure> PhotoFile::Save(std::span<const ContentPiece> content, const SaveRequest& request,
+                                       const SaveContext& context) {
+    if (auto failed = WriteNew(content, request, context)) return failed;
     return Complete();
 }
 
 std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, const SaveRequest& request,
+                                           const SaveContext& context) {
+    return WriteNew(WholeWith(head), request, context);
+}
+
+std::optional<Failure> PhotoFile::WriteNew(std::span<const ContentPiece> content, const SaveRequest& request,
                                            const SaveContext& context) {
     static const SaveHooks systemCalls;
     IgnoreFileSizeSignal();  // before any of the copies the save makes
@@ -179,6 +199,14 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     // A photo opened for reading alone reaches here too; its owner's "do not change"
     // holds all the same.
     if (!failed && DeniesChange(written->target, old)) failed = Failure{SaveError::ReadOnly};
+    // A range of the photo it does not have is a format's mistake: nothing is written.
+    for (const ContentPiece& piece : content) {
+        if (!failed && piece.FromOld() &&
+            (piece.oldOffset > static_cast<std::uint64_t>(size_) ||
+             piece.oldLength > static_cast<std::uint64_t>(size_) - piece.oldOffset)) {
+            failed = WriteFailure(EINVAL);
+        }
+    }
     if (failed) {
         lock_.Close();
         return failed;
@@ -193,12 +221,24 @@ std::optional<Failure> PhotoFile::WriteNew(std::span<const std::uint8_t> head, c
     // itself at Complete, once the old one is kept. The head waits in memory till then.
     if (status_.st_nlink > 1) {
         written->inPlace = true;
-        written->head.assign(head.begin(), head.end());
+        for (const ContentPiece& piece : content) {
+            if (piece.FromOld()) {
+                written->content.push_back(piece);
+            } else {
+                const auto& made = written->made.emplace_back(piece.made.begin(), piece.made.end());
+                written->content.push_back(ContentPiece::Made(made));
+            }
+        }
         written_ = std::move(written);
         return std::nullopt;
     }
-    const Replacement replacement{head, TailCopy{lock_.Get(), headLength_, size_ - headLength_}, old.st_uid,
-                                  old.st_gid, old.st_mode & 07777, written->times};
+    std::vector<WritePiece> pieces;
+    for (const ContentPiece& piece : content) {
+        pieces.push_back(piece.FromOld() ? WritePiece{{}, TailCopy{lock_.Get(), static_cast<off_t>(piece.oldOffset),
+                                                                   static_cast<off_t>(piece.oldLength)}}
+                                         : WritePiece{piece.made, std::nullopt});
+    }
+    const Replacement replacement{std::move(pieces), old.st_uid, old.st_gid, old.st_mode & 07777, written->times};
     Result<PendingReplace> pending = PendingReplace::Write(written->target, replacement, *written->hooks);
     if (!pending) {
         lock_.Close();
@@ -262,16 +302,26 @@ std::optional<Failure> PhotoFile::CompleteInPlace(Written& written) {
     std::optional<Failure> failed = KeepBeforeInPlace(written, kept);
     // The keeps are files of their own: the photo must not have changed meanwhile.
     if (!failed && !StillNames(written.target, read)) failed = WriteFailure(0);
-    const off_t rest = size_ - headLength_;
-    InPlaceContent content{written.head, std::nullopt, static_cast<off_t>(written.head.size()) + rest, written.times};
-    // A head of the old length leaves the rest of the file where it is. Else the rest
+    // A range of the old content that stays in its place is left where it is. Else it
     // moves, and comes from the guard, which holds it as it was read; the photo's own
-    // bytes behind the head may be overwritten before they are copied.
+    // bytes there may be overwritten before they are copied.
     FileDescriptor old;
-    if (!failed && static_cast<off_t>(written.head.size()) != headLength_) {
-        old = FileDescriptor(::open(kept.guard->c_str(), O_RDONLY | O_CLOEXEC));
-        if (!old.Valid()) failed = WriteFailure(errno);
-        content.tail = TailCopy{old.Get(), headLength_, rest};
+    InPlaceContent content{{}, 0, written.times};
+    for (const ContentPiece& piece : written.content) {
+        const auto at = static_cast<off_t>(piece.oldOffset);
+        const auto length = static_cast<off_t>(piece.Length());
+        if (!piece.FromOld()) {
+            content.pieces.push_back(WritePiece{piece.made, std::nullopt});
+        } else if (at == content.length) {
+            content.pieces.push_back(WritePiece{{}, TailCopy{kStaysInPlace, at, length}});
+        } else {
+            if (!failed && !old.Valid()) {
+                old = FileDescriptor(::open(kept.guard->c_str(), O_RDONLY | O_CLOEXEC));
+                if (!old.Valid()) failed = WriteFailure(errno);
+            }
+            content.pieces.push_back(WritePiece{{}, TailCopy{old.Get(), at, length}});
+        }
+        content.length += length;
     }
     if (failed) {
         LetKeptGo(written, kept);

@@ -14,6 +14,7 @@
 
 #include "exif/stamp_date.h"
 #include "filesafety/failure.h"
+#include "filesafety/photo_head.h"
 #include "filesafety/posix_file.h"
 #include "filesafety/safe_replace.h"
 
@@ -83,6 +84,11 @@ public:
     // undone either: its guard then stays beside it, for the next save to put back).
     std::optional<Failure> Save(std::span<const std::uint8_t> head, const SaveRequest& request,
                                 const SaveContext& context = {});
+    // The same for a new content given as pieces (formats/photo_format.h): new bytes and
+    // ranges of the photo as read, which are copied file to file, and in the photo's own
+    // file, where they stay in their places, not written at all.
+    std::optional<Failure> Save(std::span<const ContentPiece> content, const SaveRequest& request,
+                                const SaveContext& context = {});
 
     // The first half of Save: the new content written into a temporary file beside the
     // photo and sent on its way to the disk without waiting for it. The photo is
@@ -90,13 +96,18 @@ public:
     // file. `context` must outlive the save.
     std::optional<Failure> WriteNew(std::span<const std::uint8_t> head, const SaveRequest& request,
                                     const SaveContext& context);
+    std::optional<Failure> WriteNew(std::span<const ContentPiece> content, const SaveRequest& request,
+                                    const SaveContext& context);
     // The second half: waits until the new content is on the disk, keeps the old one
     // (journal, backup) and renames the new one over the photo; or, for a photo with
     // other names, keeps the old one and writes the new one into the photo's file.
     std::optional<Failure> Complete();
 
-    // The photo's size when it was read.
+    // The photo's size when it was read, and the bytes of it that the head took.
     off_t Size() const { return size_; }
+    off_t HeadLength() const { return headLength_; }
+    // The photo as read, for its format to read beyond the head, while it is locked.
+    DescriptorWindow Window() const { return DescriptorWindow(lock_.Get(), size_); }
     // Whether OpenForSave first gave the photo back the content a write in place cut
     // short had left in its guard: the user is told, the photo was part-written.
     bool PutBack() const { return putBack_; }
@@ -125,6 +136,7 @@ private:
     std::optional<Failure> CompleteByRename(Written& written);
     std::optional<Failure> CompleteInPlace(Written& written);
     std::optional<Failure> KeepBeforeInPlace(const Written& written, Kept& kept);
+    std::vector<ContentPiece> WholeWith(std::span<const std::uint8_t> head) const;
     void LetKeptGo(const Written& written, const Kept& kept);
 };
 

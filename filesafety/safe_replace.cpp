@@ -38,6 +38,17 @@ std::string CutName(const std::string& name, std::size_t limit) {
 
 }  // namespace
 
+std::optional<Failure> WritePieces(int to, std::span<const WritePiece> pieces) {
+    for (const WritePiece& piece : pieces) {
+        if (const auto& copy = piece.copy) {
+            if (auto failed = CopyRange(copy->fd, copy->offset, copy->length, to)) return failed;
+        } else if (const int error = WriteAll(to, piece.bytes)) {
+            return WriteFailure(error);
+        }
+    }
+    return std::nullopt;
+}
+
 void IgnoreFileSizeSignal() {
     struct sigaction current {};
     if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
@@ -77,10 +88,7 @@ Result<PendingReplace> PendingReplace::Write(const std::filesystem::path& photo,
     pending.temp_ = name;
     if (const int stop = hooks.Reach(SaveStep::TempCreated)) return WriteFailure(stop);
 
-    if (const int error = WriteAll(pending.fd_.Get(), replacement.content)) return WriteFailure(error);
-    if (const auto& tail = replacement.tail) {
-        if (auto failed = CopyRange(tail->fd, tail->offset, tail->length, pending.fd_.Get())) return *failed;
-    }
+    if (auto failed = WritePieces(pending.fd_.Get(), replacement.content)) return *failed;
     if (const int stop = hooks.Reach(SaveStep::TempWritten)) return WriteFailure(stop);
 
     // Owner first: changing it clears set-id bits that the mode then restores.

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -58,9 +59,19 @@ struct TailCopy {
     off_t length;
 };
 
+// One piece of a new content, in order: bytes in memory, or bytes of an open file
+// copied file to file (sharing the blocks where the file system can).
+struct WritePiece {
+    std::span<const std::uint8_t> bytes;
+    std::optional<TailCopy> copy;  // when given, in place of the bytes
+};
+
+// Writes the pieces one after another at `to`'s current position. Fails with
+// UnableToWrite and the reason, or without one where a file copied from ends first.
+std::optional<Failure> WritePieces(int to, std::span<const WritePiece> pieces);
+
 struct Replacement {
-    std::span<const std::uint8_t> content;
-    std::optional<TailCopy> tail;  // behind the content
+    std::vector<WritePiece> content;
     uid_t owner;
     gid_t group;
     mode_t mode;  // permission bits, set-id and sticky bits included

@@ -31,12 +31,14 @@ void StampPipeline::Stamp(const std::filesystem::path& path, const StampDate& da
         if (!file) {
             next.result.failure = file.Error();
         } else {
-            const std::unique_ptr<DatedFile> image = OpenDatedFile(file->TakeBytes(), options);
+            const std::unique_ptr<DatedFile> image = OpenDatedFile(file->TakeBytes(), file->Window(), options);
             const DatedFile::DateUpdate update = image->UpdateDates(date);
             const SaveRequest request{options.backup,
                                       options.update_file_timestamp ? image->FileTime() : std::nullopt};
             MakeRoom(static_cast<std::uint64_t>(file->Size()));
-            if (const auto failed = file->WriteNew(image->Head(), request, context_)) {
+            const std::vector<ContentPiece> content = image->NewContent(
+                static_cast<std::uint64_t>(file->HeadLength()), static_cast<std::uint64_t>(file->Size()));
+            if (const auto failed = file->WriteNew(content, request, context_)) {
                 next.result.failure = *failed;
             } else {
                 next.result.fileTimeOnly = update == DatedFile::DateUpdate::FileTimeOnly;

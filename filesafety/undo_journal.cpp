@@ -677,7 +677,7 @@ UndoJournal::Restored UndoJournal::Restore(std::size_t index, FolderSyncList& fo
         }
         // No backup of the batch's version: it is the one the user takes back. The kept
         // content goes file to file.
-        const Replacement replacement{{}, TailCopy{kept.Get(), 0, keptStatus.st_size}, entry.previous.st_uid,
+        const Replacement replacement{{WritePiece{{}, TailCopy{kept.Get(), 0, keptStatus.st_size}}}, entry.previous.st_uid,
                                       entry.previous.st_gid, entry.previous.st_mode & 07777,
                                       std::array{entry.previous.st_atim, entry.previous.st_mtim}};
         if (ReplaceFile(*photo, replacement, entry.now, {}, hooks)) return Restored::Failed;
@@ -706,7 +706,7 @@ bool UndoJournal::RestoreInPlace(std::size_t index, const std::filesystem::path&
     if (!linked && CopyOpenToNewFile(kept, keptStatus.st_size, guard, 0600, times) != 0) return false;
     SyncFolder(target.parent_path());
     RecordInPlace(index, target, guard, *entry.now);
-    const InPlaceContent content{{}, TailCopy{kept, 0, keptStatus.st_size}, keptStatus.st_size, times};
+    const InPlaceContent content{{WritePiece{{}, TailCopy{kept, 0, keptStatus.st_size}}}, keptStatus.st_size, times};
     bool partWritten = false;
     return !WriteInPlace(target, *entry.now, content, guard, hooks, {}, partWritten);
 }

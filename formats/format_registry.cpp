@@ -11,6 +11,7 @@
 
 #include "core/ascii.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "formats/mp4/movie_format.h"
 
 namespace veltrin {
 
@@ -26,6 +27,7 @@ std::vector<const PhotoFormat*>& Formats() {
     // One line per format; the first that recognises a file reads it.
     static std::vector<const PhotoFormat*> formats{
         One<JpegFormat>(),
+        One<MovieFormat>(),
     };
     return formats;
 }
@@ -48,6 +50,13 @@ std::unique_ptr<DatedFile> OpenDatedFile(std::vector<std::uint8_t> head, const S
     const PhotoFormat* format = FormatOf(head);
     if (!format) throw FormatFailure{FormatError::NotAPhoto};
     return format->Open(std::move(head), options);
+}
+
+std::unique_ptr<DatedFile> OpenDatedFile(std::vector<std::uint8_t> head, const FileWindow& file,
+                                         const StampOptions& options) {
+    const PhotoFormat* format = FormatOf(head);
+    if (!format) throw FormatFailure{FormatError::NotAPhoto};
+    return format->OpenFile(std::move(head), file, options);
 }
 
 bool NamedLikeAPhoto(const std::filesystem::path& path) {

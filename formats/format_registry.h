@@ -26,6 +26,9 @@ const PhotoFormat* FormatOf(std::span<const std::uint8_t> first);
 // The dates of the file whose head these are, read by the format that recognises it.
 // Throws FormatFailure: NotAPhoto when no format does.
 std::unique_ptr<DatedFile> OpenDatedFile(std::vector<std::uint8_t> head, const StampOptions& options);
+// The same, the format reading the rest of the file through `file` where it needs.
+std::unique_ptr<DatedFile> OpenDatedFile(std::vector<std::uint8_t> head, const FileWindow& file,
+                                         const StampOptions& options);
 
 // Whether the name ends as one of a format's files usually does, in any ASCII letter
 // case: a cheap first look for listing a folder; the file is not opened.

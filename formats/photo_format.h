@@ -5,7 +5,12 @@
 //
 //   file:  | head: what Open reads and UpdateDates rewrites | the rest, copied as it stands |
 //
-// A format whose dates may stand anywhere takes the whole file as its head.
+// A format whose dates may stand anywhere takes the whole file as its head. A file too
+// large for that (a video, whose index may stand behind gigabytes of picture data) is
+// read through a window where its format needs, and its new content is pieces: new
+// bytes, and ranges of the old file copied file to file, never held in memory.
+//
+//   new file:  | old range | new bytes | old range | ... |   (default: the head, the rest)
 #pragma once
 
 #include <cstddef>
@@ -36,6 +41,46 @@ enum class DateKind {
     Modified,   // when the file was last changed (Exif DateTime)
     Taken,      // when the photo was taken (DateTimeOriginal)
     Digitized,  // when it was scanned or stored (DateTimeDigitized)
+};
+
+// One piece of a file's new content: bytes the format made (which live as long as
+// the DatedFile that gave them), or a range of the old file, copied as it stands.
+struct ContentPiece {
+    std::span<const std::uint8_t> made;
+    std::uint64_t oldOffset = 0;
+    std::uint64_t oldLength = 0;  // 0: the made bytes
+
+    static ContentPiece Made(std::span<const std::uint8_t> bytes) { return {bytes, 0, 0}; }
+    static ContentPiece Old(std::uint64_t offset, std::uint64_t length) { return {{}, offset, length}; }
+    bool FromOld() const { return oldLength != 0; }
+    std::uint64_t Length() const { return FromOld() ? oldLength : made.size(); }
+};
+
+// A file seen through reads at any offset, for a format that reads only the parts it
+// needs of a file too large to hold.
+class FileWindow {
+public:
+    virtual ~FileWindow() = default;
+    virtual std::uint64_t Size() const = 0;
+    // The `length` bytes from `offset`. Throws FormatFailure: DamagedMetadata where the
+    // file ends first, TooLarge where they cannot be held, and with the system's
+    // reason where a read fails.
+    virtual std::vector<std::uint8_t> Read(std::uint64_t offset, std::size_t length) const = 0;
+};
+
+// A window over bytes held in memory (a whole file read, a test's, a fuzzer's input).
+class BytesWindow : public FileWindow {
+public:
+    explicit BytesWindow(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::vector<std::uint8_t> Read(std::uint64_t offset, std::size_t length) const override {
+        if (offset > bytes_.size() || length > bytes_.size() - offset) throw FormatFailure{FormatError::DamagedMetadata};
+        const auto from = bytes_.subspan(static_cast<std::size_t>(offset), length);
+        return {from.begin(), from.end()};
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
 };
 
 // One photo file's head in memory: its dates as they stand, and the new head that
@@ -72,6 +117,14 @@ public:
     virtual DateUpdate UpdateDates(const StampDate& date) = 0;
     // The head as it stands: the new one after an update.
     virtual std::span<const std::uint8_t> Head() const = 0;
+    // The whole new file, in order, for a file whose head took `headLength` of its
+    // `fileSize` bytes: by default the head, then the rest as it stands. The pieces'
+    // made bytes live as long as this does.
+    virtual std::vector<ContentPiece> NewContent(std::uint64_t headLength, std::uint64_t fileSize) const {
+        std::vector<ContentPiece> pieces{ContentPiece::Made(Head())};
+        if (fileSize > headLength) pieces.push_back(ContentPiece::Old(headLength, fileSize - headLength));
+        return pieces;
+    }
     // The modification time the file is to get, in local time; none before an update.
     virtual std::optional<StampDate> FileTime() const = 0;
     // What the update could not do without stopping the file from being dated.
@@ -103,6 +156,13 @@ public:
     virtual HeadExtent HeadIn(std::span<const std::uint8_t> bytes) const = 0;
     // The dates of a file whose head these are. Throws FormatFailure.
     virtual std::unique_ptr<DatedFile> Open(std::vector<std::uint8_t> head, const StampOptions& options) const = 0;
+    // The same, with the whole file to read where the format needs beyond its head; a
+    // format whose head holds its dates needs no more.
+    virtual std::unique_ptr<DatedFile> OpenFile(std::vector<std::uint8_t> head, const FileWindow& file,
+                                                const StampOptions& options) const {
+        (void)file;
+        return Open(std::move(head), options);
+    }
 
     // For the thumbnail maker: the name of the image decoder that reads its pixels
     // (Qt's format name), and the TIFF data of an Exif block in its head, found without

@@ -48,9 +48,11 @@ FileDescriptor OpenForReading(const std::filesystem::path& path) {
 }
 
 // The file's head, for its format to parse: only the part in front of the picture
-// data. Nothing when the file cannot be read or is no regular file.
-std::optional<std::vector<std::uint8_t>> ReadHeadOf(const std::filesystem::path& path, struct stat& status) {
-    FileDescriptor fd = OpenForReading(path);
+// data; `fd` stays open for a format that reads further. Nothing when the file cannot
+// be read or is no regular file.
+std::optional<std::vector<std::uint8_t>> ReadHeadOf(const std::filesystem::path& path, struct stat& status,
+                                                    FileDescriptor& fd) {
+    fd = OpenForReading(path);
     if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     try {
         Result<std::vector<std::uint8_t>> head = ReadPhotoHead(fd.Get());
@@ -98,14 +100,16 @@ std::vector<DateFieldDay> FieldsOf(const DatedFile& image) {
 // The day the photo is on and, when asked for, every date it carries.
 std::optional<PhotoDates> ReadDates(const std::filesystem::path& path, bool everyField) {
     struct stat status {};
-    std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
+    FileDescriptor fd;
+    std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status, fd);
     if (!head) return std::nullopt;
 
     PhotoDates dates;
     std::optional<PhotoDate> on;
     // Any date option makes the image parse its Exif block; nothing is written.
     try {
-        const std::unique_ptr<DatedFile> image = OpenDatedFile(std::move(*head), StampOptions{});
+        const std::unique_ptr<DatedFile> image =
+            OpenDatedFile(std::move(*head), DescriptorWindow(fd.Get(), status.st_size), StampOptions{});
         on = DayFromMetadata(*image);
         if (everyField) dates.fields = FieldsOf(*image);
     } catch (const FormatFailure& refused) {
@@ -142,12 +146,14 @@ std::vector<DateFieldDay> PhotoDates::Disagreeing() const {
 
 std::optional<ClockOfDay> ReadPlacingClock(const std::filesystem::path& path) {
     struct stat status {};
-    std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status);
+    FileDescriptor fd;
+    std::optional<std::vector<std::uint8_t>> head = ReadHeadOf(path, status, fd);
     if (!head) return std::nullopt;
     std::optional<PhotoDate> on;
     std::optional<MetadataClock> clock;
     try {
-        const std::unique_ptr<DatedFile> image = OpenDatedFile(std::move(*head), StampOptions{});
+        const std::unique_ptr<DatedFile> image =
+            OpenDatedFile(std::move(*head), DescriptorWindow(fd.Get(), status.st_size), StampOptions{});
         on = DayFromMetadata(*image);
         if (on) {
             switch (on->source) {

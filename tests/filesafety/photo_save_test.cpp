@@ -131,6 +131,59 @@ TEST(APhotoFile, holdsItsHeadUpToTheStartOfScanAndNoPictureData) {
     EXPECT_EQ(file->TakeBytes(), Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head)));
 }
 
+// A new content given as pieces: new bytes, and ranges of the old content copied file
+// to file, whether the photo is replaced or, having other names, written in its own
+// file (where a range in its own place is left where it stands).
+struct PiecesCase {
+    const char* name;
+    std::vector<ContentPiece> content;
+    std::optional<std::string> saved;  // none: refused, the photo as it was
+};
+
+ino_t InodeOf(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+const std::string kOld = "0123456789ABCDEF";
+const Bytes kNewBytes = {'n', 'e', 'w', '!'};
+
+const PiecesCase kPiecesCases[] = {
+    {"ranges moved around new bytes",
+     {ContentPiece::Old(10, 6), ContentPiece::Made(kNewBytes), ContentPiece::Old(0, 10)}, "ABCDEFnew!0123456789"},
+    {"new bytes of the same length between ranges in their places",
+     {ContentPiece::Old(0, 4), ContentPiece::Made(kNewBytes), ContentPiece::Old(8, 8)}, "0123new!89ABCDEF"},
+    {"a range in its place and new bytes behind it, shorter than before",
+     {ContentPiece::Old(0, 6), ContentPiece::Made(kNewBytes)}, "012345new!"},
+    {"new bytes alone", {ContentPiece::Made(kNewBytes)}, "new!"},
+    {"a range the photo does not have", {ContentPiece::Made(kNewBytes), ContentPiece::Old(12, 8)}, std::nullopt},
+};
+
+TEST(APhotoFile, savesANewContentGivenAsPiecesWhetherReplacedOrWrittenInItsOwnFile) {
+    for (const bool linked : {false, true}) {
+        for (const PiecesCase& c : kPiecesCases) {
+            SCOPED_TRACE(std::string(c.name) + (linked ? ", with another name" : ""));
+            testing::TempDir dir;
+            const fs::path photo = dir / "a.bin";
+            testing::WriteText(photo, kOld);
+            if (linked) fs::create_hard_link(photo, dir / "b.bin");
+            const ino_t inode = InodeOf(photo);
+            Result<PhotoFile> file = PhotoFile::Open(photo);
+            ASSERT_TRUE(file);
+            const std::optional<Failure> failed = file->Save(c.content, SaveRequest{false, std::nullopt});
+            EXPECT_EQ(!failed, c.saved.has_value());
+            EXPECT_EQ(testing::ReadText(photo), c.saved.value_or(kOld));
+            EXPECT_EQ(InodeOf(photo) == inode, linked || !c.saved);
+            if (linked) {
+                EXPECT_EQ(testing::ReadText(dir / "b.bin"), testing::ReadText(photo));
+            }
+            const std::vector<std::string> names =
+                linked ? std::vector<std::string>{"a.bin", "b.bin"} : std::vector<std::string>{"a.bin"};
+            EXPECT_EQ(Names(dir.path()), names) << "nothing left beside it";
+        }
+    }
+}
+
 TEST(APhotoFile, saysWhyAFileCannotBeRead) {
     testing::TempDir dir;
     std::filesystem::create_directory(dir / "folder.jpg");

@@ -11,6 +11,7 @@
 
 #include "core/ascii.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "formats/tiff/tiff_format.h"
 
 namespace veltrin {
 
@@ -26,6 +27,7 @@ std::vector<const PhotoFormat*>& Formats() {
     // One line per format; the first that recognises a file reads it.
     static std::vector<const PhotoFormat*> formats{
         One<JpegFormat>(),
+        One<TiffFormat>(),
     };
     return formats;
 }

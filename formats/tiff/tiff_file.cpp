@@ -73,6 +73,8 @@ void TiffFile::Walk() {
     // are walked to know the file is whole.
     std::set<std::size_t> met;
     std::uint64_t at = in.u32(4);
+    // A TIFF file holds at least one image, and so IFD0.
+    if (at == 0) throw FormatFailure{FormatError::DamagedMetadata};
     bool first = true;
     while (at != 0) {
         if (at < 8 || !met.insert(static_cast<std::size_t>(at)).second) throw FormatFailure{FormatError::DamagedMetadata};

@@ -37,6 +37,7 @@ constexpr Sample kSamples[] = {
     {"tiff-be-tiles-iptc.tif", "big-endian tiles, an IPTC record as LONGs with its digest kept elsewhere"},
     {"tiff-le-no-dates.tif", "no dates at all"},
     {"tiff-le-two-pages.tif", "two pages: the second keeps its place"},
+    {"tiff-le-two-pages-no-exif-ifd.tif", "two pages, no dates: IFD0's copy must lead on to the second"},
     {"dng-subifd.dng", "DNG: a preview in IFD0, the raw image in a SubIFD"},
 };
 

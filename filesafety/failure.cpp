@@ -29,6 +29,8 @@ const char* SaveErrorText(SaveError code) {
             return QT_TRANSLATE_NOOP("SaveError", "Invalid EXIF header.");
         case SaveError::BadPicture:
             return QT_TRANSLATE_NOOP("SaveError", "Cannot read the picture of %1.");
+        case SaveError::Unsupported:
+            return QT_TRANSLATE_NOOP("SaveError", "A kind of this format Veltrin cannot date (a BigTIFF file).");
         case SaveError::NothingToDo:
             return QT_TRANSLATE_NOOP("SaveError",
                                      "Nothing to do - no fields specified for update! Right-click to set options.");

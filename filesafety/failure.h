@@ -24,6 +24,7 @@ enum class SaveError {
     InvalidExif,
     BadPicture,      // a photo whose picture cannot be read; its text names the file
     NothingToDo,     // no date field is selected for update
+    Unsupported,     // a variant of its format that Veltrin cannot write (BigTIFF)
 };
 
 // Something to know about a photo that was saved all the same.

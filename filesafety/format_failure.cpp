@@ -7,6 +7,7 @@ Failure FailureOf(const FormatFailure& failure) {
     case FormatError::NotAPhoto: return Failure{SaveError::NotAPhoto, failure.systemError};
     case FormatError::DamagedMetadata: return Failure{SaveError::InvalidExif, failure.systemError};
     case FormatError::TooLarge: return Failure{SaveError::UnableToRead, failure.systemError};
+    case FormatError::Unsupported: return Failure{SaveError::Unsupported, failure.systemError};
     case FormatError::NoFieldSelected: return Failure{SaveError::NothingToDo, failure.systemError};
     }
     return Failure{SaveError::UnableToRead, failure.systemError};

@@ -8,6 +8,7 @@ enum class FormatError {
     NotAPhoto,        // no format recognises the bytes, or they break off before any metadata
     DamagedMetadata,  // the block holding the dates does not parse, or refuses the change
     TooLarge,         // more bytes than the format can hold
+    Unsupported,      // a variant of the format Veltrin does not write (BigTIFF)
     NoFieldSelected,  // the options select no date field to write
 };
 

@@ -12,6 +12,7 @@
 #include "core/ascii.h"
 #include "formats/jpeg/jpeg_format.h"
 #include "formats/mp4/movie_format.h"
+#include "formats/tiff/tiff_format.h"
 
 namespace veltrin {
 
@@ -28,6 +29,7 @@ std::vector<const PhotoFormat*>& Formats() {
     static std::vector<const PhotoFormat*> formats{
         One<JpegFormat>(),
         One<MovieFormat>(),
+        One<TiffFormat>(),
     };
     return formats;
 }

@@ -257,6 +257,10 @@ Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder e
         <translation>Kein Foto oder Video, das Veltrin datieren kann.</translation>
     </message>
     <message>
+        <source>A kind of this format Veltrin cannot date (a BigTIFF file).</source>
+        <translation>Eine Spielart dieses Formats, die Veltrin nicht datieren kann (eine BigTIFF-Datei).</translation>
+    </message>
+    <message>
         <source>Invalid EXIF header.</source>
         <translation>Ungültiger EXIF-Header.</translation>
     </message>

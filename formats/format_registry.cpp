@@ -11,6 +11,8 @@
 
 #include "core/ascii.h"
 #include "formats/jpeg/jpeg_format.h"
+#include "formats/png/png_format.h"
+#include "formats/webp/webp_format.h"
 
 namespace veltrin {
 
@@ -26,6 +28,8 @@ std::vector<const PhotoFormat*>& Formats() {
     // One line per format; the first that recognises a file reads it.
     static std::vector<const PhotoFormat*> formats{
         One<JpegFormat>(),
+        One<PngFormat>(),
+        One<WebpFormat>(),
     };
     return formats;
 }

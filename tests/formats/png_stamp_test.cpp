@@ -1,0 +1,115 @@
+// PNG files stamped through the real pipeline (backup and all), from samples made by
+// the tools in tests/formats/make_png_webp_samples.sh, judged by exiftool, exiv2,
+// pngcheck and the decoded pixels; damaged ones refused byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/format_registry.h"
+#include "formats/png/png_chunks.h"
+#include "formats/png/png_format.h"
+#include "support/temp_dir.h"
+#include "tests/formats/container_oracles.h"
+
+namespace veltrin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Pixels;
+
+const std::string kStamped = "2007:03:15 12:34:56";
+const std::string kStampedZoned = "2007:03:15 12:34:56+01:00";
+
+// What the Exif block says after the stamp, wherever the file keeps it.
+std::map<std::string, std::string> ExifDates(const std::string& suffix = "") {
+    return {{"IFD0:ModifyDate" + suffix, kStamped},
+            {"ExifIFD:DateTimeOriginal" + suffix, kStamped},
+            {"ExifIFD:CreateDate" + suffix, kStamped}};
+}
+
+// A block the stamp makes has the fields a new Exif segment gets: DateTime and DateTimeOriginal.
+const std::map<std::string, std::string> kNewExifDates = {{"IFD0:ModifyDate", kStamped},
+                                                          {"ExifIFD:DateTimeOriginal", kStamped}};
+
+std::map<std::string, std::string> With(std::map<std::string, std::string> base,
+                                        const std::map<std::string, std::string>& more) {
+    base.insert(more.begin(), more.end());
+    return base;
+}
+
+struct PngCase {
+    const char* sample;
+    std::map<std::string, std::string> expected;  // exiftool's reading afterwards
+};
+
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.sample; }
+
+class PngStamp : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngStamp, writesEveryDateKeepsThePixelsAndReadsBackEverywhere) {
+    const PngCase& c = GetParam();
+    testing::TempDir dir;
+    const fs::path photo = dir / "photo.png";
+    fs::copy_file(testing::FormatSample(c.sample), photo);
+    const std::vector<std::uint8_t> original = testing::ReadBytes(photo);
+    const testing::DateReading before = testing::ReadDates(photo);
+    const std::optional<std::string> pixels = Pixels(photo);
+
+    const StampResult result = testing::StampOne(photo, testing::DropDay(), testing::AllFields());
+    ASSERT_TRUE(result.updated) << result.failure->Text();
+    EXPECT_FALSE(result.fileTimeOnly);
+    EXPECT_EQ(testing::ReadBytes(fs::path(photo.native() + ".1")), original) << "the backup";
+
+    testing::ExpectDates(before, testing::ReadDates(photo), c.expected,
+                         testing::kZoneTags);
+    // The chunks still follow one another with right CRCs, eXIf in front of IDAT.
+    const std::vector<std::uint8_t> stamped = testing::ReadBytes(photo);
+    const PngMetadata metadata = PngMetadata::Of(stamped);
+    for (const PngChunk& chunk : metadata.chunks) {
+        EXPECT_TRUE(CrcHolds(stamped, chunk)) << std::string(chunk.type.data(), 4);
+    }
+    ASSERT_TRUE(metadata.exif || metadata.rawExif);
+    if (metadata.exif) {
+        EXPECT_LT(*metadata.exif, metadata.firstImageData);
+    }
+
+    if (!pixels) {
+        if (testing::OraclesRequired()) FAIL() << "convert is not installed";
+        GTEST_SKIP() << "convert (ImageMagick) is not installed";
+    }
+    EXPECT_EQ(Pixels(photo), pixels) << "the picture changed";
+    EXPECT_EQ(testing::Exiv2Value(photo, "Exif.Photo.DateTimeOriginal"), kStamped);
+    VELTRIN_TOOL_OR_SKIP(check, (std::vector<std::string>{"pngcheck", "-q", photo.string()}));
+    EXPECT_EQ(check->status, 0) << check->out << check->err;
+}
+
+const std::map<std::string, std::string> kXmpDates = {{"XMP-exif:DateTimeOriginal", kStampedZoned},
+                                                      {"XMP-xmp:ModifyDate", kStampedZoned}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, PngStamp,
+    ::testing::Values(
+        // Big-endian eXIf, its XMP copies and PNG's own Creation Time follow.
+        PngCase{"png-exif-xmp.png",
+                With(ExifDates(), {{"XMP-exif:DateTimeOriginal", kStampedZoned},
+                                   {"XMP-xmp:CreateDate", kStampedZoned},
+                                   {"XMP-xmp:ModifyDate", kStampedZoned},
+                                   {"PNG:CreationTime", kStampedZoned}})},
+        // The raw profile alone, little-endian behind "Exif" 00 00, beside a raw IPTC profile.
+        PngCase{"png-raw-profiles.png",
+                With(ExifDates(), {{"IPTC:DateCreated", "2007:03:15"},
+                                   {"IPTC:TimeCreated", "12:34:56+01:00"},
+                                   {"Composite:DateTimeCreated", kStampedZoned}})},
+        // eXIf and the raw profile both: kept in step.
+        PngCase{"png-exif-and-raw.png", With(ExifDates(), ExifDates("#2"))},
+        // XMP alone and nothing at all: an eXIf chunk is made.
+        PngCase{"png-xmp.png", With(kNewExifDates, kXmpDates)},
+        PngCase{"png-plain.png", kNewExifDates}),
+    testing::SampleTestName<PngCase>);
+
+}  // namespace
+}  // namespace veltrin

@@ -144,4 +144,18 @@ inline StampOptions AllFields() {
 // 15 March 2007, 12:34:56, one hour east of UTC whatever the machine's zone.
 inline StampDate DropDay() { return StampDate{2007, 3, 15, TimeChoice::Exact, 12, 34, 56, 60}; }
 
+// A damaged file, refused by the pipeline and left as it was, with no backup made.
+inline void ExpectRefused(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes,
+                          SaveError error = SaveError::InvalidExif) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path photo = dir / name;
+    WriteBytes(photo, bytes);
+    const StampResult result = StampOne(photo, DropDay(), AllFields());
+    EXPECT_FALSE(result.updated);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->code, error) << result.failure->Text();
+    EXPECT_EQ(ReadBytes(photo), bytes);
+    EXPECT_FALSE(std::filesystem::exists(photo.native() + ".1"));
+}
+
 }  // namespace veltrin::testing

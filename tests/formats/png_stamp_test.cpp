@@ -111,5 +111,85 @@ INSTANTIATE_TEST_SUITE_P(
         PngCase{"png-plain.png", kNewExifDates}),
     testing::SampleTestName<PngCase>);
 
+// Where the chunk of that type (and, for a text chunk, keyword) starts in a PNG file,
+// walked here without the reader under test.
+std::size_t ChunkAt(const std::vector<std::uint8_t>& png, const std::string& type, const std::string& keyword = "") {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        const std::string found(png.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                                png.begin() + static_cast<std::ptrdiff_t>(at + 8));
+        const std::string data(png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                               png.begin() + static_cast<std::ptrdiff_t>(std::min(png.size(), at + 8 + length)));
+        if (found == type && data.starts_with(keyword)) return at;
+        at += 12 + length;
+    }
+    ADD_FAILURE() << "no " << type << " " << keyword;
+    return 0;
+}
+
+std::size_t LengthAt(const std::vector<std::uint8_t>& png, std::size_t at) {
+    return std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 | png[at + 3];
+}
+
+// The file with the chunk at `at` replaced by `chunk`.
+std::vector<std::uint8_t> Replaced(std::vector<std::uint8_t> png, std::size_t at, const std::vector<std::uint8_t>& chunk) {
+    const auto begin = png.begin() + static_cast<std::ptrdiff_t>(at);
+    png.erase(begin, begin + static_cast<std::ptrdiff_t>(12 + LengthAt(png, at)));
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+    return png;
+}
+
+TEST(PngRefusal, damagedChunksTheDatesLieInAreRefusedAndTheFileStaysAsItWas) {
+    testing::TempDir dir;
+    const std::vector<std::uint8_t> sample = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
+    const std::vector<std::uint8_t> raw = testing::ReadBytes(testing::FormatSample("png-exif-and-raw.png"));
+    const std::size_t exif = ChunkAt(sample, "eXIf"), xmp = ChunkAt(sample, "iTXt", "XML:com.adobe.xmp");
+    const std::size_t creation = ChunkAt(sample, "tEXt", "Creation Time"), idat = ChunkAt(sample, "IDAT");
+    const auto flipped = [&](std::vector<std::uint8_t> png, std::size_t at) {
+        png[at] ^= 0x20;
+        return png;
+    };
+    const std::vector<std::uint8_t> notTiff{'M', 'X', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+    PngText badHex;
+    badHex.kind = PngText::Kind::Compressed;
+    badHex.compressed = true;
+    badHex.keyword = "Raw profile type exif";
+    badHex.text = "\nexif\n       8\n4d4d002a0000zz08\n";
+    PngText shortHex = badHex;
+    shortHex.text = "\nexif\n      16\n4d4d002a00000008\n";
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"crc-exif.png", flipped(sample, exif + 4 + 4 + LengthAt(sample, exif))},
+        {"crc-xmp.png", flipped(sample, xmp + 8 + 40)},
+        {"crc-creation-time.png", flipped(sample, creation + 8 + 16)},
+        {"exif-not-tiff.png", Replaced(sample, exif, MakePngChunk("eXIf", notTiff))},
+        {"raw-profile-not-hex.png", Replaced(raw, ChunkAt(raw, "zTXt"), MakePngTextChunk(badHex))},
+        {"raw-profile-short.png", Replaced(raw, ChunkAt(raw, "zTXt"), MakePngTextChunk(shortHex))},
+        {"cut-in-the-picture.png", std::vector<std::uint8_t>(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(idat + 20))},
+        {"no-picture.png", Replaced(sample, idat, {})},
+        {"no-header.png", Replaced(sample, 8, MakePngChunk("tEXt", std::vector<std::uint8_t>{'a', 0, 'b'}))},
+    };
+    for (const Case& c : cases) testing::ExpectRefused(dir, c.name, c.bytes);
+}
+
+TEST(PngRefusal, aWrongCrcOutsideTheDatesIsThePicturesBusinessAndStays) {
+    testing::TempDir dir;
+    std::vector<std::uint8_t> png = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
+    const std::size_t idat = ChunkAt(png, "IDAT");
+    png[idat + 8 + LengthAt(png, idat)] ^= 0xFF;
+    const std::vector<std::uint8_t> idatChunk(png.begin() + static_cast<std::ptrdiff_t>(idat),
+                                              png.begin() + static_cast<std::ptrdiff_t>(idat + 12 + LengthAt(png, idat)));
+    const fs::path photo = dir / "photo.png";
+    testing::WriteBytes(photo, png);
+    const StampResult result = testing::StampOne(photo, testing::DropDay(), testing::AllFields());
+    ASSERT_TRUE(result.updated) << result.failure->Text();
+    const std::vector<std::uint8_t> stamped = testing::ReadBytes(photo);
+    EXPECT_NE(std::search(stamped.begin(), stamped.end(), idatChunk.begin(), idatChunk.end()), stamped.end());
+}
+
 }  // namespace
 }  // namespace veltrin

@@ -3,6 +3,7 @@
 // exiv2, webpinfo and dwebp's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +96,44 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  true}),
     testing::SampleTestName<WebpCase>);
+
+std::vector<std::uint8_t> WithU32(std::vector<std::uint8_t> bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    return bytes;
+}
+
+std::size_t ChunkAt(const std::vector<std::uint8_t>& webp, const std::string& fourcc) {
+    const auto found = std::search(webp.begin() + 12, webp.end(), fourcc.begin(), fourcc.end());
+    EXPECT_NE(found, webp.end()) << fourcc;
+    return static_cast<std::size_t>(found - webp.begin());
+}
+
+TEST(WebpRefusal, damagedFilesAreRefusedAndStayAsTheyWere) {
+    testing::TempDir dir;
+    const std::vector<std::uint8_t> full = testing::ReadBytes(testing::FormatSample("webp-exif-xmp.webp"));
+    const std::vector<std::uint8_t> lossy = testing::ReadBytes(testing::FormatSample("webp-lossy.webp"));
+    const std::size_t exif = ChunkAt(full, "EXIF"), vp8 = ChunkAt(lossy, "VP8 ");
+    std::vector<std::uint8_t> notTiff = full;
+    notTiff[exif + 8] = 'X';
+    std::vector<std::uint8_t> noStartCode = lossy;
+    noStartCode[vp8 + 8 + 3] = 0;
+    std::vector<std::uint8_t> noPicture = lossy;
+    std::copy_n("JUNK", 4, noPicture.begin() + static_cast<std::ptrdiff_t>(vp8));
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"riff-beyond-the-file.webp", WithU32(full, 4, static_cast<std::uint32_t>(full.size()))},
+        {"chunk-beyond-the-riff.webp", WithU32(full, exif + 4, static_cast<std::uint32_t>(full.size()))},
+        {"exif-not-tiff.webp", notTiff},
+        // A simple file must gain VP8X, whose canvas comes from the picture's header.
+        {"vp8-without-start-code.webp", noStartCode},
+        {"no-picture.webp", noPicture},
+        {"cut-short.webp", std::vector<std::uint8_t>(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(exif + 20))},
+    };
+    for (const Case& c : cases) testing::ExpectRefused(dir, c.name, c.bytes);
+}
 
 }  // namespace
 }  // namespace veltrin

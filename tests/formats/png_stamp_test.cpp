@@ -191,5 +191,75 @@ TEST(PngRefusal, aWrongCrcOutsideTheDatesIsThePicturesBusinessAndStays) {
     EXPECT_NE(std::search(stamped.begin(), stamped.end(), idatChunk.begin(), idatChunk.end()), stamped.end());
 }
 
+// The sample with its Creation Time text (the first tEXt chunk) saying `text`.
+std::vector<std::uint8_t> WithCreationTime(const std::string& text) {
+    const std::vector<std::uint8_t> png = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
+    std::vector<std::uint8_t> data{'C', 'r', 'e', 'a', 't', 'i', 'o', 'n', ' ', 'T', 'i', 'm', 'e', 0};
+    data.insert(data.end(), text.begin(), text.end());
+    return Replaced(png, ChunkAt(png, "tEXt", "Creation Time"), MakePngChunk("tEXt", data));
+}
+
+std::string CreationTimeIn(std::span<const std::uint8_t> png) {
+    const PngMetadata metadata = PngMetadata::Of(png);
+    if (!metadata.creationTime) return "(missing)";
+    return ReadPngText(png, metadata.chunks[*metadata.creationTime]).text;
+}
+
+TEST(PngCreationTime, isReadInTheFormsWritersUse) {
+    const struct {
+        const char* text;
+        std::optional<MetadataDay> day;
+    } cases[] = {
+        {"Tue, 2 Jan 2007 03:04:05 +0100", MetadataDay{2007, 1, 2}},
+        {"02 Dec 2006 03:04:05 GMT", MetadataDay{2006, 12, 2}},
+        {"2005-06-07T03:04:05+02:00", MetadataDay{2005, 6, 7}},
+        {"2004:01:02 03:04:05", MetadataDay{2004, 1, 2}},
+        {"2008-02-29", MetadataDay{2008, 2, 29}},
+        {"2007-02-29", std::nullopt},
+        {"Fri, 02 Foo 2004 03:04:05", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::vector<MetadataDateField> fields = PngFile(WithCreationTime(c.text), StampOptions{}).DateFields();
+        ASSERT_FALSE(fields.empty());
+        EXPECT_EQ(fields.back().name, "PNG Creation Time") << c.text;
+        EXPECT_EQ(fields.back().day, c.day) << c.text;
+    }
+}
+
+TEST(PngCreationTime, followsDateTimeOriginalInTheFormThePngStandardRecommends) {
+    StampOptions keepOwn = testing::AllFields();
+    keepOwn.retain_time = true;
+    StampOptions blank = testing::AllFields();
+    blank.noon_for_unknown_time = false;
+    StampOptions noon = blank;
+    noon.noon_for_unknown_time = true;
+    StampOptions notTaken = testing::AllFields();
+    notTaken.update_datetime_original = false;
+    StampDate west = testing::DropDay();
+    west.zone = -(9 * 60 + 30);
+    const StampDate unknown{2007, 3, 15, TimeChoice::Unknown, 0, 0, 0, 60};
+    const StampDate fromFile{2007, 3, 15, TimeChoice::FromFile, 0, 0, 0, 60};
+    const struct {
+        const char* name;
+        StampOptions options;
+        StampDate date;
+        std::string written;
+    } cases[] = {
+        {"exact", testing::AllFields(), testing::DropDay(), "Thu, 15 Mar 2007 12:34:56 +0100"},
+        {"exact, west of UTC", testing::AllFields(), west, "Thu, 15 Mar 2007 12:34:56 -0930"},
+        {"its own time kept", keepOwn, fromFile, "Thu, 15 Mar 2007 03:04:05 +0100"},
+        {"blank time: the date alone", blank, unknown, "2007-03-15"},
+        {"noon for an unknown time", noon, unknown, "Thu, 15 Mar 2007 12:00:00 +0100"},
+        {"DateTimeOriginal not selected", notTaken, testing::DropDay(), "2004:01:02 03:04:05"},
+    };
+    const std::vector<std::uint8_t> png = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
+    for (const auto& c : cases) {
+        PngFile file(png, c.options);
+        file.UpdateDates(c.date);
+        EXPECT_EQ(CreationTimeIn(file.Head()), c.written) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace veltrin

@@ -117,7 +117,7 @@ PngMetadata PngMetadata::Of(std::span<const std::uint8_t> png) {
         if (*keyword == kRawExif && !m.rawExif) m.rawExif = i;
         if (*keyword == kRawIptc && !m.rawIptc) m.rawIptc = i;
         if (*keyword == kXmpKeyword && chunk.Is("iTXt") && !m.xmp) m.xmp = i;
-        if (*keyword == kCreationTime && !chunk.Is("zTXt") && !m.creationTime) m.creationTime = i;
+        if (*keyword == kCreationTime && !m.creationTime) m.creationTime = i;
     }
     // No picture data: nothing a reader shows, and nowhere for a new eXIf to precede.
     if (!firstImageData) throw FormatFailure{FormatError::DamagedMetadata};
@@ -156,11 +156,24 @@ PngFile::PngFile(PngMetadata metadata, std::vector<std::uint8_t>&& png, const St
 
 std::vector<MetadataDateField> PngFile::DateFields() const {
     std::vector<MetadataDateField> fields = BlocksDatedFile::DateFields();
-    if (metadata_.creationTime) {
-        const PngText text = ReadPngText(head_, metadata_.chunks[*metadata_.creationTime]);
-        fields.push_back({"PNG Creation Time", CreationDay(text.text)});
-    }
+    if (metadata_.creationTime) fields.push_back({"PNG Creation Time", CreationTimeDay()});
     return fields;
+}
+
+std::optional<MetadataDay> PngFile::CreationTimeDay() const {
+    if (!metadata_.creationTime) return std::nullopt;
+    return CreationDay(ReadPngText(head_, metadata_.chunks[*metadata_.creationTime]).text);
+}
+
+std::optional<MetadataDay> PngFile::DateTakenFromCopies() const {
+    if (const std::optional<MetadataDay> day = BlocksDatedFile::DateTakenFromCopies()) return day;
+    return CreationTimeDay();
+}
+
+std::optional<MetadataClock> PngFile::TimeTakenFromCopies() const {
+    // The time of day of a Creation Time text is not read: its forms are too many.
+    if (BlocksDatedFile::DateTakenFromCopies()) return BlocksDatedFile::TimeTakenFromCopies();
+    return std::nullopt;
 }
 
 DatedFile::DateUpdate PngFile::UpdateDates(const StampDate& date) {

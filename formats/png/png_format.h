@@ -51,11 +51,15 @@ public:
 
     // The blocks' dates, then the Creation Time text where the file has one.
     std::vector<MetadataDateField> DateFields() const override;
+    // The copies' day taken, else the Creation Time text's (without its time of day).
+    std::optional<MetadataDay> DateTakenFromCopies() const override;
+    std::optional<MetadataClock> TimeTakenFromCopies() const override;
     DateUpdate UpdateDates(const StampDate& date) override;
 
 private:
     PngFile(PngMetadata metadata, std::vector<std::uint8_t>&& png, const StampOptions& options);
     void Rebuild(const MetadataBlocks& before, const MetadataBlocks& after) override;
+    std::optional<MetadataDay> CreationTimeDay() const;
     // The Creation Time text the stamp gives, in the form the PNG standard recommends,
     // RFC 1123 ("Thu, 15 Mar 2007 12:00:00 +0100"); the date alone in ISO 8601 for a
     // blank time.

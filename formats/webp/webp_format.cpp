@@ -125,7 +125,7 @@ void WebpFile::Rebuild(const MetadataBlocks& before, const MetadataBlocks& after
         } else {
             AppendChunk(webp, head_, chunks[i]);
         }
-        if (i == m.vp8x && newExif) webp[at + 8] |= kVp8xExif;
+        if (i == m.vp8x && !exifChunk.empty()) webp[at + 8] |= kVp8xExif;
         // EXIF follows the picture, in front of XMP and whatever else follows.
         if (i == m.lastPicture && newExif) webp.insert(webp.end(), exifChunk.begin(), exifChunk.end());
     }

@@ -191,12 +191,14 @@ TEST(PngRefusal, aWrongCrcOutsideTheDatesIsThePicturesBusinessAndStays) {
     EXPECT_NE(std::search(stamped.begin(), stamped.end(), idatChunk.begin(), idatChunk.end()), stamped.end());
 }
 
-// The sample with its Creation Time text (the first tEXt chunk) saying `text`.
+// A PNG without Exif or XMP whose one text chunk, Creation Time, says `text`.
 std::vector<std::uint8_t> WithCreationTime(const std::string& text) {
-    const std::vector<std::uint8_t> png = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
+    std::vector<std::uint8_t> png = testing::ReadBytes(testing::FormatSample("png-plain.png"));
     std::vector<std::uint8_t> data{'C', 'r', 'e', 'a', 't', 'i', 'o', 'n', ' ', 'T', 'i', 'm', 'e', 0};
     data.insert(data.end(), text.begin(), text.end());
-    return Replaced(png, ChunkAt(png, "tEXt", "Creation Time"), MakePngChunk("tEXt", data));
+    const std::vector<std::uint8_t> chunk = MakePngChunk("tEXt", data);
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(ChunkAt(png, "IDAT")), chunk.begin(), chunk.end());
+    return png;
 }
 
 std::string CreationTimeIn(std::span<const std::uint8_t> png) {
@@ -205,7 +207,7 @@ std::string CreationTimeIn(std::span<const std::uint8_t> png) {
     return ReadPngText(png, metadata.chunks[*metadata.creationTime]).text;
 }
 
-TEST(PngCreationTime, isReadInTheFormsWritersUse) {
+TEST(PngCreationTime, isReadInTheFormsWritersUseAndGivesTheDayTakenWhereNothingElseDoes) {
     const struct {
         const char* text;
         std::optional<MetadataDay> day;
@@ -220,10 +222,13 @@ TEST(PngCreationTime, isReadInTheFormsWritersUse) {
         {"yesterday", std::nullopt},
     };
     for (const auto& c : cases) {
-        const std::vector<MetadataDateField> fields = PngFile(WithCreationTime(c.text), StampOptions{}).DateFields();
-        ASSERT_FALSE(fields.empty());
-        EXPECT_EQ(fields.back().name, "PNG Creation Time") << c.text;
-        EXPECT_EQ(fields.back().day, c.day) << c.text;
+        const PngFile file(WithCreationTime(c.text), StampOptions{});
+        const std::vector<MetadataDateField> fields = file.DateFields();
+        ASSERT_EQ(fields.size(), 1u) << c.text;
+        EXPECT_EQ(fields[0].name, "PNG Creation Time") << c.text;
+        EXPECT_EQ(fields[0].day, c.day) << c.text;
+        EXPECT_EQ(file.DateTakenFromCopies(), c.day) << c.text;
+        EXPECT_EQ(file.TimeTakenFromCopies(), std::nullopt) << c.text;
     }
 }
 

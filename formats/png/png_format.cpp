@@ -136,10 +136,11 @@ PngMetadata PngMetadata::Of(std::span<const std::uint8_t> png) {
         if (!m.blocks.exif) m.blocks.exif = std::move(raw);
     }
     if (m.rawIptc) {
-        std::vector<std::uint8_t> raw = RawProfileIn(ReadCheckedText(png, m.chunks[*m.rawIptc]));
         // Only Photoshop resources hold the record as the IPTC readers take it; a bare
-        // record stays as it is, unread.
-        if (raw.size() >= 4 && std::equal(raw.begin(), raw.begin() + 4, "8BIM")) m.blocks.iptc = std::move(raw);
+        // record, or a profile that does not decode, stays as it is, unread, as a JPEG
+        // file's unreadable IPTC block does.
+        std::optional<std::vector<std::uint8_t>> raw = DecodeRawProfile(ReadCheckedText(png, m.chunks[*m.rawIptc]).text);
+        if (raw && raw->size() >= 4 && std::equal(raw->begin(), raw->begin() + 4, "8BIM")) m.blocks.iptc = std::move(raw);
     }
     if (m.xmp) m.blocks.xmp = ReadCheckedText(png, m.chunks[*m.xmp]).text;
     if (m.creationTime) ReadCheckedText(png, m.chunks[*m.creationTime]);

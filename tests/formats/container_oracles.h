@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "filesafety/folder_sync_list.h"
 #include "filesafety/stamp_pipeline.h"
+#include "filesafety/undo_journal.h"
 #include "support/exiftool.h"
 #include "support/process.h"
 #include "support/stamp_one.h"
@@ -143,6 +145,23 @@ inline StampOptions AllFields() {
 
 // 15 March 2007, 12:34:56, one hour east of UTC whatever the machine's zone.
 inline StampDate DropDay() { return StampDate{2007, 3, 15, TimeChoice::Exact, 12, 34, 56, 60}; }
+
+// One photo stamped as a batch of its own with the undo journal of `dir`, so that the
+// batch can be undone as the window undoes it.
+struct JournaledStamp {
+    explicit JournaledStamp(const TempDir& dir) : journal(dir / "cache" / "veltrin") {}
+
+    StampResult Stamp(const std::filesystem::path& photo) {
+        journal.BeginBatch();
+        const StampResult result = StampOne(photo, DropDay(), AllFields(), SaveContext{&folders, &journal});
+        folders.SyncAll();
+        journal.EndBatch();
+        return result;
+    }
+
+    UndoJournal journal;
+    FolderSyncList folders;
+};
 
 // A damaged file, refused by the pipeline and left as it was, with no backup made.
 inline void ExpectRefused(const TempDir& dir, const std::string& name, const std::vector<std::uint8_t>& bytes,

@@ -59,7 +59,8 @@ TEST_P(PngStamp, writesEveryDateKeepsThePixelsAndReadsBackEverywhere) {
     const testing::DateReading before = testing::ReadDates(photo);
     const std::optional<std::string> pixels = Pixels(photo);
 
-    const StampResult result = testing::StampOne(photo, testing::DropDay(), testing::AllFields());
+    testing::JournaledStamp batch(dir);
+    const StampResult result = batch.Stamp(photo);
     ASSERT_TRUE(result.updated) << result.failure->Text();
     EXPECT_FALSE(result.fileTimeOnly);
     EXPECT_EQ(testing::ReadBytes(fs::path(photo.native() + ".1")), original) << "the backup";
@@ -76,6 +77,16 @@ TEST_P(PngStamp, writesEveryDateKeepsThePixelsAndReadsBackEverywhere) {
     if (metadata.exif) {
         EXPECT_LT(*metadata.exif, metadata.firstImageData);
     }
+
+    // The thumbnail maker finds the new Exif block; undo gives the file back.
+    const std::optional<std::vector<std::uint8_t>> exif = PngFormat().ExifData(stamped);
+    ASSERT_TRUE(exif);
+    EXPECT_TRUE(exif->size() > 8 && ((*exif)[0] == 'I' || (*exif)[0] == 'M'));
+    const std::filesystem::path stampedCopy = dir / ("stamped" + photo.extension().string());
+    fs::copy_file(photo, stampedCopy);
+    EXPECT_EQ(batch.journal.RestoreLastBatch().restored, std::vector<fs::path>{photo});
+    EXPECT_EQ(testing::ReadBytes(photo), original) << "undone";
+    fs::rename(stampedCopy, photo);
 
     if (!pixels) {
         if (testing::OraclesRequired()) FAIL() << "convert is not installed";
@@ -176,19 +187,45 @@ TEST(PngRefusal, damagedChunksTheDatesLieInAreRefusedAndTheFileStaysAsItWas) {
     for (const Case& c : cases) testing::ExpectRefused(dir, c.name, c.bytes);
 }
 
-TEST(PngRefusal, aWrongCrcOutsideTheDatesIsThePicturesBusinessAndStays) {
+TEST(PngRefusal, whatTheDatesDoNotDependOnIsKeptAsItStandsAndTheFileDated) {
     testing::TempDir dir;
-    std::vector<std::uint8_t> png = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
-    const std::size_t idat = ChunkAt(png, "IDAT");
-    png[idat + 8 + LengthAt(png, idat)] ^= 0xFF;
-    const std::vector<std::uint8_t> idatChunk(png.begin() + static_cast<std::ptrdiff_t>(idat),
-                                              png.begin() + static_cast<std::ptrdiff_t>(idat + 12 + LengthAt(png, idat)));
-    const fs::path photo = dir / "photo.png";
-    testing::WriteBytes(photo, png);
-    const StampResult result = testing::StampOne(photo, testing::DropDay(), testing::AllFields());
-    ASSERT_TRUE(result.updated) << result.failure->Text();
-    const std::vector<std::uint8_t> stamped = testing::ReadBytes(photo);
-    EXPECT_NE(std::search(stamped.begin(), stamped.end(), idatChunk.begin(), idatChunk.end()), stamped.end());
+    std::vector<std::uint8_t> badCrc = testing::ReadBytes(testing::FormatSample("png-exif-xmp.png"));
+    const std::size_t idat = ChunkAt(badCrc, "IDAT");
+    badCrc[idat + 8 + LengthAt(badCrc, idat)] ^= 0xFF;
+    const std::vector<std::uint8_t> raw = testing::ReadBytes(testing::FormatSample("png-raw-profiles.png"));
+    const auto iptcSaying = [&](const std::string& text) {
+        PngText iptc;
+        iptc.kind = PngText::Kind::Compressed;
+        iptc.compressed = true;
+        iptc.keyword = "Raw profile type iptc";
+        iptc.text = text;
+        return MakePngTextChunk(iptc);
+    };
+    // A bare IPTC record, without the Photoshop resource around it: 1C 02 37 ...
+    const std::vector<std::uint8_t> bare = iptcSaying("\nIPTC profile\n      12\n1c0237000832303034303130\n");
+    const std::vector<std::uint8_t> notHex = iptcSaying("\nIPTC profile\n       4\n3842zz4d\n");
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> kept;  // a chunk found again as it was
+    } cases[] = {
+        {"a wrong CRC in the picture", badCrc,
+         std::vector<std::uint8_t>(badCrc.begin() + static_cast<std::ptrdiff_t>(idat),
+                                   badCrc.begin() + static_cast<std::ptrdiff_t>(idat + 12 + LengthAt(badCrc, idat)))},
+        {"a bare IPTC record", Replaced(raw, ChunkAt(raw, "zTXt", "Raw profile type iptc"), bare), bare},
+        {"an IPTC profile that is no hexadecimal", Replaced(raw, ChunkAt(raw, "zTXt", "Raw profile type iptc"), notHex),
+         notHex},
+    };
+    for (const auto& c : cases) {
+        const fs::path photo = dir / "photo.png";
+        testing::WriteBytes(photo, c.bytes);
+        const StampResult result = testing::StampOne(photo, testing::DropDay(), testing::AllFields());
+        ASSERT_TRUE(result.updated) << c.name << ": " << result.failure->Text();
+        const std::vector<std::uint8_t> stamped = testing::ReadBytes(photo);
+        EXPECT_NE(stamped, c.bytes) << c.name;
+        EXPECT_NE(std::search(stamped.begin(), stamped.end(), c.kept.begin(), c.kept.end()), stamped.end()) << c.name;
+        fs::remove(photo.native() + ".1");
+    }
 }
 
 // A PNG without Exif or XMP whose one text chunk, Creation Time, says `text`.

@@ -40,7 +40,8 @@ TEST_P(WebpStamp, writesEveryDateKeepsThePixelsAndReadsBackEverywhere) {
     const testing::DateReading before = testing::ReadDates(photo);
     const std::optional<std::string> pixels = Pixels(photo);
 
-    const StampResult result = testing::StampOne(photo, testing::DropDay(), testing::AllFields());
+    testing::JournaledStamp batch(dir);
+    const StampResult result = batch.Stamp(photo);
     ASSERT_TRUE(result.updated) << result.failure->Text();
     EXPECT_FALSE(result.fileTimeOnly);
     EXPECT_EQ(testing::ReadBytes(fs::path(photo.native() + ".1")), original) << "the backup";
@@ -55,6 +56,16 @@ TEST_P(WebpStamp, writesEveryDateKeepsThePixelsAndReadsBackEverywhere) {
     if (metadata.xmp) {
         EXPECT_LT(*metadata.exif, *metadata.xmp);
     }
+
+    // The thumbnail maker finds the new Exif block; undo gives the file back.
+    const std::optional<std::vector<std::uint8_t>> exif = WebpFormat().ExifData(stamped);
+    ASSERT_TRUE(exif);
+    EXPECT_TRUE(exif->size() > 8 && ((*exif)[0] == 'I' || (*exif)[0] == 'M'));
+    const std::filesystem::path stampedCopy = dir / ("stamped" + photo.extension().string());
+    fs::copy_file(photo, stampedCopy);
+    EXPECT_EQ(batch.journal.RestoreLastBatch().restored, std::vector<fs::path>{photo});
+    EXPECT_EQ(testing::ReadBytes(photo), original) << "undone";
+    fs::rename(stampedCopy, photo);
 
     if (!pixels) {
         if (testing::OraclesRequired()) FAIL() << "dwebp is not installed";

@@ -12,7 +12,9 @@
 #include "core/ascii.h"
 #include "formats/jpeg/jpeg_format.h"
 #include "formats/mp4/movie_format.h"
+#include "formats/png/png_format.h"
 #include "formats/tiff/tiff_format.h"
+#include "formats/webp/webp_format.h"
 
 namespace veltrin {
 
@@ -28,8 +30,10 @@ std::vector<const PhotoFormat*>& Formats() {
     // One line per format; the first that recognises a file reads it.
     static std::vector<const PhotoFormat*> formats{
         One<JpegFormat>(),
-        One<MovieFormat>(),
+        One<PngFormat>(),
+        One<WebpFormat>(),
         One<TiffFormat>(),
+        One<MovieFormat>(),
     };
     return formats;
 }

@@ -113,6 +113,22 @@ TEST(TheStampCommand, refusesARunWithNoDateFieldSelectedInItsOwnWords) {
     }
 }
 
+TEST(TheStampCommand, datesPngAndWebpPhotosAsItDatesJpegOnes) {
+    TempDir dir;
+    const fs::path samples = fs::path(VELTRIN_SOURCE_DIR) / "tests/data/formats";
+    const fs::path png = dir / "scan.png", webp = dir / "phone-picture";
+    fs::copy_file(samples / "png-exif-xmp.png", png);
+    fs::copy_file(samples / "webp-lossy.webp", webp);
+
+    const Outcome r = Stamp({"--date=2007-03-15", png.string(), webp.string()});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, png.string() + ": updated\n" + webp.string() + ": updated\n2 files updated.\n");
+    for (const fs::path& photo : {png, webp}) {
+        EXPECT_EQ(ExifToolTag(photo, "DateTimeOriginal"), "2007:03:15 12:00:00") << photo;
+        EXPECT_TRUE(fs::exists(photo.native() + ".1")) << photo;
+    }
+}
+
 TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStderr) {
     TempDir dir;
     const fs::path good = CopyOf("canon-ixus.jpg", dir / "good.jpg");

@@ -76,11 +76,11 @@ protected:
         std::filesystem::copy_file(CorpusDir() / corpusName, to);
         return to;
     }
-    std::filesystem::path Png(const std::string& name) {
+    std::filesystem::path Bmp(const std::string& name) {
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(Qt::red);
         const auto to = dir_ / name;
-        image.save(QString::fromStdString(to.string()), "PNG");
+        image.save(QString::fromStdString(to.string()), "BMP");
         return to;
     }
     // Drops the paths on the day and waits for the batch; the number of photos on the day.
@@ -117,19 +117,19 @@ TEST_F(ADropBatch, datesEveryFileCountsThemAndTellsItsProgress) {
 
 TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     const auto good = Copy("canon-ixus.jpg");
-    const auto png = Png("picture.jpg");           // a picture, but no JPEG: the engine refuses it
+    const auto bmp = Bmp("picture.jpg");           // a picture, but of no format it dates: the engine refuses it
     const auto text = dir_ / "notes.jpg";          // no picture at all: the engine refuses it too
     testing::WriteText(text, "not a photo\n");
-    const auto pngBytes = ReadBytes(png);
+    const auto bmpBytes = ReadBytes(bmp);
 
-    EXPECT_EQ(Run(2007, 3, 15, {png, good, text}), 1u);
+    EXPECT_EQ(Run(2007, 3, 15, {bmp, good, text}), 1u);
 
     EXPECT_EQ(recorded_.lines.back(), "1 file updated, 2 failed - click for details");
     EXPECT_EQ(recorded_.retired, std::vector<int>{137});
     const DayPhotos* day = store_.FindDay(2007, 3, 15);
     ASSERT_NE(day, nullptr);
     EXPECT_EQ(day->photos, std::deque<std::filesystem::path>{good});
-    EXPECT_EQ(ReadBytes(png), pngBytes);
+    EXPECT_EQ(ReadBytes(bmp), bmpBytes);
     EXPECT_EQ(DateTimeOf(good), "2007-3-15");
     const auto& report = recorded_.controller.LastReport();
     ASSERT_EQ(report.size(), 3u);
@@ -139,7 +139,7 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     EXPECT_EQ(report[2].kind, FileOutcome::Kind::Failed);
     EXPECT_EQ(report[2].failure->code, SaveError::NotAPhoto) << "the engine's reason, as the command line gives it";
     EXPECT_EQ(Lines(recorded_.controller.ReportLines()),
-              (std::vector<std::string>{png.string() + " | failed | Not a photo or video Veltrin can date.", good.string() + " | updated | ",
+              (std::vector<std::string>{bmp.string() + " | failed | Not a photo or video Veltrin can date.", good.string() + " | updated | ",
                                         text.string() + " | failed | Not a photo or video Veltrin can date."}));
 }
 

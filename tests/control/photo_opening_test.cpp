@@ -93,10 +93,10 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
     const auto ixus = Copy("canon-ixus.jpg", folder / "a.jpg");    // 2001-06-09
     const auto sony = Copy("sony-d700.jpg", folder / "b.jpg");     // 1998-12-01
     testing::WriteText(folder / "c.jpg", "no photo\n");
-    QImage png(30, 20, QImage::Format_RGB32);
-    png.fill(Qt::blue);
-    ASSERT_TRUE(png.save(QString::fromStdString((folder / "d.jpg").string()), "PNG"));
-    ASSERT_TRUE(png.save(QString::fromStdString((folder / "e.png").string()), "PNG"));
+    QImage bmp(30, 20, QImage::Format_RGB32);
+    bmp.fill(Qt::blue);
+    ASSERT_TRUE(bmp.save(QString::fromStdString((folder / "d.jpg").string()), "BMP"));
+    ASSERT_TRUE(bmp.save(QString::fromStdString((folder / "e.bmp").string()), "BMP"));
     const auto ixusBytes = ReadBytes(ixus), sonyBytes = ReadBytes(sony);
     const auto ixusTime = std::filesystem::last_write_time(ixus);
 
@@ -110,7 +110,7 @@ TEST_F(NamesToOpen, arePlacedOnTheirDaysWithProgressAndACountOfShownAndUnreadabl
     ASSERT_TRUE(recorded.Wait());
 
     EXPECT_EQ(recorded.lines, std::vector<std::string>{"2 photos shown, 2 unreadable."})
-        << "the text and the PNG named .jpg; the .png is no JPEG and not counted";
+        << "the text and the BMP named .jpg; the .bmp is named like no photo and not counted";
     EXPECT_EQ(shownMonths, (std::vector<std::pair<int, int>>{{1998, 12}})) << "the month of the earliest";
     ASSERT_FALSE(recorded.progress.empty());
     EXPECT_EQ(recorded.progress.back(), (std::pair{4, 4}));

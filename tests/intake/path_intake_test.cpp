@@ -25,8 +25,8 @@ TEST(APhotoItem, isNamedJpgOrJpegInAnyLetterCase) {
     } cases[] = {
         {"a.jpg", true},       {"a.JPG", true},      {"a.Jpg", true},      {"a.jpeg", true},
         {"a.JPEG", true},      {".jpg", true},       {"/x/y.jpEg", true},  {"a.jpe", false},
-        {"a.jfif", false},     {"photo.jpg.bak", false}, {"jpg", false},   {"a.png", false},
-        {"a.jpg ", false},     {"", false},
+        {"a.jfif", false},     {"photo.jpg.bak", false}, {"jpg", false},   {"a.png", true},
+        {"a.WebP", true},      {"a.bmp", false},     {"a.jpg ", false},    {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsPhotoItem(c.path), c.jpeg) << c.path;
 }

@@ -60,14 +60,14 @@ offers --date && fail "the window's command line offers --date"
 # Photos and folders, whatever the case of the extension, and nothing else.
 here=$(mktemp -d)
 trap 'rm -rf "$here"' EXIT
-touch "$here/a.jpg" "$here/B.JPEG" "$here/c.Jpeg" "$here/d.png" "$here/e.jpg.1"
+touch "$here/a.jpg" "$here/B.JPEG" "$here/c.Jpeg" "$here/d.bmp" "$here/f.png" "$here/g.WebP" "$here/e.jpg.1"
 mkdir "$here/sub"
 cd "$here" || exit 1
 for words in "veltrin stamp --no-backup" "veltrin" "veltrin stamp -- --help"; do
     # shellcheck disable=SC2086
     complete_words $words ""
-    for w in a.jpg B.JPEG c.Jpeg sub; do offers "$w" || fail "'$words' does not offer $w: ${COMPREPLY[*]}"; done
-    for w in d.png e.jpg.1; do offers "$w" && fail "'$words' offers $w"; done
+    for w in a.jpg B.JPEG c.Jpeg f.png g.WebP sub; do offers "$w" || fail "'$words' does not offer $w: ${COMPREPLY[*]}"; done
+    for w in d.bmp e.jpg.1; do offers "$w" && fail "'$words' offers $w"; done
 done
 complete_words veltrin ""
 offers stamp || fail "'veltrin' does not offer stamp"

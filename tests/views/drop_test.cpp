@@ -160,7 +160,7 @@ TEST_F(AMonthlyViewWithPhotos, reportsAPictureThatIsNoJpegAndKeepsTheOtherFileDa
     const auto fake = dir / "drawing.jpg";
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    ASSERT_TRUE(picture.save(QString::fromStdString(fake.string()), "PNG"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(fake.string()), "BMP"));
     const auto fakeBefore = ReadBytes(fake);
 
     DropOnDay(*view, {photos[0], fake}, 2007, 3, 20);

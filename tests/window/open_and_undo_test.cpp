@@ -281,10 +281,10 @@ TEST_F(AProgramWithPhotos, showsEachPhotoOfAChosenFolderOnTheDayExiftoolReadsInI
     }
     ASSERT_GE(photos.size(), 18u);
     testing::WriteText(folder / "notes.jpg", "no photo\n");
-    QImage png(40, 30, QImage::Format_RGB32);
-    png.fill(Qt::darkGreen);
-    ASSERT_TRUE(png.save(QString::fromStdString((folder / "drawing.jpg").string()), "PNG"));
-    ASSERT_TRUE(png.save(QString::fromStdString((folder / "drawing.png").string()), "PNG"));
+    QImage bmp(40, 30, QImage::Format_RGB32);
+    bmp.fill(Qt::darkGreen);
+    ASSERT_TRUE(bmp.save(QString::fromStdString((folder / "drawing.jpg").string()), "BMP"));
+    ASSERT_TRUE(bmp.save(QString::fromStdString((folder / "drawing.bmp").string()), "BMP"));
     Copy("canon-ixus.jpg", folder / "deeper" / "not-shown.jpg");
     std::map<fs::path, std::vector<std::uint8_t>> bytes;
     std::map<fs::path, FileTime> times;
@@ -309,7 +309,7 @@ TEST_F(AProgramWithPhotos, showsEachPhotoOfAChosenFolderOnTheDayExiftoolReadsInI
         EXPECT_EQ(Modified(photo), times[photo]) << photo.filename();
     }
     EXPECT_GE(onTheirModificationDay, 2) << "the camera files without a date are among them";
-    for (const char* left : {"notes.jpg", "drawing.jpg", "drawing.png"}) {
+    for (const char* left : {"notes.jpg", "drawing.jpg", "drawing.bmp"}) {
         EXPECT_EQ(DayOf(Store(), folder / left), "none") << left;
     }
     EXPECT_EQ(DayOf(Store(), folder / "deeper" / "not-shown.jpg"), "none");

@@ -24,6 +24,7 @@ enum class SaveError {
     InvalidExif,
     BadJpeg,         // a JPEG whose picture cannot be read; its text names the file
     NothingToDo,     // no date field is selected for update
+    OffsetsOverflow, // its metadata must grow, and the file's offsets cannot follow it
 };
 
 // Something to know about a photo that was saved all the same.

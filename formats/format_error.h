@@ -9,6 +9,7 @@ enum class FormatError {
     DamagedMetadata,  // the block holding the dates does not parse, or refuses the change
     TooLarge,         // more bytes than the format can hold
     NoFieldSelected,  // the options select no date field to write
+    OffsetsOverflow,  // metadata that must grow would move bytes past where the file's offsets reach
 };
 
 // Thrown by value, with the errno where a system call or the memory failed.

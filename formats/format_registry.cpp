@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/ascii.h"
+#include "formats/heif/heif_format.h"
 #include "formats/jpeg/jpeg_format.h"
 
 namespace veltrin {
@@ -26,6 +27,7 @@ std::vector<const PhotoFormat*>& Formats() {
     // One line per format; the first that recognises a file reads it.
     static std::vector<const PhotoFormat*> formats{
         One<JpegFormat>(),
+        One<HeifFormat>(),
     };
     return formats;
 }

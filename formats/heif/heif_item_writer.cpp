@@ -62,7 +62,7 @@ Bytes WithInfos(std::span<const std::uint8_t> file, const Box& iinf, const std::
         AppendType(infe, info.type);
         infe.push_back(0);  // no name
         if (!info.contentType.empty()) {
-            Append(infe, std::span(reinterpret_cast<const std::uint8_t*>(info.contentType.data()), info.contentType.size()));
+            infe.insert(infe.end(), info.contentType.begin(), info.contentType.end());
             infe.push_back(0);
         }
         Append(out, Boxed(Fcc("infe"), infe));

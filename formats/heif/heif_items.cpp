@@ -123,7 +123,9 @@ std::vector<ItemReference> ReadReferences(std::span<const std::uint8_t> bytes, c
         FieldReader field(bytes, child);
         ItemReference reference{child.type, static_cast<std::uint32_t>(field.Sized(idSize)), {}};
         const std::uint16_t count = field.U16();
-        for (std::uint16_t i = 0; i < count; ++i) reference.to.push_back(static_cast<std::uint32_t>(field.Sized(idSize)));
+        for (std::uint16_t i = 0; i < count; ++i) {
+            reference.to.push_back(static_cast<std::uint32_t>(field.Sized(idSize)));
+        }
         references.push_back(std::move(reference));
     }
     return references;
@@ -211,7 +213,8 @@ std::vector<std::uint8_t> ItemLocations::Write() const {
 }
 
 ItemLocation* ItemLocations::Find(std::uint32_t id) {
-    const auto found = std::find_if(items.begin(), items.end(), [&](const ItemLocation& item) { return item.id == id; });
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const ItemLocation& item) { return item.id == id; });
     return found == items.end() ? nullptr : &*found;
 }
 

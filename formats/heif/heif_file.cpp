@@ -100,11 +100,11 @@ void HeifFile::Rebuild(const MetadataBlocks& before, const MetadataBlocks& after
         writes.push_back(std::move(write));
     }
     if (writes.empty()) return;
-    std::vector<std::uint8_t> bytes = WriteItems(head_, found_.items, writes);
+    // A throw leaves head_ to the blocks engine, which puts it back.
+    WriteItems(head_, found_.items, writes);
     // What was written must read again, to the blocks the update made.
-    HeifBlocks again = ReadHeifBlocks(bytes);
+    HeifBlocks again = ReadHeifBlocks(head_);
     if ((after.exif && again.blocks.exif != after.exif) || (after.xmp && again.blocks.xmp != after.xmp)) Damaged();
-    head_ = std::move(bytes);
     found_ = std::move(again);
 }
 

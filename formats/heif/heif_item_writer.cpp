@@ -160,9 +160,8 @@ void Spread(Bytes& out, const std::vector<ByteRange>& ranges, std::span<const st
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteItems(std::span<const std::uint8_t> file, const HeifItems& items,
-                                     const std::vector<ItemWrite>& writes) {
-    Bytes out(file.begin(), file.end());
+void WriteItems(std::vector<std::uint8_t>& out, const HeifItems& items, const std::vector<ItemWrite>& writes) {
+    const std::uint64_t fileSize = out.size();
     ItemLocations table = items.locations;
     std::vector<ItemInfo> added;
     std::vector<std::uint32_t> placed;
@@ -170,7 +169,7 @@ std::vector<std::uint8_t> WriteItems(std::span<const std::uint8_t> file, const H
     std::uint32_t largestId = items.LargestId();
     for (const ItemWrite& write : writes) {
         if (write.id) {
-            const std::vector<ByteRange> ranges = items.RangesOf(*write.id, file.size());
+            const std::vector<ByteRange> ranges = items.RangesOf(*write.id, fileSize);
             std::uint64_t length = 0;
             for (const ByteRange& range : ranges) length += range.Size();
             if (length == write.data.size()) {
@@ -187,7 +186,7 @@ std::vector<std::uint8_t> WriteItems(std::span<const std::uint8_t> file, const H
         }
         placedWrites.push_back(&write);
     }
-    if (placed.empty()) return out;
+    if (placed.empty()) return;
 
     // The items placed anew: one extent each, at a file offset in the new mdat box.
     if (table.offsetSize == 0 && table.baseOffsetSize == 0) table.offsetSize = 4;
@@ -208,7 +207,7 @@ std::vector<std::uint8_t> WriteItems(std::span<const std::uint8_t> file, const H
         if (FindBox(items.top, "moov") || FindBox(items.top, "moof")) CannotFollow();
         FollowMeta(table, items.meta, growth, placed);
     }
-    const std::uint64_t mdatAt = Shifted(file.size(), growth);
+    const std::uint64_t mdatAt = Shifted(fileSize, growth);
     std::uint64_t at = mdatAt + 8;
     for (std::size_t i = 0; i < placed.size(); ++i) {
         ItemLocation& item = *table.Find(placed[i]);
@@ -238,11 +237,20 @@ std::vector<std::uint8_t> WriteItems(std::span<const std::uint8_t> file, const H
 
     Bytes data;
     for (const ItemWrite* write : placedWrites) Append(data, write->data);
-    Bytes result(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(items.meta.offset));
+    const Bytes mdat = Boxed(Fcc("mdat"), data);
+    if (growth == 0) {
+        std::copy(meta.begin(), meta.end(), out.begin() + static_cast<std::ptrdiff_t>(items.meta.offset));
+        out.reserve(out.size() + mdat.size());
+        Append(out, mdat);
+        return;
+    }
+    Bytes result;
+    result.reserve(mdatAt + mdat.size());
+    result.insert(result.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(items.meta.offset));
     Append(result, meta);
     Append(result, std::span(out).subspan(items.meta.End()));
-    Append(result, Boxed(Fcc("mdat"), data));
-    return result;
+    Append(result, mdat);
+    out = std::move(result);
 }
 
 }  // namespace veltrin

@@ -28,11 +28,13 @@ struct ItemWrite {
     std::vector<std::uint8_t> data;   // the item's bytes, whole
 };
 
-// The file with the items written. Throws OffsetsOverflow where an offset, length,
-// count or ID would not fit its field, or where offsets the iloc box does not hold
-// (a movie's chunk offsets, an item addressed inside the meta box) would have to
-// follow a growing meta box; DamagedMetadata where an item rewritten cannot be found.
-std::vector<std::uint8_t> WriteItems(std::span<const std::uint8_t> file, const HeifItems& items,
-                                     const std::vector<ItemWrite>& writes);
+// Writes the items into the file in memory, which `items` was read from; a photo of a
+// few megabytes is copied once at most (when its meta box changes size). Throws
+// OffsetsOverflow where an offset, length, count or ID would not fit its field, or
+// where offsets the iloc box does not hold (a movie's chunk offsets, an item addressed
+// inside the meta box) would have to follow a growing meta box; DamagedMetadata where
+// an item rewritten cannot be found. After a throw the bytes may be partly written:
+// the caller keeps what it needs to put them back.
+void WriteItems(std::vector<std::uint8_t>& file, const HeifItems& items, const std::vector<ItemWrite>& writes);
 
 }  // namespace veltrin

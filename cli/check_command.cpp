@@ -49,7 +49,7 @@ std::string Unreadable(const std::filesystem::path& path, const Translator& lang
     const int error = fd < 0 ? errno : 0;
     if (fd >= 0) ::close(fd);
     if (error != 0) return FailureText(language(kSaveErrorContext, SaveErrorText(SaveError::UnableToRead)), error);
-    return language(kSaveErrorContext, SaveErrorText(SaveError::NotJpeg));
+    return language(kSaveErrorContext, SaveErrorText(SaveError::NotAPhoto));
 }
 
 }  // namespace

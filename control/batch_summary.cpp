@@ -95,7 +95,7 @@ QString UndoSummary(const UndoJournal::Outcome& outcome) {
 QString FailureReason(const Failure& failure, const std::filesystem::path& file) {
     QString message = UiTranslate(kSaveErrorContext, SaveErrorText(failure.code));
     // The one text that names its file.
-    if (failure.code == SaveError::BadJpeg) message = message.arg(PathText(file.filename()));
+    if (failure.code == SaveError::BadPicture) message = message.arg(PathText(file.filename()));
     return QString::fromStdString(FailureText(message.toStdString(), failure.systemError));
 }
 

@@ -23,12 +23,12 @@ const char* SaveErrorText(SaveError code) {
             return QT_TRANSLATE_NOOP("SaveError", "In use by another program.");
         case SaveError::Cancelled:
             return QT_TRANSLATE_NOOP("SaveError", "Stopped before this file.");
-        case SaveError::NotJpeg:
-            return QT_TRANSLATE_NOOP("SaveError", "Not a jpg file.");
+        case SaveError::NotAPhoto:
+            return QT_TRANSLATE_NOOP("SaveError", "Not a photo or video Veltrin can date.");
         case SaveError::InvalidExif:
             return QT_TRANSLATE_NOOP("SaveError", "Invalid EXIF header.");
-        case SaveError::BadJpeg:
-            return QT_TRANSLATE_NOOP("SaveError", "Bad jpg format %1.");
+        case SaveError::BadPicture:
+            return QT_TRANSLATE_NOOP("SaveError", "Cannot read the picture of %1.");
         case SaveError::NothingToDo:
             return QT_TRANSLATE_NOOP("SaveError",
                                      "Nothing to do - no fields specified for update! Right-click to set options.");

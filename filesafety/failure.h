@@ -20,9 +20,9 @@ enum class SaveError {
     InUse,           // another program held its lock all the while
     Cancelled,       // the batch was stopped while it waited for the lock
     // The engine's refusals of the bytes read, told in the same words.
-    NotJpeg,
+    NotAPhoto,       // no format Veltrin dates recognises it
     InvalidExif,
-    BadJpeg,         // a JPEG whose picture cannot be read; its text names the file
+    BadPicture,      // a photo whose picture cannot be read; its text names the file
     NothingToDo,     // no date field is selected for update
     OffsetsOverflow, // its metadata must grow, and the file's offsets cannot follow it
 };
@@ -38,7 +38,7 @@ enum class StampNote {
 
 // The English texts of the codes, marked for translation under these contexts
 // (core/text.h): the command line shows them through its Translator, the window
-// through UiTranslate. The text of BadJpeg takes the file's name for %1.
+// through UiTranslate. The text of BadPicture takes the file's name for %1.
 inline constexpr char kSaveErrorContext[] = "SaveError";
 inline constexpr char kStampNoteContext[] = "StampNote";
 const char* SaveErrorText(SaveError code);

@@ -4,7 +4,7 @@ namespace veltrin {
 
 Failure FailureOf(const FormatFailure& failure) {
     switch (failure.error) {
-    case FormatError::NotAPhoto: return Failure{SaveError::NotJpeg, failure.systemError};
+    case FormatError::NotAPhoto: return Failure{SaveError::NotAPhoto, failure.systemError};
     case FormatError::DamagedMetadata: return Failure{SaveError::InvalidExif, failure.systemError};
     case FormatError::TooLarge: return Failure{SaveError::UnableToRead, failure.systemError};
     case FormatError::NoFieldSelected: return Failure{SaveError::NothingToDo, failure.systemError};

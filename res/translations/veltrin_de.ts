@@ -253,16 +253,16 @@ Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder e
         <translation>Vor dieser Datei angehalten.</translation>
     </message>
     <message>
-        <source>Not a jpg file.</source>
-        <translation>Keine JPG-Datei.</translation>
+        <source>Not a photo or video Veltrin can date.</source>
+        <translation>Kein Foto oder Video, das Veltrin datieren kann.</translation>
     </message>
     <message>
         <source>Invalid EXIF header.</source>
         <translation>Ungültiger EXIF-Header.</translation>
     </message>
     <message>
-        <source>Bad jpg format %1.</source>
-        <translation>Ungültiges JPG-Format: %1.</translation>
+        <source>Cannot read the picture of %1.</source>
+        <translation>Das Bild von %1 lässt sich nicht lesen.</translation>
     </message>
     <message>
         <source>Nothing to do - no fields specified for update! Right-click to set options.</source>

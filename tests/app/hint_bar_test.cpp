@@ -129,11 +129,11 @@ TEST(AHintRotation, retiresEachHintOnlyOnceAndNeverTouchesTheLineForAnother) {
     ASSERT_EQ(hints.Text(), Text(kHintDrop));
 
     clock.Advance(kPastHold);
-    hints.ShowMessage("Error: Not a jpg file..");
+    hints.ShowMessage("Error: Not a photo or video Veltrin can date..");
     clock.Advance(kPastHold);
     EXPECT_FALSE(hints.RetireHint(kHintScroll));
     EXPECT_FALSE(hints.RetireHint(134));           // a number that is no hint
-    EXPECT_EQ(hints.Text(), "Error: Not a jpg file..");
+    EXPECT_EQ(hints.Text(), "Error: Not a photo or video Veltrin can date..");
 }
 
 TEST(AHintRotation, keepsAMessageWhenAHintIsRetiredWithinItsHold) {

@@ -79,7 +79,7 @@ TEST(TheCheckCommand, namesEachDateOnAnotherDayAndSaysWhenAllAgree) {
                (dir / "pipe.jpg").string()});
     EXPECT_EQ(r.code, kCheckSomeDisagree);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, (dir / "text.jpg").string() + ": Not a jpg file.\n" + (dir / "missing.jpg").string() +
+    EXPECT_EQ(r.err, (dir / "text.jpg").string() + ": Not a photo or video Veltrin can date.\n" + (dir / "missing.jpg").string() +
                          ": Unable to read file. (No such file or directory)\n" + (dir / "notes.txt").string() +
                          ": skipped: not a JPEG file or a link to one\n" + (dir / "pipe.jpg").string() +
                          ": Unable to read file: not a regular file (a pipe, a socket or a device).\n");

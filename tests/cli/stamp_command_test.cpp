@@ -128,7 +128,7 @@ TEST(TheStampCommand, namesUpdatedFilesOnStdoutAndFailuresWithTheirReasonOnStder
     EXPECT_EQ(r.code, kStampSomeFailed);
     EXPECT_EQ(r.out, good.string() + ": updated\n1 file updated, 4 failed.\n");
     EXPECT_EQ(r.err, text.string() + ": skipped: not a JPEG file or a link to one\n" +  //
-                         broken.string() + ": Not a jpg file.\n" +                      //
+                         broken.string() + ": Not a photo or video Veltrin can date.\n" +                      //
                          folder.string() + ": Unable to read file. (Is a directory)\n" +  //
                          missing.string() + ": Unable to read file. (No such file or directory)\n");
     EXPECT_EQ(ReadBytes(broken), brokenBefore);

@@ -134,13 +134,13 @@ TEST_F(ADropBatch, collectsTheReasonsOfFailedFilesInOrderAndKeepsTheOthers) {
     const auto& report = recorded_.controller.LastReport();
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(report[0].kind, FileOutcome::Kind::Failed);
-    EXPECT_EQ(report[0].failure->code, SaveError::NotJpeg);
+    EXPECT_EQ(report[0].failure->code, SaveError::NotAPhoto);
     EXPECT_EQ(report[1].kind, FileOutcome::Kind::Updated);
     EXPECT_EQ(report[2].kind, FileOutcome::Kind::Failed);
-    EXPECT_EQ(report[2].failure->code, SaveError::NotJpeg) << "the engine's reason, as the command line gives it";
+    EXPECT_EQ(report[2].failure->code, SaveError::NotAPhoto) << "the engine's reason, as the command line gives it";
     EXPECT_EQ(Lines(recorded_.controller.ReportLines()),
-              (std::vector<std::string>{png.string() + " | failed | Not a jpg file.", good.string() + " | updated | ",
-                                        text.string() + " | failed | Not a jpg file."}));
+              (std::vector<std::string>{png.string() + " | failed | Not a photo or video Veltrin can date.", good.string() + " | updated | ",
+                                        text.string() + " | failed | Not a photo or video Veltrin can date."}));
 }
 
 // A copy of the camera file whose frame says it is 0 pixels wide: no picture can be

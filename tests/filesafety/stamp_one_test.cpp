@@ -36,7 +36,7 @@ TEST(AStampedFile, carriesItsOwnResultWithTheSystemsReason) {
         {"dated", camera("canon-ixus.jpg"), StampOptions{}, true, false, "", ""},
         {"file time only", camera("kodak-dc240.jpg"), dateTimeOnly, true, true, "", ""},
         {"not a JPEG", [](const fs::path& p) { testing::WriteText(p, "text"); }, StampOptions{},
-         false, false, "Not a jpg file.", ""},
+         false, false, "Not a photo or video Veltrin can date.", ""},
         {"missing", [](const fs::path&) {}, StampOptions{}, false, false, "Unable to read file.", "No such file or directory"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, StampOptions{},
          false, false, "Unable to read file.", "Is a directory"},

@@ -109,7 +109,7 @@ TEST(AStampPipeline, writesPhotosAheadOfTheirRenamesAndTellsEachInOrder) {
             EXPECT_EQ(testing::ReadBytes(batch.photos[i]), batch.stamped[i]);
         }
     }
-    EXPECT_EQ(told[2].failure->code, SaveError::NotJpeg);
+    EXPECT_EQ(told[2].failure->code, SaveError::NotAPhoto);
     EXPECT_EQ(Temps(batch.dir.path()), std::set<std::string>{});
 }
 

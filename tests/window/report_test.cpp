@@ -141,8 +141,8 @@ TEST_F(AReport, givesEachFileThatIsNoPhotoTheCommandLinesReasonOnALineOfItsOwnOn
     std::vector<Expected> failures = {{pipe, "Unable to read file: not a regular file (a pipe, a socket or a device)."},
                                       {dir, "Unable to read file. (Is a directory)"},
                                       {dangling, "Unable to read file. (No such file or directory)"},
-                                      {text, "Not a jpg file."},
-                                      {text2, "Not a jpg file."}};
+                                      {text, "Not a photo or video Veltrin can date."},
+                                      {text2, "Not a photo or video Veltrin can date."}};
     // No permission stops root: only another user's run sees the file it may not read.
     if (::geteuid() != 0) {
         const fs::path locked = Copy("nikon-e950.jpg", folder / "locked.jpg");
@@ -191,7 +191,7 @@ TEST_F(AReport, sortsByAnyColumnCopiesTheSelectedRowsOrAllAndFollowsTheNextBatch
     LastReportItem()->trigger();
     ReportDialog* report = Report();
     ASSERT_NE(report, nullptr) << "\"Last report...\" opens it";
-    const std::string rowB = b.string() + "\tupdated\t\n", rowC = c.string() + "\tfailed\tNot a jpg file.\n",
+    const std::string rowB = b.string() + "\tupdated\t\n", rowC = c.string() + "\tfailed\tNot a photo or video Veltrin can date.\n",
                       rowA = a.string() + "\tfailed\tUnable to read file. (Is a directory)\n";
     EXPECT_EQ(report->RowsBytes(false).toStdString(), rowB + rowC + rowA) << "in the batch's order";
 
@@ -246,7 +246,7 @@ TEST_F(AReport, keepsAndCopiesEachPathAsTheBytesOfItsNameWhereTheyAreNoUtf8) {
     EXPECT_EQ(report->PathOf(0), photo);
     EXPECT_EQ(report->PathOf(1), text);
 
-    const std::string expected = photo.native() + "\tupdated\t\n" + text.native() + "\tfailed\tNot a jpg file.\n";
+    const std::string expected = photo.native() + "\tupdated\t\n" + text.native() + "\tfailed\tNot a photo or video Veltrin can date.\n";
     QClipboard* clipboard = QApplication::clipboard();
     clipboard->clear();
     QTest::mouseClick(report->copyAll, Qt::LeftButton);
@@ -256,7 +256,7 @@ TEST_F(AReport, keepsAndCopiesEachPathAsTheBytesOfItsNameWhereTheyAreNoUtf8) {
     report->table->setFocus();
     QTest::keyClick(report->table, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->mimeData()->data("text/plain").toStdString(),
-              text.native() + "\tfailed\tNot a jpg file.\n");
+              text.native() + "\tfailed\tNot a photo or video Veltrin can date.\n");
     // Read back as a terminal pastes it, the path names the photo.
     const std::string pasted = clipboard->mimeData()->data("text/plain").toStdString();
     EXPECT_TRUE(fs::exists(fs::path(pasted.substr(0, pasted.find('\t')))));

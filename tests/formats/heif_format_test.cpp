@@ -76,9 +76,9 @@ TEST(HeifFormat, GivesTheThumbnailMakerTheExifDataAndItsDecoder) {
     EXPECT_FALSE(format.ExifData(cut)) << "a damaged file has none";
 }
 
-// Where a 4-character box or field type stands in the file, after `from`.
-std::size_t Find(const Bytes& bytes, const std::string& text, std::size_t from = 0) {
-    const auto at = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), text.begin(), text.end());
+// Where a 4-character box or field type first stands in the file.
+std::size_t Find(const Bytes& bytes, const std::string& text) {
+    const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
     EXPECT_NE(at, bytes.end()) << text;
     return static_cast<std::size_t>(at - bytes.begin());
 }

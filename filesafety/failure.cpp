@@ -34,6 +34,9 @@ const char* SaveErrorText(SaveError code) {
         case SaveError::NothingToDo:
             return QT_TRANSLATE_NOOP("SaveError",
                                      "Nothing to do - no fields specified for update! Right-click to set options.");
+        case SaveError::OffsetsOverflow:
+            return QT_TRANSLATE_NOOP(
+                "SaveError", "No room for the new dates: the file's offsets cannot follow its metadata as it grows.");
     }
     return "";
 }

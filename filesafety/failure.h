@@ -25,6 +25,7 @@ enum class SaveError {
     BadPicture,      // a photo whose picture cannot be read; its text names the file
     NothingToDo,     // no date field is selected for update
     Unsupported,     // a variant of its format that Veltrin cannot write (BigTIFF)
+    OffsetsOverflow, // its metadata must grow, and the file's offsets cannot follow it
 };
 
 // Something to know about a photo that was saved all the same.

@@ -9,6 +9,7 @@ Failure FailureOf(const FormatFailure& failure) {
     case FormatError::TooLarge: return Failure{SaveError::UnableToRead, failure.systemError};
     case FormatError::Unsupported: return Failure{SaveError::Unsupported, failure.systemError};
     case FormatError::NoFieldSelected: return Failure{SaveError::NothingToDo, failure.systemError};
+    case FormatError::OffsetsOverflow: return Failure{SaveError::OffsetsOverflow, failure.systemError};
     }
     return Failure{SaveError::UnableToRead, failure.systemError};
 }

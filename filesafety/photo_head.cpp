@@ -1,10 +1,12 @@
 #include "filesafety/photo_head.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <new>
 #include <span>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "formats/format_registry.h"
@@ -16,13 +18,22 @@ namespace {
 // A camera's Exif block (at most 64 KiB) stands near the start, so one read of this
 // size takes the whole head of nearly every photo.
 constexpr std::size_t kFirstRead = 64 * 1024;
+// A format whose head is the whole file (a HEIF photo) reads a file up to this size
+// into one buffer held from the second step on, instead of moving it at each step.
+constexpr std::uint64_t kWholeFileRead = 64 * 1024 * 1024;
 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd) {
     std::vector<std::uint8_t> bytes;
     const PhotoFormat* format = nullptr;
+    std::uint64_t fileSize = 0;
     for (std::size_t want = kFirstRead;; want = bytes.size() * 2) {
+        // One byte more than the file, so that the read that takes the rest sees its end;
+        // a file that grew meanwhile is read on in steps.
+        if (fileSize > 0 && fileSize >= bytes.size()) {
+            want = static_cast<std::size_t>(std::min<std::uint64_t>(want, fileSize + 1));
+        }
         std::size_t got = bytes.size();
         bytes.resize(want);
         bool ended = false;
@@ -46,6 +57,11 @@ Result<std::vector<std::uint8_t>> ReadPhotoHead(int fd) {
             return bytes;
         }
         if (ended) return bytes;
+        struct stat status {};
+        if (fileSize == 0 && ::fstat(fd, &status) == 0 && status.st_size > 0) {
+            fileSize = static_cast<std::uint64_t>(status.st_size);
+            if (fileSize < kWholeFileRead) bytes.reserve(static_cast<std::size_t>(fileSize) + 1);
+        }
     }
 }
 

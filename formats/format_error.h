@@ -10,6 +10,7 @@ enum class FormatError {
     TooLarge,         // more bytes than the format can hold
     Unsupported,      // a variant of the format Veltrin does not write (BigTIFF)
     NoFieldSelected,  // the options select no date field to write
+    OffsetsOverflow,  // metadata that must grow would move bytes past where the file's offsets reach
 };
 
 // Thrown by value, with the errno where a system call or the memory failed.

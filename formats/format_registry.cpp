@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/ascii.h"
+#include "formats/heif/heif_format.h"
 #include "formats/jpeg/jpeg_format.h"
 #include "formats/mp4/movie_format.h"
 #include "formats/png/png_format.h"
@@ -33,6 +34,7 @@ std::vector<const PhotoFormat*>& Formats() {
         One<PngFormat>(),
         One<WebpFormat>(),
         One<TiffFormat>(),
+        One<HeifFormat>(),
         One<MovieFormat>(),
     };
     return formats;

@@ -272,6 +272,10 @@ Exit-Status: 0, wenn die Daten jedes Fotos übereinstimmen, 1, wenn nicht oder e
         <source>Nothing to do - no fields specified for update! Right-click to set options.</source>
         <translation>Nichts zu tun – keine Felder zum Aktualisieren gewählt! Ein Rechtsklick öffnet die Optionen.</translation>
     </message>
+    <message>
+        <source>No room for the new dates: the file&apos;s offsets cannot follow its metadata as it grows.</source>
+        <translation>Kein Platz für die neuen Daten: Die Offsets der Datei können ihren wachsenden Metadaten nicht folgen.</translation>
+    </message>
 </context>
 <context>
     <name>Stamp</name>

@@ -10,7 +10,7 @@
 //   exiftool -ModifyDate= -DateTimeOriginal= -ExifIFD:CreateDate= -OffsetTimeOriginal=
 //     -XMP-xmp:CreateDate= -IPTC:DateCreated= -IPTC:TimeCreated= ... and, in a second
 //     run, -IPTCDigest=new;
-// dng-subifd.dng by make_dng.py beside them.
+// dng-subifd.dng by tests/formats/make_dng.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>

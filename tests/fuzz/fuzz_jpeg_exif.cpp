@@ -9,25 +9,12 @@
 #include <vector>
 
 #include "formats/jpeg/jpeg_exif_file.h"
+#include "tests/fuzz/fuzz_stamp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size < 2) return 0;
-    const std::uint8_t bits = bytes[0];
-    veltrin::StampOptions options;
-    options.update_datetime = bits & 1;
-    options.update_datetime_original = bits & 2;
-    options.insert_datetime_original = bits & 4;
-    options.update_datetime_digitized = bits & 8;
-    options.retain_time = bits & 16;
-    options.noon_for_unknown_time = bits & 32;
-    options.update_xmp_iptc = !(bits & 64);
-    veltrin::StampDate date{2007, 3, 15};
-    date.time = static_cast<veltrin::TimeChoice>(bytes[1] % 3);
-    date.hour = 23;
-    date.minute = 59;
-    date.second = 58;
-    // The top bit of the second byte picks a zone of its own over the local one.
-    if (bytes[1] & 0x80) date.zone = -(9 * 60 + 30);
+    const veltrin::StampOptions options = veltrin::fuzzing::SwitchesOf(bytes[0]);
+    const veltrin::StampDate date = veltrin::fuzzing::DateOf(bytes[1]);
 
     std::vector<std::uint8_t> data(bytes, bytes + size);
     std::optional<std::vector<std::uint8_t>> written;

@@ -36,7 +36,7 @@ TEST(HeifFormat, OwnsFilesOfPictureBrandsAndLeavesVideosToTheirs) {
         bool heif;
     };
     const Case cases[] = {
-        {"HEIC from a phone", Ftyp(24, std::string("heic\0\0\0\0mif1heic", 20)), true},
+        {"HEIC from a phone", Ftyp(24, std::string("heic\0\0\0\0mif1heic", 16)), true},
         {"major brand mif1", Ftyp(16, std::string("mif1\0\0\0\0", 8)), true},
         {"AVIF", Ftyp(28, std::string("avif\0\0\0\0avifmif1miaf", 20)), true},
         {"AVIF sequence", Ftyp(20, std::string("avis\0\0\0\0avis", 12)), true},

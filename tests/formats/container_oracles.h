@@ -21,17 +21,13 @@
 #include "filesafety/stamp_pipeline.h"
 #include "filesafety/undo_journal.h"
 #include "support/exiftool.h"
+#include "support/format_samples.h"
 #include "support/process.h"
 #include "support/stamp_one.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace veltrin::testing {
-
-inline std::filesystem::path FormatSample(const std::string& name) {
-    return std::filesystem::path(VELTRIN_FORMAT_SAMPLES) / name;
-}
-
-inline bool OraclesRequired() { return std::getenv("VELTRIN_ORACLES_REQUIRED") != nullptr; }
 
 // The tool's run; nothing when it is not installed (the caller skips).
 inline std::optional<ProcessResult> RunTool(const std::vector<std::string>& argv) {

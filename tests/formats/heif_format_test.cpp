@@ -12,6 +12,7 @@
 #include "formats/format_registry.h"
 #include "formats/heif/heif_format.h"
 #include "support/stamp_one.h"
+#include "support/format_samples.h"
 #include "support/temp_dir.h"
 
 namespace veltrin {
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Sample(const std::string& name) { return testing::ReadBytes(fs::path(VELTRIN_FORMATS_DATA) / name); }
+Bytes Sample(const std::string& name) { return testing::ReadBytes(testing::FormatSample(name)); }
 
 Bytes Ftyp(std::uint32_t size, const std::string& brands) {
     std::string text{static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),

@@ -17,32 +17,15 @@
 #include "support/exiftool.h"
 #include "support/process.h"
 #include "support/stamp_one.h"
+#include "support/format_samples.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace veltrin {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (::access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// A reader that is not installed skips the test, unless every reader is required (CI).
-#define REQUIRE_READERS(...)                                                                   \
-    for (const std::string program : {__VA_ARGS__}) {                                          \
-        if (OnPath(program)) continue;                                                         \
-        if (std::getenv("VELTRIN_ORACLES_REQUIRED")) FAIL() << program << " is not on PATH";   \
-        GTEST_SKIP() << program << " is not on PATH (Debian: libheif-examples, imagemagick, "  \
-                        "libimage-exiftool-perl)";                                            \
-    }
-
-fs::path SamplePath(const std::string& name) { return fs::path(VELTRIN_FORMATS_DATA) / name; }
 
 // The picture as libheif decodes it, as raw RGBA.
 std::string Pixels(const fs::path& file, const testing::TempDir& dir) {
@@ -97,7 +80,7 @@ StampOptions Options(bool insertOriginal, bool noon) {
 TEST(HeifSamples, AreReadOnTheDayTheirWritersGaveThem) {
     for (const Sample& sample : kSamples) {
         SCOPED_TRACE(sample.name);
-        const auto file = OpenDatedFile(testing::ReadBytes(SamplePath(sample.name)), Options(false, true));
+        const auto file = OpenDatedFile(testing::ReadBytes(testing::FormatSample(sample.name)), Options(false, true));
         const std::optional<MetadataDay> taken = file->DayOf(DateKind::Taken);
         ASSERT_EQ(taken.has_value(), sample.exif);
         if (sample.exif) {
@@ -122,7 +105,7 @@ TEST(HeifSamples, AreReadOnTheDayTheirWritersGaveThem) {
 // zones are added) or be made, so the item moves to a new mdat box and the meta box
 // may grow; a blank time keeps its length, so it is written where it stands.
 TEST(HeifSamples, AreStampedThroughThePipelineAndReadByEveryReader) {
-    REQUIRE_READERS("exiftool", "heif-info", "heif-convert", "convert");
+    VELTRIN_NEED_TOOLS("exiftool", "heif-info", "heif-convert", "convert");
     struct Way {
         const char* name;
         StampOptions options;
@@ -148,7 +131,7 @@ TEST(HeifSamples, AreStampedThroughThePipelineAndReadByEveryReader) {
             SCOPED_TRACE(std::string(sample.name) + ", " + way.name);
             testing::TempDir dir;
             const fs::path photo = dir / sample.name;
-            fs::copy_file(SamplePath(sample.name), photo);
+            fs::copy_file(testing::FormatSample(sample.name), photo);
             const auto before = testing::ReadBytes(photo);
             const std::string pixels = Pixels(photo, dir);
             const std::set<std::string> warnings = Warnings(photo);
@@ -208,7 +191,7 @@ TEST(HeifSamples, StampedAgainKeepTheirLength) {
         SCOPED_TRACE(sample.name);
         testing::TempDir dir;
         const fs::path photo = dir / sample.name;
-        fs::copy_file(SamplePath(sample.name), photo);
+        fs::copy_file(testing::FormatSample(sample.name), photo);
         ASSERT_TRUE(testing::StampOne(photo, exact, Options(true, false)).updated);
         const auto once = testing::ReadBytes(photo);
         ASSERT_TRUE(testing::StampOne(photo, later, Options(true, false)).updated);
@@ -229,7 +212,7 @@ TEST(HeifSamples, StampedAgainKeepTheirLength) {
 // The photo programs of which_day.py file every stamped sample exiftool reads under
 // the new day.
 TEST(HeifSamples, AreFiledByThePhotoProgramsOnTheNewDay) {
-    REQUIRE_READERS("python3", "exiftool");
+    VELTRIN_NEED_TOOLS("python3", "exiftool");
     testing::TempDir dir;
     std::vector<std::string> argv = {"python3", VELTRIN_WHICH_DAY, "--no-tracker", "--expect", "2007-03-15"};
     StampDate exact{2007, 3, 15};
@@ -238,7 +221,7 @@ TEST(HeifSamples, AreFiledByThePhotoProgramsOnTheNewDay) {
     for (const Sample& sample : kSamples) {
         if (!sample.exifToolReads) continue;
         const fs::path photo = dir / sample.name;
-        fs::copy_file(SamplePath(sample.name), photo);
+        fs::copy_file(testing::FormatSample(sample.name), photo);
         ASSERT_TRUE(testing::StampOne(photo, exact, Options(true, false)).updated) << sample.name;
         argv.push_back(photo.string());
     }

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "support/format_samples.h"
 #include "support/process.h"
+#include "support/tools.h"
 
 namespace veltrin::testing {
-
-inline std::filesystem::path FormatsData() { return VELTRIN_FORMATS_DATA; }
 
 // Every movie sample: each is one Veltrin dates.
 inline std::vector<std::filesystem::path> MovieSamples() {
     std::vector<std::filesystem::path> samples;
-    for (const auto& entry : std::filesystem::directory_iterator(FormatsData())) {
+    for (const auto& entry : std::filesystem::directory_iterator(FormatSamplesDir())) {
         const std::string name = entry.path().filename().string();
         for (const char* kind : {"mp4-", "mov-", "m4v-", "3gp-"}) {
             if (name.starts_with(kind)) samples.push_back(entry.path());
@@ -29,26 +29,6 @@ inline std::vector<std::filesystem::path> MovieSamples() {
     std::sort(samples.begin(), samples.end());
     return samples;
 }
-
-inline bool OraclesRequired() { return std::getenv("VELTRIN_ORACLES_REQUIRED") != nullptr; }
-
-// Whether the program runs; the caller skips (or fails, when oracles are required).
-inline bool Runs(const std::string& program) {
-    try {
-        // ffmpeg's and ffprobe's way of asking, and everyone else's.
-        return Spawn({program, "-version"}).status == 0 || Spawn({program, "--version"}).status == 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-#define VELTRIN_NEED_PROGRAM(program)                                                            \
-    do {                                                                                          \
-        if (!::veltrin::testing::Runs(program)) {                                                 \
-            if (::veltrin::testing::OraclesRequired()) FAIL() << program << " is not installed"; \
-            GTEST_SKIP() << program << " is not installed";                                       \
-        }                                                                                         \
-    } while (false)
 
 // The checksum of every stream's packets, as ffmpeg copies them out: the pictures and
 // the sound, whatever their boxes and offsets.

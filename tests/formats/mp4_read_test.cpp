@@ -126,7 +126,7 @@ TEST(AMovie, givesTheDayAndTimeOfItsFieldsInLocalTime) {
     const testing::ScopedTimeZone zone(kZone);
     for (const DayCase& c : kDayCases) {
         SCOPED_TRACE(std::string(c.sample) + " kind " + std::to_string(static_cast<int>(c.kind)));
-        const Bytes bytes = testing::ReadBytes(testing::FormatsData() / c.sample);
+        const Bytes bytes = testing::ReadBytes(testing::FormatSamplesDir() / c.sample);
         const std::unique_ptr<DatedFile> movie = OpenDatedFile(bytes, StampOptions{});
         EXPECT_EQ(movie->DayOf(c.kind), c.day);
         EXPECT_EQ(movie->OwnTime(c.kind), c.time);
@@ -135,7 +135,7 @@ TEST(AMovie, givesTheDayAndTimeOfItsFieldsInLocalTime) {
 
 TEST(AMovie, listsEveryDateItHoldsUnderTheNamesReadersGiveThem) {
     const testing::ScopedTimeZone zone(kZone);
-    const Bytes bytes = testing::ReadBytes(testing::FormatsData() / "mov-keys-xmp.mov");
+    const Bytes bytes = testing::ReadBytes(testing::FormatSamplesDir() / "mov-keys-xmp.mov");
     std::vector<std::string> names;
     for (const MetadataDateField& f : OpenDatedFile(bytes, StampOptions{})->DateFields()) {
         EXPECT_EQ(f.day, (MetadataDay{2019, 4, 12})) << f.name;
@@ -183,7 +183,7 @@ const Damage kDamages[] = {
 };
 
 TEST(ADamagedMovie, isRefusedAndLeftByteForByte) {
-    const Bytes sample = testing::ReadBytes(testing::FormatsData() / "mp4-moov-at-end.mp4");
+    const Bytes sample = testing::ReadBytes(testing::FormatSamplesDir() / "mp4-moov-at-end.mp4");
     for (const Damage& d : kDamages) {
         SCOPED_TRACE(d.name);
         Bytes bytes = sample;
@@ -205,7 +205,7 @@ TEST(AMovie, whoseTimesHold32BitsRefusesADayPastThemAndOneOf64BitsTakesIt) {
         SCOPED_TRACE(sample);
         testing::TempDir dir;
         const fs::path movie = dir / sample;
-        fs::copy_file(testing::FormatsData() / sample, movie);
+        fs::copy_file(testing::FormatSamplesDir() / sample, movie);
         const Bytes before = testing::ReadBytes(movie);
         const StampResult result = testing::StampOne(movie, StampDate{2050, 1, 2, TimeChoice::Exact}, StampOptions{});
         EXPECT_EQ(result.updated, takes);
@@ -236,7 +236,7 @@ TEST(AMovieWhoseIndexStandsBehindItsData, isPlacedAndStampedWithOnlyItsIndexWrit
         SCOPED_TRACE(linked ? "another name: written in its own file" : "one name: replaced");
         testing::TempDir dir;
         const fs::path movie = dir / "far.mp4";
-        const Bytes before = FarIndex(testing::ReadBytes(testing::FormatsData() / "mp4-moov-at-end.mp4"), 1 << 20);
+        const Bytes before = FarIndex(testing::ReadBytes(testing::FormatSamplesDir() / "mp4-moov-at-end.mp4"), 1 << 20);
         testing::WriteBytes(movie, before);
         if (linked) fs::create_hard_link(movie, dir / "other.mp4");
         struct stat old {};
@@ -268,10 +268,10 @@ TEST(AMovieWhoseIndexStandsBehindItsData, isPlacedAndStampedWithOnlyItsIndexWrit
 }
 
 TEST(AMovieWhoseXmpMustGrow, movesItsPicturesAndSoundAndTheirOffsetsFollow) {
-    VELTRIN_NEED_PROGRAM("ffmpeg");
+    VELTRIN_NEED_TOOLS("ffmpeg");
     // The packet has no padding and gives dates alone; an exact time makes it longer.
     // It stands in front of the pictures and the sound: every chunk offset moves.
-    const fs::path sample = testing::FormatsData() / "mp4-xmp-no-padding.mp4";
+    const fs::path sample = testing::FormatSamplesDir() / "mp4-xmp-no-padding.mp4";
     const Bytes original = testing::ReadBytes(sample);
     ASSERT_LT(Find(original, "uuid"), Find(original, "mdat"));
     for (const bool linked : {false, true}) {
@@ -298,7 +298,7 @@ TEST(AMovieWithFragments, keepsAnXmpPacketThatWouldGrowAsItIsAndSaysSo) {
     // Fragments find their data by offsets of their own, which a longer packet in front
     // of them would break: the packet stays, the other dates are written.
     const testing::ScopedTimeZone zone(kZone);
-    const Bytes sample = testing::ReadBytes(testing::FormatsData() / "mp4-xmp-no-padding.mp4");
+    const Bytes sample = testing::ReadBytes(testing::FormatSamplesDir() / "mp4-xmp-no-padding.mp4");
     const Bytes fragments = Joined({sample, Box("moof", Box("mfhd", Bytes(8)))});
     testing::TempDir dir;
     const fs::path movie = dir / "fragments.mp4";

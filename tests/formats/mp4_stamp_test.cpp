@@ -53,13 +53,13 @@ std::set<std::string> Warnings(const fs::path& movie) {
 }
 
 TEST(EveryMovieSample, stampedHoldsTheNewDateInEveryFieldAndTheSamePicturesAndSound) {
-    VELTRIN_NEED_PROGRAM("exiftool");
-    VELTRIN_NEED_PROGRAM("ffmpeg");
-    VELTRIN_NEED_PROGRAM("ffprobe");
+    VELTRIN_NEED_TOOLS("exiftool");
+    VELTRIN_NEED_TOOLS("ffmpeg");
+    VELTRIN_NEED_TOOLS("ffprobe");
     const testing::ScopedTimeZone zone(kZone);
     const StampDate date{2021, 7, 14, TimeChoice::Exact, 9, 30, 5};
     const std::vector<fs::path> samples = testing::MovieSamples();
-    ASSERT_FALSE(samples.empty()) << testing::FormatsData();
+    ASSERT_FALSE(samples.empty()) << testing::FormatSamplesDir();
     for (const fs::path& sample : samples) {
         SCOPED_TRACE(sample.filename().string());
         testing::TempDir dir;
@@ -146,13 +146,13 @@ const FieldCase kFieldCases[] = {
 };
 
 TEST(AMovieStamped, changesTheFieldsItsSwitchesChooseAndNoOther) {
-    VELTRIN_NEED_PROGRAM("exiftool");
+    VELTRIN_NEED_TOOLS("exiftool");
     const testing::ScopedTimeZone zone(kZone);
     for (const FieldCase& c : kFieldCases) {
         SCOPED_TRACE(c.name);
         testing::TempDir dir;
         const fs::path movie = dir / "movie.mov";
-        fs::copy_file(testing::FormatsData() / "mov-keys-xmp.mov", movie);
+        fs::copy_file(testing::FormatSamplesDir() / "mov-keys-xmp.mov", movie);
         const std::map<std::string, std::string> before = MovieDates(movie);
         StampOptions options;
         options.update_datetime = options.update_datetime_original = options.update_datetime_digitized = false;
@@ -203,8 +203,8 @@ std::map<std::string, std::map<std::string, std::string>> DaysShown(const std::v
 }
 
 TEST(EveryMovieSample, stampedIsFiledUnderTheNewDayByThePhotoProgramsThatReadMovies) {
-    VELTRIN_NEED_PROGRAM("/usr/bin/python3");
-    VELTRIN_NEED_PROGRAM("exiftool");
+    VELTRIN_NEED_TOOLS("/usr/bin/python3");
+    VELTRIN_NEED_TOOLS("exiftool");
     const testing::ScopedTimeZone zone(kZone);
     testing::TempDir dir;
     std::vector<fs::path> movies;

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> Sample(const char* name) { return testing::ReadBytes(testing::FormatSamples() / name); }
+std::vector<std::uint8_t> Sample(const char* name) { return testing::ReadBytes(testing::FormatSample(name)); }
 
 StampOptions Options(bool retain, bool insert = true) {
     StampOptions options;

@@ -14,35 +14,11 @@
 
 #include "support/exiftool.h"
 #include "support/process.h"
+#include "support/format_samples.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace veltrin::testing {
-
-inline std::filesystem::path FormatSamples() { return CorpusDir().parent_path() / "formats"; }
-
-// The first of the tools that cannot be run here; nothing when all can.
-inline std::optional<std::string> MissingTool(std::initializer_list<const char*> tools) {
-    for (const char* tool : tools) {
-        try {
-            Spawn({tool, "-h"});
-        } catch (const std::runtime_error&) {
-            return std::string(tool);
-        }
-    }
-    return std::nullopt;
-}
-
-inline bool OraclesRequired() {
-    const char* required = std::getenv("VELTRIN_ORACLES_REQUIRED");
-    return required && std::string(required) == "1";
-}
-
-// Skips the test when a tool is missing, or fails it where the oracles are required.
-#define VELTRIN_NEEDS_TOOLS(...)                                                               \
-    if (const auto missing = ::veltrin::testing::MissingTool({__VA_ARGS__})) {                  \
-        if (::veltrin::testing::OraclesRequired()) FAIL() << *missing << " is not installed";   \
-        GTEST_SKIP() << *missing << " is not installed";                                        \
-    }
 
 // The pixels of every page as ImageMagick's TIFF reader decodes them, RGBA bytes.
 inline std::string TiffPixels(const std::filesystem::path& file) {

@@ -85,9 +85,9 @@ protected:
 };
 
 TEST_P(TiffSamples, areDatedWithEveryOtherByteAndReaderLeftAsTheyWere) {
-    VELTRIN_NEEDS_TOOLS("exiftool", "convert", "tiffinfo", "exiv2");
+    VELTRIN_NEED_TOOLS("exiftool", "convert", "tiffinfo", "exiv2");
     const fs::path photo = dir / GetParam().file;
-    fs::copy_file(testing::FormatSamples() / GetParam().file, photo);
+    fs::copy_file(testing::FormatSample(GetParam().file), photo);
     const std::vector<std::uint8_t> original = testing::ReadBytes(photo);
     const Reading before = Read(photo);
     ASSERT_FALSE(before.pictureData.empty()) << "the sample has strips or tiles";
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, TiffSamples, ::testing::ValuesIn(kSamples), []
 
 TEST(TiffSampleFolder, areTakenByTheRegistryAsTiffByNameAndContent) {
     for (const Sample& sample : kSamples) {
-        const PhotoFormat* format = FormatOf(testing::ReadBytes(testing::FormatSamples() / sample.file));
+        const PhotoFormat* format = FormatOf(testing::ReadBytes(testing::FormatSample(sample.file)));
         ASSERT_NE(format, nullptr) << sample.file;
         EXPECT_EQ(format->DecoderName(), "tiff") << sample.file;
         EXPECT_TRUE(NamedLikeAPhoto(sample.file)) << sample.file;

@@ -22,6 +22,7 @@
 #include "photos/photo_files.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/tools.h"
 
 namespace veltrin {
 namespace {
@@ -246,23 +247,13 @@ TEST(ATiffFile, showsItsJpegPreviewOrElseItsPictureUprightAsItsOrientationTagSay
 
 // --- HEIF files and videos, made by their own tools -------------------------------
 
-// A tool the test needs: missing, the test skips, unless every oracle is required.
-#define REQUIRE_TOOL(tool)                                                                                 \
-    do {                                                                                                   \
-        if (testing::Spawn({"sh", "-c", std::string("command -v ") + (tool)}).status != 0) {              \
-            if (const char* required = std::getenv("VELTRIN_ORACLES_REQUIRED"); required && *required == '1') \
-                FAIL() << (tool) << " is missing";                                                         \
-            GTEST_SKIP() << (tool) << " is missing";                                                       \
-        }                                                                                                  \
-    } while (false)
-
 void Make(const std::vector<std::string>& argv) {
     const testing::ProcessResult made = testing::Spawn(argv);
     ASSERT_EQ(made.status, 0) << argv.front() << ": " << made.err;
 }
 
 TEST(AHeifFile, showsItsPrimaryPictureUprightFromItselfOrItsOwnThumbnail) {
-    REQUIRE_TOOL("heif-enc");
+    VELTRIN_NEED_TOOLS("heif-enc");
     TempDir dir;
     const fs::path source = dir / "quadrants.jpg";
     SaveImage(Quadrants(320, 240), source);
@@ -333,7 +324,7 @@ QImage Thirds(int width, int height) {
 }
 
 TEST(AVideo, showsItsFirstFrameUprightInItsDisplayProportionsWithAFilmMark) {
-    REQUIRE_TOOL("ffmpeg");
+    VELTRIN_NEED_TOOLS("ffmpeg");
     TempDir dir;
     const QImage quadrants = Quadrants(320, 240);
     struct Case {
@@ -380,8 +371,8 @@ TEST(AVideo, showsItsFirstFrameUprightInItsDisplayProportionsWithAFilmMark) {
 }
 
 TEST(AFileItsDecoderCannotRead, givesFalseAndLeavesTheBitmapAsItWas) {
-    REQUIRE_TOOL("heif-enc");
-    REQUIRE_TOOL("ffmpeg");
+    VELTRIN_NEED_TOOLS("heif-enc");
+    VELTRIN_NEED_TOOLS("ffmpeg");
     TempDir dir;
     const fs::path source = dir / "quadrants.jpg";
     SaveImage(Quadrants(160, 120), source);

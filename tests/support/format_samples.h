@@ -13,6 +13,8 @@ namespace veltrin::testing {
 
 inline std::filesystem::path FormatSamplesDir() { return VELTRIN_FORMAT_SAMPLES_DIR; }
 
+inline std::filesystem::path FormatSample(const std::string& name) { return FormatSamplesDir() / name; }
+
 // Every file of the folder, by name.
 inline std::vector<std::filesystem::path> FormatSamples() {
     std::vector<std::filesystem::path> samples;

@@ -1,8 +1,9 @@
 #include "formats/mp4/movie_time.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 
 namespace veltrin {
 
@@ -12,34 +13,23 @@ namespace {
 constexpr std::int64_t kUnixFrom1904 = 2082844800;
 
 // Days from 1970-01-01 to a day of the Gregorian calendar (negative before it).
-std::int64_t DaysFromEpoch(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+std::int64_t DaysFromEpoch(int y, int m, int d) {
+    using namespace std::chrono;
+    return sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}
+        .time_since_epoch()
+        .count();
 }
 
+// The UTC wall clock of an instant counted in seconds since 1970.
 WallClock ClockOf(std::int64_t unix) {
-    std::int64_t days = unix / 86400;
-    std::int64_t rest = unix % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    // The day of a count of days since 1970 (the inverse of DaysFromEpoch).
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-    return WallClock{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d), static_cast<int>(rest / 3600),
-                     static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
+    using namespace std::chrono;
+    const sys_seconds instant{seconds{unix}};
+    const sys_days date = floor<days>(instant);
+    const year_month_day ymd{date};
+    const hh_mm_ss time{instant - date};
+    return WallClock{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                     static_cast<int>(static_cast<unsigned>(ymd.day())), static_cast<int>(time.hours().count()),
+                     static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
 }
 
 bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
@@ -55,9 +45,7 @@ bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value
 }  // namespace
 
 std::optional<std::uint64_t> Since1904(const WallClock& clock, int zoneMinutes) {
-    const std::int64_t unix = DaysFromEpoch(clock.year, static_cast<unsigned>(clock.month),
-                                            static_cast<unsigned>(clock.day)) *
-                                  86400 +
+    const std::int64_t unix = DaysFromEpoch(clock.year, clock.month, clock.day) * 86400 +
                               clock.hour * 3600 + clock.minute * 60 + clock.second - zoneMinutes * 60;
     if (unix + kUnixFrom1904 < 0) return std::nullopt;
     return static_cast<std::uint64_t>(unix + kUnixFrom1904);

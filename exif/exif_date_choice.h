@@ -1,8 +1,7 @@
 // What one stamp writes into an Exif date field and its copies, whatever format holds
 // the field: the time of day each field gets, its text, its zone, the file time, and
-// what the XMP and IPTC copies of the field are to receive. The choices are the JPEG
-// engine's; a format that keeps its Exif dates in a TIFF structure of its own takes
-// them from here so that it dates a photo the same way.
+// what the XMP and IPTC copies of the field are to receive. The JPEG engine and the
+// TIFF engine both take them from here, so that every format dates a photo the same way.
 #pragma once
 
 #include <array>

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "exif/byte_reader.h"
+#include "exif/exif_date_choice.h"
 #include "exif/iptc_dates.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "formats/jpeg/jpeg_segments.h"
@@ -34,13 +35,6 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text) {
            std::equal(text.begin(), text.end(), bytes.begin(), [](char a, std::uint8_t b) {
                return static_cast<std::uint8_t>(a) == b;
            });
-}
-
-MetadataDate::Time Exact(MetadataDate& date, int hour, int minute, int second) {
-    date.hour = hour;
-    date.minute = minute;
-    date.second = second;
-    return MetadataDate::Time::Exact;
 }
 
 // The Photoshop resource block that consecutive APP13 segments carry between them: the
@@ -139,38 +133,8 @@ JpegExifFile::CopySegments JpegExifFile::FindCopySegments() const {
 
 void JpegExifFile::UpdateCopies(const StampDate& date) {
     // What each selected field's copies get: the date written into the field, with
-    // its time and zone; a time the field was given blank is left out, as XMP and
-    // IPTC allow, and one that stands in for an unknown time is marked so.
-    const auto copy = [&](int key) {
-        MetadataDate m;
-        m.year = date.year;
-        m.month = date.month;
-        m.day = date.day;
-        const bool noon = options_.noon_for_unknown_time;
-        const auto zoneAt = [&](int h, int mi, int sec) { m.zone = ZoneOf(date, ClockTime{h, mi, sec}); };
-        if (date.time == TimeChoice::Exact) {
-            m.time = Exact(m, date.hour, date.minute, date.second);
-            zoneAt(date.hour, date.minute, date.second);
-        } else if (date.time == TimeChoice::FromFile && options_.retain_time) {
-            // Each copy keeps its own time; one without gets the time its field got.
-            m.time = MetadataDate::Time::KeepOwn;
-            if (const auto own = OwnTime(key)) {
-                m.fallback = std::array{own->hour, own->minute, own->second};
-            } else if (dateTime_.timeKnown) {
-                m.fallback = std::array{dateTime_.hour, dateTime_.minute, dateTime_.second};
-            } else if (noon) {
-                m.fallback = std::array{12, 0, 0};
-                m.standIn = true;
-            }
-            const auto at = m.fallback.value_or(std::array{12, 0, 0});
-            zoneAt(at[0], at[1], at[2]);
-        } else if (noon) {
-            m.time = Exact(m, 12, 0, 0);
-            m.standIn = true;
-            zoneAt(12, 0, 0);
-        }
-        return m;
-    };
+    // its time and zone (exif/exif_date_choice.h).
+    const auto copy = [&](int key) { return CopyDateOf(date, options_, OwnTime(key), DateTimeClock()); };
     MetadataDates dates;
     if (options_.update_datetime) dates.dateTime = copy(kDateTime);
     if (options_.update_datetime_original) dates.dateTimeOriginal = copy(kDateTimeOriginal);

@@ -142,15 +142,15 @@ private:
     void ParseExif();
     void WalkIfd(std::size_t pos, int depth);
     void ReadDateTime(std::size_t value);
+    // The time of day DateTime held, where it held a valid one.
+    std::optional<ClockTime> DateTimeClock() const;
     std::optional<ClockTime> TimeFor(const StampDate& date, std::optional<ClockTime> ownTime) const;
-    int ZoneOf(const StampDate& date, ClockTime time) const;
     bool HoldsZone(int offsetKey) const;
     std::optional<std::pair<std::size_t, std::size_t>> ValueWriteRange(int key, std::size_t most) const;
     struct ValueWrite;
     struct NewEntry;
     std::optional<ValueWrite> VersionForZones() const;
     void CheckWrites(const std::vector<ValueWrite>& writes) const;
-    StampDate FileDate(const StampDate& date) const;
     struct Insertion;
     Insertion PlanInsertion(std::vector<NewEntry> entries) const;
     void BuildExifSegment(const std::array<char, 20>& date, const std::optional<std::string>& zone);

@@ -8,6 +8,7 @@
 
 #include "core/dates.h"
 #include "exif/byte_reader.h"
+#include "exif/exif_date_choice.h"
 #include "exif/exif_layout.h"
 #include "formats/jpeg/jpeg_exif_file.h"
 #include "formats/jpeg/new_exif_segment.h"
@@ -107,35 +108,14 @@ std::vector<std::uint8_t> DateValue(const std::array<char, 20>& date) {
 
 }  // namespace
 
-std::optional<JpegExifFile::ClockTime> JpegExifFile::TimeFor(const StampDate& date,
-                                                             std::optional<ClockTime> ownTime) const {
-    std::optional<ClockTime> time;
-    switch (date.time) {
-    case TimeChoice::Exact:
-        time = ClockTime{date.hour, date.minute, date.second};
-        break;
-    case TimeChoice::FromFile:
-        // Each field keeps its own time; one without a valid time of its own takes
-        // the time of the file's DateTime.
-        if (options_.retain_time) {
-            if (ownTime) {
-                time = ownTime;
-            } else if (dateTime_.timeKnown) {
-                time = ClockTime{dateTime_.hour, dateTime_.minute, dateTime_.second};
-            }
-        }
-        break;
-    case TimeChoice::Unknown:
-        break;
-    }
-    // Most photo programs drop a date whose time is blank; all of them read noon.
-    if (!time && options_.noon_for_unknown_time) time = ClockTime{12, 0, 0};
-    return time;
+std::optional<JpegExifFile::ClockTime> JpegExifFile::DateTimeClock() const {
+    if (!dateTime_.timeKnown) return std::nullopt;
+    return ClockTime{dateTime_.hour, dateTime_.minute, dateTime_.second};
 }
 
-int JpegExifFile::ZoneOf(const StampDate& date, ClockTime time) const {
-    if (date.zone) return *date.zone;
-    return LocalUtcOffsetMinutes(date.year, date.month, date.day, time.hour, time.minute, time.second);
+std::optional<JpegExifFile::ClockTime> JpegExifFile::TimeFor(const StampDate& date,
+                                                             std::optional<ClockTime> ownTime) const {
+    return ChosenTime(date, options_, ownTime, DateTimeClock());
 }
 
 bool JpegExifFile::HoldsZone(int offsetKey) const {
@@ -164,39 +144,7 @@ std::optional<JpegExifFile::ValueWrite> JpegExifFile::VersionForZones() const {
 }
 
 std::array<char, 20> JpegExifFile::FormatExifDate(const StampDate& date, std::optional<ClockTime> ownTime) const {
-    const std::optional<ClockTime> time = TimeFor(date, ownTime);
-    // Fields that would not fit their places are held to the widest value that
-    // does, so the string keeps its 19 characters whatever the caller passed.
-    const auto fit = [](int value, int lo, int hi) { return std::clamp(value, lo, hi); };
-    char text[64] = {};
-    if (time) {
-        std::snprintf(text, sizeof text, "%4d:%02d:%02d %02d:%02d:%02d", fit(date.year, -999, 9999),
-                      fit(date.month, -9, 99), fit(date.day, -9, 99), fit(time->hour, -9, 99),
-                      fit(time->minute, -9, 99), fit(time->second, -9, 99));
-    } else {
-        std::snprintf(text, sizeof text, "%4d:%02d:%02d   :  :  ", fit(date.year, -999, 9999), fit(date.month, -9, 99),
-                      fit(date.day, -9, 99));
-    }
-    std::array<char, 20> out{};
-    std::memcpy(out.data(), text, 19);
-    return out;
-}
-
-StampDate JpegExifFile::FileDate(const StampDate& date) const {
-    // A time the user chose is the file's too: the exact one, or noon where 12:00:00
-    // is written for an unknown time. Else the file keeps the clock time its DateTime
-    // held, so that a date written without a time of day does not lose it there as
-    // well; else noon.
-    StampDate when = date;
-    when.time = TimeChoice::Exact;
-    if (date.time == TimeChoice::Exact) return when;
-    const bool noonChosen =
-        date.time == TimeChoice::Unknown || (!options_.retain_time && options_.noon_for_unknown_time);
-    const bool fromDateTime = !noonChosen && dateTime_.timeKnown;
-    when.hour = fromDateTime ? dateTime_.hour : 12;
-    when.minute = fromDateTime ? dateTime_.minute : 0;
-    when.second = fromDateTime ? dateTime_.second : 0;
-    return when;
+    return ExifDateText(date, TimeFor(date, ownTime));
 }
 
 JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
@@ -206,8 +154,8 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     if (!tagIndex_.contains(kExifSegment)) {
         const std::optional<ClockTime> time = TimeFor(date, std::nullopt);
         BuildExifSegment(FormatExifDate(date),
-                         time ? std::optional(UtcOffsetText(ZoneOf(date, *time))) : std::nullopt);
-        fileDate_ = FileDate(date);
+                         time ? std::optional(UtcOffsetText(ZoneOfTime(date, *time))) : std::nullopt);
+        fileDate_ = FileDateOf(date, options_, DateTimeClock());
         if (options_.update_xmp_iptc) UpdateCopies(date);
         return DateUpdate::DatesWritten;
     }
@@ -239,7 +187,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
         const bool keepsOwnZone =
             own && date.time == TimeChoice::FromFile && options_.retain_time && HoldsZone(field.offsetKey);
         if (keepsOwnZone) continue;
-        std::vector<std::uint8_t> zone = time ? ZoneValue(ZoneOf(date, *time)) : UnknownZone();
+        std::vector<std::uint8_t> zone = time ? ZoneValue(ZoneOfTime(date, *time)) : UnknownZone();
         if (zoneRange) {
             zone.resize(zoneRange->second - zoneRange->first);
             writes.push_back({zoneRange->first, std::move(zone)});
@@ -277,7 +225,7 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     ByteWriter put(data_, bigEndian_);
     for (const ValueWrite& w : writes) put.bytes(w.begin, w.bytes);
     if (plan) InsertEntries(*plan);
-    fileDate_ = FileDate(date);
+    fileDate_ = FileDateOf(date, options_, DateTimeClock());
     if (options_.update_xmp_iptc) UpdateCopies(date);
     return written ? DateUpdate::DatesWritten : DateUpdate::FileTimeOnly;
 }

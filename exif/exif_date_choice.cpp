@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/dates.h"
 
@@ -40,6 +41,14 @@ std::array<char, 20> ExifDateText(const StampDate& date, std::optional<MetadataC
     std::array<char, 20> out{};
     std::memcpy(out.data(), text, 19);
     return out;
+}
+
+std::vector<std::uint8_t> ExifZoneValue(std::optional<int> minutes) {
+    if (!minutes) return {' ', ' ', ' ', ':', ' ', ' ', 0};
+    const std::string text = UtcOffsetText(*minutes);
+    std::vector<std::uint8_t> value(text.begin(), text.end());
+    value.push_back(0);
+    return value;
 }
 
 int ZoneOfTime(const StampDate& date, MetadataClock time) {

@@ -5,13 +5,35 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/stamp_options.h"
 #include "exif/metadata_dates.h"
 #include "exif/stamp_date.h"
 
 namespace veltrin {
+
+// The three date fields a stamp writes: the tag, the switch that selects it, and the
+// tag of the field that holds the zone of its time (OffsetTime, OffsetTimeOriginal,
+// OffsetTimeDigitized).
+struct ExifDateField {
+    std::uint32_t tag;
+    bool StampOptions::*selected;
+    std::uint32_t offsetTag;
+};
+inline constexpr ExifDateField kExifDateFields[] = {
+    {0x0132, &StampOptions::update_datetime, 0x9010},           // DateTime
+    {0x9003, &StampOptions::update_datetime_original, 0x9011},  // DateTimeOriginal
+    {0x9004, &StampOptions::update_datetime_digitized, 0x9012},  // DateTimeDigitized
+};
+
+// The value of a zone field: "+HH:MM" and its zero byte; six blanks but the colon
+// where the zone is unknown.
+inline constexpr std::size_t kExifZoneSize = 7;
+std::vector<std::uint8_t> ExifZoneValue(std::optional<int> minutes);
 
 // The time of day a field is given: the exact one asked for; with retain_time the
 // field's own (`own`), else the time the file's DateTime held (`dateTime`); noon with

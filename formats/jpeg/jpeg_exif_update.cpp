@@ -77,30 +77,6 @@ struct JpegExifFile::Insertion {
 
 namespace {
 
-// The date fields, the switch that selects each and the field that holds its zone.
-struct DateField {
-    int key;
-    bool StampOptions::*selected;
-    int offsetKey;
-};
-
-constexpr DateField kDateFields[] = {
-    {JpegExifFile::kDateTime, &StampOptions::update_datetime, JpegExifFile::kOffsetTime},
-    {JpegExifFile::kDateTimeOriginal, &StampOptions::update_datetime_original, JpegExifFile::kOffsetTimeOriginal},
-    {JpegExifFile::kDateTimeDigitized, &StampOptions::update_datetime_digitized, JpegExifFile::kOffsetTimeDigitized},
-};
-
-// "+HH:MM" and its zero byte; six blanks but the colon where the zone is unknown.
-constexpr std::size_t kZoneSize = 7;
-std::vector<std::uint8_t> UnknownZone() { return {' ', ' ', ' ', ':', ' ', ' ', 0}; }
-
-std::vector<std::uint8_t> ZoneValue(int minutes) {
-    const std::string text = UtcOffsetText(minutes);
-    std::vector<std::uint8_t> value(text.begin(), text.end());
-    value.push_back(0);
-    return value;
-}
-
 std::vector<std::uint8_t> DateValue(const std::array<char, 20>& date) {
     const auto bytes = Bytes(date);
     return {bytes.begin(), bytes.end()};
@@ -120,7 +96,7 @@ std::optional<JpegExifFile::ClockTime> JpegExifFile::TimeFor(const StampDate& da
 
 bool JpegExifFile::HoldsZone(int offsetKey) const {
     // "+HH:MM" or "-HH:MM" at the start of an ASCII value
-    const auto range = ValueWriteRange(offsetKey, kZoneSize);
+    const auto range = ValueWriteRange(offsetKey, kExifZoneSize);
     if (!range || range->second - range->first < 6) return false;
     const ByteReader in(data_, bigEndian_);
     const auto digit = [&](std::size_t at) { return in.u8(at) >= '0' && in.u8(at) <= '9'; };
@@ -168,31 +144,31 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
     std::vector<ValueWrite> writes;
     std::vector<NewEntry> entries;
     bool written = false;
-    for (const DateField& field : kDateFields) {
+    for (const ExifDateField& field : kExifDateFields) {
         if (!(options_.*field.selected)) continue;
-        const bool inserted = field.key == kDateTimeOriginal && insertOriginal;
-        const auto range = ValueWriteRange(field.key, kDateSize);
+        const bool inserted = field.tag == kDateTimeOriginal && insertOriginal;
+        const auto range = ValueWriteRange(field.tag, kDateSize);
         if (!range && !inserted) continue;
-        const std::optional<ClockTime> own = inserted ? std::nullopt : OwnTime(field.key);
+        const std::optional<ClockTime> own = inserted ? std::nullopt : OwnTime(field.tag);
         const std::vector<std::uint8_t> value = DateValue(FormatExifDate(date, own));
         if (inserted) {
-            entries.push_back({static_cast<std::uint32_t>(field.key), kTypeAscii, value});
+            entries.push_back({field.tag, kTypeAscii, value});
         } else {
             writes.push_back({range->first, {value.begin(), value.begin() + (range->second - range->first)}});
         }
         written = true;
 
-        const auto zoneRange = ValueWriteRange(field.offsetKey, kZoneSize);
+        const auto zoneRange = ValueWriteRange(field.offsetTag, kExifZoneSize);
         const std::optional<ClockTime> time = TimeFor(date, own);
         const bool keepsOwnZone =
-            own && date.time == TimeChoice::FromFile && options_.retain_time && HoldsZone(field.offsetKey);
+            own && date.time == TimeChoice::FromFile && options_.retain_time && HoldsZone(field.offsetTag);
         if (keepsOwnZone) continue;
-        std::vector<std::uint8_t> zone = time ? ZoneValue(ZoneOfTime(date, *time)) : UnknownZone();
+        std::vector<std::uint8_t> zone = ExifZoneValue(time ? std::optional(ZoneOfTime(date, *time)) : std::nullopt);
         if (zoneRange) {
             zone.resize(zoneRange->second - zoneRange->first);
             writes.push_back({zoneRange->first, std::move(zone)});
-        } else if (time && !tagIndex_.contains(field.offsetKey) && !brokenExifPointer_) {
-            entries.push_back({static_cast<std::uint32_t>(field.offsetKey), kTypeAscii, std::move(zone)});
+        } else if (time && !tagIndex_.contains(field.offsetTag) && !brokenExifPointer_) {
+            entries.push_back({field.offsetTag, kTypeAscii, std::move(zone)});
         }
     }
 
@@ -209,11 +185,11 @@ JpegExifFile::DateUpdate JpegExifFile::UpdateDates(const StampDate& date) {
         }
     }
     const auto isZone = [](std::uint32_t tag) {
-        return std::ranges::any_of(kDateFields, [&](const DateField& f) { return f.offsetKey == static_cast<int>(tag); });
+        return std::ranges::any_of(kExifDateFields, [&](const ExifDateField& f) { return f.offsetTag == tag; });
     };
     const bool zonesAdded = plan && std::ranges::any_of(plan->added, [&](const NewEntry& e) { return isZone(e.tag); });
-    const bool zonesRewritten = std::ranges::any_of(kDateFields, [&](const DateField& f) {
-        const auto range = ValueWriteRange(f.offsetKey, kZoneSize);
+    const bool zonesRewritten = std::ranges::any_of(kExifDateFields, [&](const ExifDateField& f) {
+        const auto range = ValueWriteRange(f.offsetTag, kExifZoneSize);
         return range && std::ranges::any_of(writes, [&](const ValueWrite& w) { return w.begin == range->first; });
     });
     CheckWrites(writes);

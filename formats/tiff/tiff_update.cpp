@@ -17,29 +17,7 @@ namespace {
 
 constexpr std::uint64_t kEntrySize = 12;
 constexpr std::size_t kDateSize = 20;
-// "+HH:MM" and its zero byte; six blanks but the colon where the zone is unknown.
-constexpr std::size_t kZoneSize = 7;
 constexpr std::uint32_t kIccProfile = 34675;
-
-struct DateField {
-    std::uint32_t tag;
-    bool StampOptions::*selected;
-    std::uint32_t offsetTag;
-};
-
-constexpr DateField kDateFields[] = {
-    {TiffFile::kDateTime, &StampOptions::update_datetime, TiffFile::kOffsetTime},
-    {TiffFile::kDateTimeOriginal, &StampOptions::update_datetime_original, TiffFile::kOffsetTimeOriginal},
-    {TiffFile::kDateTimeDigitized, &StampOptions::update_datetime_digitized, TiffFile::kOffsetTimeDigitized},
-};
-
-std::vector<std::uint8_t> ZoneValue(std::optional<int> minutes) {
-    if (!minutes) return {' ', ' ', ' ', ':', ' ', ' ', 0};
-    const std::string text = UtcOffsetText(*minutes);
-    std::vector<std::uint8_t> value(text.begin(), text.end());
-    value.push_back(0);
-    return value;
-}
 
 }  // namespace
 
@@ -52,7 +30,7 @@ struct TiffFile::NewEntry {
 
 bool TiffFile::HoldsZone(std::uint32_t offsetTag) const {
     // "+HH:MM" or "-HH:MM" at the start of an ASCII value
-    const auto range = AsciiRange(offsetTag, kZoneSize);
+    const auto range = AsciiRange(offsetTag, kExifZoneSize);
     if (!range || range->second - range->first < 6) return false;
     const std::uint8_t* v = data_.data() + range->first;
     const auto digit = [](std::uint8_t c) { return c >= '0' && c <= '9'; };
@@ -81,7 +59,7 @@ TiffFile::DateUpdate TiffFile::UpdateDates(const StampDate& date) {
     std::vector<NewEntry> entries;
     bool written = false;
     bool zonesTouched = false;
-    for (const DateField& field : kDateFields) {
+    for (const ExifDateField& field : kExifDateFields) {
         if (!(options_.*field.selected)) continue;
         const bool inserted = field.tag == kDateTimeOriginal && insertOriginal;
         const auto range = AsciiRange(field.tag, kDateSize);
@@ -102,8 +80,8 @@ TiffFile::DateUpdate TiffFile::UpdateDates(const StampDate& date) {
 
         // A field that keeps its own time keeps its own zone.
         if (own && date.time == TimeChoice::FromFile && options_.retain_time && HoldsZone(field.offsetTag)) continue;
-        std::vector<std::uint8_t> zone = ZoneValue(time ? std::optional(ZoneOfTime(date, *time)) : std::nullopt);
-        if (const auto zoneRange = AsciiRange(field.offsetTag, kZoneSize)) {
+        std::vector<std::uint8_t> zone = ExifZoneValue(time ? std::optional(ZoneOfTime(date, *time)) : std::nullopt);
+        if (const auto zoneRange = AsciiRange(field.offsetTag, kExifZoneSize)) {
             zone.resize(zoneRange->second - zoneRange->first);
             checked(zoneRange->first, std::move(zone));
             zonesTouched = true;

@@ -26,26 +26,6 @@ inline void PrintTo(const MetadataClock& c, std::ostream* os) { *os << c.hour <<
 
 namespace veltrin::testing {
 
-struct ExifToolReading {
-    std::map<std::string, std::string> tags;  // "group:name", a repeated one "group:name#2"
-    std::set<std::string> warnings;           // of -validate, and those met while reading
-};
-
-inline ExifToolReading ReadWithExifTool(const std::filesystem::path& file) {
-    ExifToolReading reading;
-    for (const Tag& t : ReadTags(file, {"-all", "-validate", "-warning"})) {
-        if (t.group == "System" || t.name == "ExifToolVersion" || t.name == "Validate") continue;
-        if (t.name == "Warning") {
-            reading.warnings.insert(t.value);
-            continue;
-        }
-        std::string key = t.group + ":" + t.name;
-        for (int n = 2; reading.tags.contains(key); ++n) key = t.group + ":" + t.name + "#" + std::to_string(n);
-        reading.tags[key] = t.value;
-    }
-    return reading;
-}
-
 // Writes both photos and compares what exiftool reads: every tag of `changed` has
 // the value given there afterwards (and had another one before), every other tag
 // is as it was (but those whose keys start with one of `derived`), and no warning is

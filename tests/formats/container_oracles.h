@@ -48,25 +48,9 @@ inline std::optional<ProcessResult> RunTool(const std::vector<std::string>& argv
 
 // exiftool's reading of the dates and warnings: "group:name" (a repeated one
 // "group:name#2") to value, and the warnings of -validate.
-struct DateReading {
-    std::map<std::string, std::string> tags;
-    std::set<std::string> warnings;
-};
+using DateReading = ExifToolReading;
 
-inline DateReading ReadDates(const std::filesystem::path& file) {
-    DateReading reading;
-    for (const Tag& t : ReadTags(file, {"-time:all", "-validate", "-warning"})) {
-        if (t.group == "System" || t.name == "Validate") continue;
-        if (t.name == "Warning") {
-            reading.warnings.insert(t.value);
-            continue;
-        }
-        std::string key = t.group + ":" + t.name;
-        for (int n = 2; reading.tags.contains(key); ++n) key = t.group + ":" + t.name + "#" + std::to_string(n);
-        reading.tags[key] = t.value;
-    }
-    return reading;
-}
+inline DateReading ReadDates(const std::filesystem::path& file) { return ReadWithExifTool(file, "-time:all"); }
 
 // Every tag of `expected` reads as given afterwards ("(missing)" for none), every
 // other date as before but those starting with one of `added` (the zone fields a

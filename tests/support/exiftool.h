@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -65,6 +67,28 @@ inline std::string ExifToolTag(const std::filesystem::path& file, const std::str
     std::string v = ExifTool({"-s3", "-" + tag, file.string()});
     while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
     return v;
+}
+
+struct ExifToolReading {
+    std::map<std::string, std::string> tags;  // "group:name", a repeated one "group:name#2"
+    std::set<std::string> warnings;           // of -validate, and those met while reading
+};
+
+// Every tag exiftool reads of the file, or of the group `which` names ("-time:all"),
+// with its warnings.
+inline ExifToolReading ReadWithExifTool(const std::filesystem::path& file, const std::string& which = "-all") {
+    ExifToolReading reading;
+    for (const Tag& t : ReadTags(file, {which, "-validate", "-warning"})) {
+        if (t.group == "System" || t.name == "ExifToolVersion" || t.name == "Validate") continue;
+        if (t.name == "Warning") {
+            reading.warnings.insert(t.value);
+            continue;
+        }
+        std::string key = t.group + ":" + t.name;
+        for (int n = 2; reading.tags.contains(key); ++n) key = t.group + ":" + t.name + "#" + std::to_string(n);
+        reading.tags[key] = t.value;
+    }
+    return reading;
 }
 
 }  // namespace veltrin::testing

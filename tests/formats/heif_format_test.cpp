@@ -30,6 +30,22 @@ Bytes Ftyp(std::uint32_t size, const std::string& brands) {
     return {text.begin(), text.end()};
 }
 
+// Stamped as a file through the pipeline, with DateTimeOriginal to be inserted: the
+// file is refused for `error` and stays byte for byte.
+void ExpectRefusedByteForByte(const Bytes& bytes, SaveError error, const char* name) {
+    StampOptions options;
+    options.backup = false;
+    options.insert_datetime_original = true;
+    testing::TempDir dir;
+    const fs::path photo = dir / "photo.heic";
+    testing::WriteBytes(photo, bytes);
+    const StampResult result = testing::StampOne(photo, StampDate{2007, 3, 15}, options);
+    EXPECT_FALSE(result.updated) << name;
+    ASSERT_TRUE(result.failure) << name;
+    EXPECT_EQ(result.failure->code, error) << name;
+    EXPECT_EQ(testing::ReadBytes(photo), bytes) << name;
+}
+
 TEST(HeifFormat, OwnsFilesOfPictureBrandsAndLeavesVideosToTheirs) {
     struct Case {
         const char* name;
@@ -126,20 +142,10 @@ TEST(HeifFormat, RefusesDamagedFilesAndLeavesThemAsTheyWere) {
         {"no TIFF data in the Exif item", [&](Bytes& f) { f[exifAt(f) + 10] = 'X'; }, SaveError::InvalidExif},
         {"damaged Exif directory", [&](Bytes& f) { Put32(f, exifAt(f) + 14, 0xFFFFFF); }, SaveError::InvalidExif},
     };
-    StampOptions options;
-    options.backup = false;
-    options.insert_datetime_original = true;
     for (const Case& c : cases) {
         Bytes bytes = Sample("heic-exif-xmp.heic");
         c.damage(bytes);
-        testing::TempDir dir;
-        const fs::path photo = dir / "damaged.heic";
-        testing::WriteBytes(photo, bytes);
-        const StampResult result = testing::StampOne(photo, StampDate{2007, 3, 15}, options);
-        EXPECT_FALSE(result.updated) << c.name;
-        ASSERT_TRUE(result.failure) << c.name;
-        EXPECT_EQ(result.failure->code, c.error) << c.name;
-        EXPECT_EQ(testing::ReadBytes(photo), bytes) << c.name;
+        ExpectRefusedByteForByte(bytes, c.error, c.name);
     }
 }
 
@@ -164,22 +170,12 @@ TEST(HeifFormat, RefusesToGrowWhereOffsetsCannotFollow) {
              Put32(f, tileBase(f), static_cast<std::uint32_t>(Find(f, "meta")));
          }},
     };
-    StampOptions options;
-    options.backup = false;
-    options.insert_datetime_original = true;
     const Bytes sample = Sample("heic-none.heic");
     ASSERT_EQ(Get32(sample, tileBase(sample)), Find(sample, "mdat") + 4) << "the tile lies in mdat";
     for (const Case& c : cases) {
         Bytes bytes = sample;
         c.change(bytes);
-        testing::TempDir dir;
-        const fs::path photo = dir / "none.heic";
-        testing::WriteBytes(photo, bytes);
-        const StampResult result = testing::StampOne(photo, StampDate{2007, 3, 15}, options);
-        EXPECT_FALSE(result.updated) << c.name;
-        ASSERT_TRUE(result.failure) << c.name;
-        EXPECT_EQ(result.failure->code, SaveError::OffsetsOverflow) << c.name;
-        EXPECT_EQ(testing::ReadBytes(photo), bytes) << c.name;
+        ExpectRefusedByteForByte(bytes, SaveError::OffsetsOverflow, c.name);
     }
 }
 

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -101,25 +103,28 @@ QImage ReadFullAndScale(QIODevice& device, const DecodePlan& plan) {
     return full.scaled(plan.target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// What the head of the file says for its thumbnail: its format, none for a file no
-// format recognises (Qt may still read its pixels), and the TIFF data of its Exif
-// block, empty without one. Only the head is read, from the start of the file.
-struct HeadFacts {
-    const PhotoFormat* format = nullptr;
-    QByteArray exif;
-};
-HeadFacts ReadHeadFacts(QFile& file) {
+// The format the file's first bytes name; none for a file no format recognises (Qt
+// may still read its pixels).
+const PhotoFormat* SniffFormat(const QFile& file) {
+    std::array<std::uint8_t, PhotoFormat::kSniffBytes> first{};
+    ssize_t got = -1;
+    do {
+        got = ::pread(file.handle(), first.data(), first.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? FormatOf(std::span(first).first(static_cast<std::size_t>(got))) : nullptr;
+}
+
+// The TIFF data of the Exif block in the file's head, empty without one. Only the
+// head is read, from the start of the file.
+QByteArray ExifOfHead(QFile& file, const PhotoFormat& format) {
     if (::lseek(file.handle(), 0, SEEK_SET) != 0) return {};
     try {
         const Result<std::vector<std::uint8_t>> head = ReadPhotoHead(file.handle());
         // Read past QFile: the descriptor goes back to where QFile believes it stands.
         if (!head || ::lseek(file.handle(), 0, SEEK_SET) != 0) return {};
-        HeadFacts facts{FormatOf(*head), {}};
-        if (!facts.format) return facts;
-        if (const auto exif = facts.format->ExifData(*head)) {
-            facts.exif = QByteArray(reinterpret_cast<const char*>(exif->data()), static_cast<qsizetype>(exif->size()));
-        }
-        return facts;
+        const auto exif = format.ExifData(*head);
+        if (!exif) return {};
+        return QByteArray(reinterpret_cast<const char*>(exif->data()), static_cast<qsizetype>(exif->size()));
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -359,7 +364,10 @@ bool SquareOfTiff(QFile& file, int square, QImage& bitmap) {
 // it reads the very regular file that was checked, whatever its name is now.
 std::filesystem::path DescriptorPath(const QFile& file) { return "/proc/self/fd/" + std::to_string(file.handle()); }
 
-bool SquareByDecoder(QFile& file, const HeadFacts& head, std::string_view decoder, int square, QImage& bitmap) {
+// The decoders that read the file themselves (libheif, FFmpeg, the TIFF preview
+// finder) are not handed its head: a head read for them would read a whole picture
+// in vain.
+bool SquareByDecoder(QFile& file, const PhotoFormat* format, std::string_view decoder, int square, QImage& bitmap) {
     if (decoder == "heif" || decoder == "video") {
         const bool video = decoder == "video";
         const QImage picture = video ? ReadFirstVideoFrame(DescriptorPath(file), square)
@@ -370,7 +378,8 @@ bool SquareByDecoder(QFile& file, const HeadFacts& head, std::string_view decode
         return true;
     }
     if (decoder == "tiff") return SquareOfTiff(file, square, bitmap);
-    const std::optional<ByteReader> tiff = TiffReader(head.exif);
+    const QByteArray exif = format ? ExifOfHead(file, *format) : QByteArray();
+    const std::optional<ByteReader> tiff = TiffReader(exif);
     const Orientation orientation = tiff ? ReadOrientation(*tiff) : Orientation{};
     return file.seek(0) && SquareFromQt(file, orientation, tiff, decoder, square, bitmap);
 }
@@ -385,17 +394,15 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double rat
     // One descriptor serves every read below and is closed when the file goes.
     QFile file;
     if (!OpenRegularFile(path, file)) return false;
-    // Read before any decoder stands on the file, so that none loses its place.
-    const HeadFacts head = ReadHeadFacts(file);
-    const std::string_view decoder = head.format ? head.format->DecoderName() : std::string_view();
-    return SquareByDecoder(file, head, decoder, SquareSide(ratio), bitmap);
+    const PhotoFormat* format = SniffFormat(file);
+    const std::string_view decoder = format ? format->DecoderName() : std::string_view();
+    return SquareByDecoder(file, format, decoder, SquareSide(ratio), bitmap);
 }
 
 bool MakeThumbnailAs(std::string_view decoder, const std::filesystem::path& path, QImage& bitmap, double ratio) {
     QFile file;
     if (!OpenRegularFile(path, file)) return false;
-    const HeadFacts head = ReadHeadFacts(file);
-    return SquareByDecoder(file, head, decoder, SquareSide(ratio), bitmap);
+    return SquareByDecoder(file, SniffFormat(file), decoder, SquareSide(ratio), bitmap);
 }
 
 }  // namespace veltrin

@@ -76,19 +76,22 @@ bool NamedLikeAPhoto(const std::filesystem::path& path) {
     return false;
 }
 
+const PhotoFormat* FormatOfFile(int fd) {
+    std::array<std::uint8_t, PhotoFormat::kSniffBytes> first{};
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, first.data(), first.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? FormatOf(std::span(first).first(static_cast<std::size_t>(got))) : nullptr;
+}
+
 bool HoldsAPhoto(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat status {};
-    std::array<std::uint8_t, PhotoFormat::kSniffBytes> first{};
-    ssize_t got = -1;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        do {
-            got = ::pread(fd, first.data(), first.size(), 0);
-        } while (got < 0 && errno == EINTR);
-    }
+    const bool photo = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && FormatOfFile(fd) != nullptr;
     ::close(fd);
-    return got > 0 && FormatOf(std::span(first).first(static_cast<std::size_t>(got))) != nullptr;
+    return photo;
 }
 
 }  // namespace veltrin

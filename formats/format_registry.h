@@ -22,6 +22,8 @@ void AddPhotoFormat(const PhotoFormat& format);
 
 // The format whose files start with these bytes; nothing for none.
 const PhotoFormat* FormatOf(std::span<const std::uint8_t> first);
+// The same for the file open on `fd`, read from its start without moving its offset.
+const PhotoFormat* FormatOfFile(int fd);
 
 // The dates of the file whose head these are, read by the format that recognises it.
 // Throws FormatFailure: NotAPhoto when no format does.

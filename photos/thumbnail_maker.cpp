@@ -19,8 +19,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -101,17 +99,6 @@ QImage ReadFullAndScale(QIODevice& device, const DecodePlan& plan) {
     if (full.isNull()) return {};
     if (!plan.part.isNull()) full = full.copy(plan.part);
     return full.scaled(plan.target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-// The format the file's first bytes name; none for a file no format recognises (Qt
-// may still read its pixels).
-const PhotoFormat* SniffFormat(const QFile& file) {
-    std::array<std::uint8_t, PhotoFormat::kSniffBytes> first{};
-    ssize_t got = -1;
-    do {
-        got = ::pread(file.handle(), first.data(), first.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    return got > 0 ? FormatOf(std::span(first).first(static_cast<std::size_t>(got))) : nullptr;
 }
 
 // The TIFF data of the Exif block in the file's head, empty without one. Only the
@@ -394,7 +381,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double rat
     // One descriptor serves every read below and is closed when the file goes.
     QFile file;
     if (!OpenRegularFile(path, file)) return false;
-    const PhotoFormat* format = SniffFormat(file);
+    const PhotoFormat* format = FormatOfFile(file.handle());
     const std::string_view decoder = format ? format->DecoderName() : std::string_view();
     return SquareByDecoder(file, format, decoder, SquareSide(ratio), bitmap);
 }
@@ -402,7 +389,7 @@ bool MakeThumbnail(const std::filesystem::path& path, QImage& bitmap, double rat
 bool MakeThumbnailAs(std::string_view decoder, const std::filesystem::path& path, QImage& bitmap, double ratio) {
     QFile file;
     if (!OpenRegularFile(path, file)) return false;
-    return SquareByDecoder(file, SniffFormat(file), decoder, SquareSide(ratio), bitmap);
+    return SquareByDecoder(file, FormatOfFile(file.handle()), decoder, SquareSide(ratio), bitmap);
 }
 
 }  // namespace veltrin
